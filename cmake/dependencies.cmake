@@ -1,0 +1,25 @@
+# Every outside library comes from Debian's packages (scripts/install-deps.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+
+if(NOT QV_FUZZ)
+  find_package(fmt REQUIRED)
+  find_package(GTest REQUIRED)
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+  pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+  pkg_check_modules(MINIUPNPC IMPORTED_TARGET miniupnpc)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
+endif()
+
+# Debian's python3 carries python3-cryptography and python3-zstandard for the fixture generators.
+find_program(QV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT QV_PYTHON)
+  find_program(QV_PYTHON NAMES python3 REQUIRED)
+endif()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the launcher and its tests need. Safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libzstd-dev libzip-dev
+  libpugixml-dev libminiupnpc-dev libbrotli-dev brotli libfmt-dev
+  libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
+  python3 python3-cryptography python3-zstandard zstd openssl
+  xvfb xauth xdotool imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,48 @@
+// qv-dev: drives the launcher's backend from a terminal, without a window.
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "subcommand.hpp"
+
+namespace qvdev {
+
+std::vector<Subcommand>& subcommands() {
+  static std::vector<Subcommand> all;
+  return all;
+}
+
+}  // namespace qvdev
+
+namespace {
+
+void print_help(std::FILE* out) {
+  std::fputs("usage: qv-dev <subcommand> [arguments]\n\nsubcommands:\n", out);
+  auto all = qvdev::subcommands();
+  std::ranges::sort(all, {}, &qvdev::Subcommand::name);
+  for (const auto& c : all) {
+    std::fprintf(out, "  %.*s %.*s\n      %.*s\n", int(c.name.size()), c.name.data(),
+                 int(c.usage.size()), c.usage.data(), int(c.summary.size()), c.summary.data());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::span<char* const> args(argv + 1, argc > 0 ? argc - 1 : 0);
+  if (args.empty()) {
+    print_help(stderr);
+    return 2;
+  }
+  std::string_view name = args[0];
+  if (name == "--help" || name == "-h" || name == "help") {
+    print_help(stdout);
+    return 0;
+  }
+  for (const auto& c : qvdev::subcommands()) {
+    if (c.name == name) return c.run(args.subspan(1));
+  }
+  std::fprintf(stderr, "qv-dev: unknown subcommand '%s' (see qv-dev --help)\n", argv[1]);
+  return 2;
+}
