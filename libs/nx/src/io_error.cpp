@@ -1,0 +1,40 @@
+#include "nx/io_error.hpp"
+
+#include <locale.h>
+#include <string.h>
+
+#include <string>
+
+namespace nx {
+
+namespace {
+
+// The "C" locale, made once: strerror() would follow the process locale that GTK sets up.
+locale_t c_locale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return loc;
+}
+
+}  // namespace
+
+std::string os_error_text(int errnum) {
+  std::string text = strerror_l(errnum, c_locale());
+  text += " (os error ";
+  text += std::to_string(errnum);
+  text += ')';
+  return text;
+}
+
+IoError IoError::from_errno(int errnum) { return {IoKind::Os, errnum, os_error_text(errnum)}; }
+
+IoError IoError::unexpected_eof() {
+  return {IoKind::UnexpectedEof, 0, "failed to fill whole buffer"};
+}
+
+IoError IoError::nul_in_path() {
+  return {IoKind::InvalidInput, 0, "file name contained an unexpected NUL byte"};
+}
+
+std::string IoError::text() const { return message; }
+
+}  // namespace nx
