@@ -1,0 +1,44 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_handle.hpp"
+#include "lib/responder.hpp"
+
+namespace lib {
+
+// What start-up reads from the process, passed in so tests can set it.
+struct StartupEnv {
+  // Looks up an environment variable; nullopt when it is not set.
+  std::function<std::optional<std::string>(std::string_view)> getenv;
+  // The executable's own path (/proc/self/exe); nullopt when it cannot be read.
+  std::optional<std::filesystem::path> exe_path;
+  // The application's resource folder; nullopt when there is none.
+  std::optional<std::filesystem::path> resource_dir;
+
+  // The real process environment, executable path and resource folder.
+  static StartupEnv from_process();
+};
+
+// The shell's run events; only Exit is acted upon.
+enum class RunEvent { Ready, Exit, Other };
+
+// Main thread, once, before the first command: resolves the data layout, creates its base
+// folders, opens the launcher log, loads the settings, decides the message language and
+// registers the application state. Answers the error text when start-up must end.
+[[nodiscard]] std::expected<void, std::string> setup_app(AppHandle& app, const StartupEnv& env);
+
+// Main thread. Routes one command from the page. `args_json` is the JSON text of the argument
+// object. The responder is answered exactly once, possibly later and from another thread.
+void invoke_handler(AppHandle& app, std::string_view command, std::string_view args_json,
+                    Responder responder);
+
+// Main thread. The shell's run-event callback: at exit, stops a hosted room.
+void stop_room_on_exit(RunEvent event);
+
+}  // namespace lib
