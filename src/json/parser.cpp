@@ -1,0 +1,392 @@
+#include "json/parser.hpp"
+
+#include <cstdint>
+#include <utility>
+
+namespace json {
+namespace {
+
+// Deeper nesting is refused so that a hostile text cannot exhaust the stack of the recursive
+// reader (or of the recursive destruction of the value).
+constexpr int kMaxDepth = 128;
+
+bool is_ws(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The length of the well-formed UTF-8 sequence starting at s[i] (a byte >= 0x80), or 0.
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = b(i);
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;  // at most U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k) {
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  }
+  return len;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A recursive-descent reader over one text. Strings cannot hold a raw line feed, so lines are
+// counted only while skipping white space, which keeps every position cheap to know.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : s_(text) {}
+
+  std::expected<Prefix, Error> read_document() {
+    skip_ws();
+    auto v = read_value(0);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return Prefix{std::move(*v), i_};
+  }
+
+ private:
+  Position here() const { return {line_, i_ - line_start_ + 1}; }
+  std::unexpected<Error> fail(std::string message) const {
+    return std::unexpected(Error{std::move(message), here()});
+  }
+  bool at_end() const { return i_ >= s_.size(); }
+  char peek() const { return s_[i_]; }
+
+  void skip_ws() {
+    while (!at_end() && is_ws(peek())) {
+      if (peek() == '\n') {
+        ++line_;
+        line_start_ = i_ + 1;
+      }
+      ++i_;
+    }
+  }
+
+  std::expected<Value, Error> read_value(int depth) {
+    if (at_end()) return fail("EOF while parsing a value");
+    const Position start = here();
+    std::expected<Value, Error> v;
+    switch (peek()) {
+      case '{':
+        v = read_object(depth);
+        break;
+      case '[':
+        v = read_array(depth);
+        break;
+      case '"': {
+        auto s = read_string();
+        if (!s) return std::unexpected(std::move(s.error()));
+        v = Value::string(std::move(*s));
+        break;
+      }
+      case 't':
+        v = read_literal("true", Value::from_bool(true));
+        break;
+      case 'f':
+        v = read_literal("false", Value::from_bool(false));
+        break;
+      case 'n':
+        v = read_literal("null", Value::null());
+        break;
+      default:
+        if (peek() == '-' || is_digit(peek())) {
+          v = read_number();
+        } else {
+          return fail("expected value");
+        }
+    }
+    if (v) v->position = start;
+    return v;
+  }
+
+  std::expected<Value, Error> read_literal(std::string_view word, Value value) {
+    for (char c : word) {
+      if (at_end()) return fail("EOF while parsing a value");
+      if (peek() != c) return fail("expected ident");
+      ++i_;
+    }
+    return value;
+  }
+
+  std::expected<Value, Error> read_number() {
+    const std::size_t start = i_;
+    if (peek() == '-') ++i_;
+    if (at_end()) return fail("EOF while parsing a value");
+    if (peek() == '0') {
+      ++i_;
+      if (!at_end() && is_digit(peek())) return fail("invalid number");
+    } else if (is_digit(peek())) {
+      while (!at_end() && is_digit(peek()))
+        ++i_;
+    } else {
+      return fail("invalid number");
+    }
+    if (!at_end() && peek() == '.') {
+      ++i_;
+      if (at_end()) return fail("EOF while parsing a value");
+      if (!is_digit(peek())) return fail("invalid number");
+      while (!at_end() && is_digit(peek()))
+        ++i_;
+    }
+    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+      ++i_;
+      if (!at_end() && (peek() == '+' || peek() == '-')) ++i_;
+      if (at_end()) return fail("EOF while parsing a value");
+      if (!is_digit(peek())) return fail("invalid number");
+      while (!at_end() && is_digit(peek()))
+        ++i_;
+    }
+    return Value::number(std::string(s_.substr(start, i_ - start)));
+  }
+
+  std::expected<std::uint32_t, Error> read_hex4() {
+    std::uint32_t cp = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (at_end()) return fail("EOF while parsing a string");
+      const int h = hex_value(peek());
+      if (h < 0) return fail("invalid escape");
+      cp = cp * 16 + static_cast<std::uint32_t>(h);
+      ++i_;
+    }
+    return cp;
+  }
+
+  // Reads the \u escape whose "\u" has been consumed; pairs a leading surrogate with the
+  // trailing one that must follow it.
+  std::expected<std::uint32_t, Error> read_unicode_escape() {
+    const std::size_t escape_start = i_ - 2;
+    auto first = read_hex4();
+    if (!first) return first;
+    const auto lone = [&] {
+      i_ = escape_start;
+      return fail("lone surrogate in hex escape");
+    };
+    if (*first >= 0xDC00 && *first <= 0xDFFF) return lone();
+    if (*first < 0xD800 || *first > 0xDBFF) return *first;
+    if (s_.substr(i_, 2) != "\\u") return lone();
+    i_ += 2;
+    auto second = read_hex4();
+    if (!second) return second;
+    if (*second < 0xDC00 || *second > 0xDFFF) return lone();
+    return 0x10000 + ((*first - 0xD800) << 10) + (*second - 0xDC00);
+  }
+
+  std::expected<std::string, Error> read_string() {
+    ++i_;  // the opening quotation mark
+    std::string out;
+    while (true) {
+      if (at_end()) return fail("EOF while parsing a string");
+      const char c = peek();
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '"') {
+        ++i_;
+        return out;
+      }
+      if (u < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
+      if (c == '\\') {
+        ++i_;
+        if (at_end()) return fail("EOF while parsing a string");
+        const char e = peek();
+        ++i_;
+        switch (e) {
+          case '"':
+            out += '"';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '/':
+            out += '/';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 't':
+            out += '\t';
+            break;
+          case 'u': {
+            auto cp = read_unicode_escape();
+            if (!cp) return std::unexpected(std::move(cp.error()));
+            append_utf8(out, *cp);
+            break;
+          }
+          default:
+            --i_;
+            return fail("invalid escape");
+        }
+        continue;
+      }
+      if (u < 0x80) {
+        out += c;
+        ++i_;
+        continue;
+      }
+      const std::size_t len = utf8_sequence_length(s_, i_);
+      if (len == 0) return fail("invalid UTF-8 in string");
+      out.append(s_.substr(i_, len));
+      i_ += len;
+    }
+  }
+
+  std::expected<Value, Error> read_array(int depth) {
+    if (depth >= kMaxDepth) return fail("recursion limit exceeded");
+    ++i_;
+    std::vector<Value> items;
+    skip_ws();
+    if (!at_end() && peek() == ']') {
+      ++i_;
+      return Value::array(std::move(items));
+    }
+    while (true) {
+      skip_ws();
+      auto item = read_value(depth + 1);
+      if (!item) return item;
+      items.push_back(std::move(*item));
+      skip_ws();
+      if (at_end()) return fail("EOF while parsing a list");
+      if (peek() == ',') {
+        ++i_;
+        skip_ws();
+        if (!at_end() && peek() == ']') return fail("trailing comma");
+        continue;
+      }
+      if (peek() == ']') {
+        ++i_;
+        return Value::array(std::move(items));
+      }
+      return fail("expected `,` or `]`");
+    }
+  }
+
+  std::expected<Value, Error> read_object(int depth) {
+    if (depth >= kMaxDepth) return fail("recursion limit exceeded");
+    ++i_;
+    std::vector<Member> members;
+    skip_ws();
+    if (!at_end() && peek() == '}') {
+      ++i_;
+      return Value::object(std::move(members));
+    }
+    while (true) {
+      skip_ws();
+      if (at_end()) return fail("EOF while parsing an object");
+      if (peek() != '"') return fail("key must be a string");
+      Member m;
+      m.key_position = here();
+      auto key = read_string();
+      if (!key) return std::unexpected(std::move(key.error()));
+      m.key = std::move(*key);
+      skip_ws();
+      if (at_end()) return fail("EOF while parsing an object");
+      if (peek() != ':') return fail("expected `:`");
+      ++i_;
+      skip_ws();
+      auto value = read_value(depth + 1);
+      if (!value) return value;
+      m.value = std::move(*value);
+      members.push_back(std::move(m));
+      skip_ws();
+      if (at_end()) return fail("EOF while parsing an object");
+      if (peek() == ',') {
+        ++i_;
+        skip_ws();
+        if (!at_end() && peek() == '}') return fail("trailing comma");
+        continue;
+      }
+      if (peek() == '}') {
+        ++i_;
+        return Value::object(std::move(members));
+      }
+      return fail("expected `,` or `}`");
+    }
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  std::size_t line_ = 1;
+  std::size_t line_start_ = 0;
+};
+
+}  // namespace
+
+Position position_of(std::string_view text, std::size_t offset) {
+  Position p;
+  std::size_t line_start = 0;
+  for (std::size_t k = 0; k < offset && k < text.size(); ++k) {
+    if (text[k] == '\n') {
+      ++p.line;
+      line_start = k + 1;
+    }
+  }
+  p.column = offset - line_start + 1;
+  return p;
+}
+
+std::expected<Prefix, Error> parse_prefix(std::string_view text) {
+  return Reader(text).read_document();
+}
+
+std::expected<void, Error> expect_only_whitespace(std::string_view text, std::size_t offset) {
+  for (std::size_t k = offset; k < text.size(); ++k) {
+    if (!is_ws(text[k])) return std::unexpected(Error{"trailing characters", position_of(text, k)});
+  }
+  return {};
+}
+
+std::expected<Value, Error> parse(std::string_view text) {
+  auto prefix = parse_prefix(text);
+  if (!prefix) return std::unexpected(std::move(prefix.error()));
+  if (auto rest = expect_only_whitespace(text, prefix->end); !rest) {
+    return std::unexpected(std::move(rest.error()));
+  }
+  return std::move(prefix->value);
+}
+
+}  // namespace json

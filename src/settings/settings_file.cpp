@@ -1,0 +1,123 @@
+#include "settings/settings_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <nx/utf8.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "logs/logs.hpp"
+#include "settings/settings_json.hpp"
+
+namespace settings {
+namespace {
+
+std::filesystem::path with_extension(std::filesystem::path path, const char* extension) {
+  path.replace_extension(extension);
+  return path;
+}
+
+// The whole file as UTF-8 text, or nothing when it cannot be read for any reason (missing, a
+// folder, no permission, not UTF-8).
+std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!nx::is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+// The path's bytes in double quotation marks, with a quotation mark or a backslash inside it
+// preceded by a backslash.
+std::string quoted_path(const std::filesystem::path& path) {
+  std::string out = "\"";
+  for (char c : path.native()) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// Moves the unreadable file aside and says so in the launcher log; the log line is written
+// even when the move fails, since the reason is still worth knowing.
+void set_aside(const std::filesystem::path& path, const std::string& reason) {
+  const std::filesystem::path bad = with_extension(path, ".json.bad");
+  (void)std::rename(path.c_str(), bad.c_str());
+  logs::log_line("settings unreadable (" + reason + "): moved to " + quoted_path(bad) +
+                 ", defaults used");
+}
+
+Settings apply_fixups(Settings s) {
+  if (s.version == 0) s.version = 1;
+  if (s.preset.empty()) s.preset = "bilanciato";
+  return s;
+}
+
+std::expected<void, nx::IoError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(nx::IoError::from_errno(errno));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Creates or truncates the temporary file and writes `bytes` to disk. The file is private
+// (0600) because the record holds the room password, and it is flushed to stable storage so
+// that a crash right after the rename cannot leave an empty settings file behind.
+std::expected<void, nx::IoError> write_private_file(const std::filesystem::path& path,
+                                                    std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(nx::IoError::from_errno(errno));
+  // A temporary file left by an earlier failed save may carry other permission bits.
+  std::expected<void, nx::IoError> result;
+  if (::fchmod(fd, 0600) != 0) result = std::unexpected(nx::IoError::from_errno(errno));
+  if (result) result = write_all(fd, bytes);
+  if (result && ::fsync(fd) != 0) result = std::unexpected(nx::IoError::from_errno(errno));
+  if (::close(fd) != 0 && result) result = std::unexpected(nx::IoError::from_errno(errno));
+  return result;
+}
+
+}  // namespace
+
+Settings load_settings(const std::filesystem::path& path) {
+  const std::optional<std::string> text = read_utf8_file(path);
+  if (!text) return apply_fixups(default_settings());
+  auto record = parse_settings_document(*text);
+  if (!record) {
+    set_aside(path, record.error());
+    return apply_fixups(default_settings());
+  }
+  return apply_fixups(std::move(*record));
+}
+
+std::expected<void, nx::IoError> write_settings(const std::filesystem::path& path,
+                                                const Settings& record) {
+  const std::filesystem::path tmp = with_extension(path, ".json.tmp");
+  if (auto written = write_private_file(tmp, to_pretty_json(record)); !written) return written;
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    return std::unexpected(nx::IoError::from_errno(errno));
+  }
+  return {};
+}
+
+}  // namespace settings

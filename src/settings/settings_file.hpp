@@ -1,0 +1,23 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <nx/io_error.hpp>
+
+#include "settings/settings.hpp"
+
+namespace settings {
+
+// Main thread, once at start-up. The record kept in the settings file at `path`. Never fails: an
+// unreadable file gives the defaults silently; a file that is not a valid record is moved to
+// "settings.json.bad" (one log line says why) and gives the defaults. Version 0 becomes 1 and an
+// empty preset "bilanciato" on every path; nothing is written back.
+Settings load_settings(const std::filesystem::path& path);
+
+// Main thread only (the temporary file's fixed name relies on it). Writes `record` in its pretty
+// form to "settings.json.tmp" (mode 0600, flushed to disk) and renames it over `path`. A failed
+// write leaves `path` untouched; a failed rename leaves the complete temporary file behind.
+[[nodiscard]] std::expected<void, nx::IoError> write_settings(const std::filesystem::path& path,
+                                                              const Settings& record);
+
+}  // namespace settings
