@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "paths/data_layout.hpp"
+
+namespace paths {
+
+// Reads one environment variable: its bytes, or nothing when it is not set. Tests pass their own.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// The process environment, read through getenv.
+std::optional<std::string> process_env(const char* name);
+
+// The running executable's own path as the kernel reports it (/proc/self/exe), or nothing.
+std::optional<std::filesystem::path> current_exe();
+
+// The layout for this process: the data directory from QUORVAN_DATA_DIR, XDG_DATA_HOME or HOME
+// (made absolute against the working directory when relative), and the engines, font and DLSS
+// sources located in the resource directory, beside the executable and in a development tree at or
+// above it. Never fails. Main thread, once at start-up.
+DataLayout resolve_paths(const std::optional<std::filesystem::path>& resource_dir);
+
+// The same, with the environment and the executable's path passed in.
+DataLayout resolve_paths(const std::optional<std::filesystem::path>& resource_dir,
+                         const EnvLookup& env, const std::optional<std::filesystem::path>& exe);
+
+}  // namespace paths
