@@ -1,6 +1,6 @@
-#include <cstdio>
+#include "app/run_app.hpp"
 
+// The launcher's entry: everything happens inside run_app, which ends the process.
 int main() {
-  std::fputs("Quorvan: the window is not built yet.\n", stderr);
-  return 0;
+  lib::run_app();
 }

@@ -1,0 +1,102 @@
+#include "discovery/key_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <nx/error.hpp>
+#include <nx/io_error.hpp>
+#include <nx/utf8.hpp>
+#include <string_view>
+
+#include "discovery/names.hpp"
+
+namespace discovery {
+
+namespace {
+
+// Closes the descriptor when the reading ends, whichever way.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { ::close(fd_); }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Splits the bytes read so far into whole lines and feeds each to the key-line parser.
+class KeyLineReader {
+ public:
+  // Takes the lines completed by `chunk`; fails on the first bad line.
+  std::expected<void, nx::NxError> feed(std::string_view chunk) {
+    pending_.append(chunk);
+    std::size_t start = 0;
+    for (auto lf = pending_.find('\n'); lf != std::string::npos; lf = pending_.find('\n', start)) {
+      std::string_view line(pending_.data() + start, lf - start);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (auto done = take_line(line); !done) return done;
+      start = lf + 1;
+    }
+    pending_.erase(0, start);
+    return {};
+  }
+
+  // Takes the last line when the file does not end with a line feed.
+  std::expected<void, nx::NxError> finish() {
+    if (pending_.empty()) return {};
+    std::string_view line = pending_;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return take_line(line);
+  }
+
+  nx::firmware::KeySet take_keys() { return std::move(keys_); }
+
+ private:
+  std::expected<void, nx::NxError> take_line(std::string_view line) {
+    if (!nx::is_valid_utf8(line)) {
+      return std::unexpected(nx::NxError::io(
+          nx::IoError{nx::IoKind::InvalidData, 0, "stream did not contain valid UTF-8"}));
+    }
+    auto entry = nx::firmware::parse_key_line(line, ++line_number_);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    if (*entry) keys_.insert_or_assign(std::move((*entry)->name), std::move((*entry)->value));
+    return {};
+  }
+
+  std::string pending_;
+  std::uint64_t line_number_ = 0;
+  nx::firmware::KeySet keys_;
+};
+
+}  // namespace
+
+std::expected<nx::firmware::KeySet, std::string> read_key_file(const std::filesystem::path& path) {
+  if (has_nul(path.native())) return std::unexpected(nx::IoError::nul_in_path().text());
+  // Non-blocking, so a pipe named like a key file gives an answer instead of waiting for a writer;
+  // it changes nothing for a regular file.
+  const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) return std::unexpected(nx::os_error_text(errno));
+  const Fd fd(raw);
+  KeyLineReader lines;
+  std::array<char, 8192> buffer;
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(nx::NxError::io(nx::IoError::from_errno(errno)).text());
+    }
+    if (n == 0) break;
+    if (auto fed = lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !fed) {
+      return std::unexpected(fed.error().text());
+    }
+  }
+  if (auto last = lines.finish(); !last) return std::unexpected(last.error().text());
+  return lines.take_keys();
+}
+
+}  // namespace discovery

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "lib/hosted_room.hpp"
+#include "paths/data_layout.hpp"
+#include "settings/settings.hpp"
+
+namespace lib {
+
+// A value behind its own lock. Holders lock only to copy, swap or take the value, never across a
+// wait, a file access or a call into another module (the room lock alone is held for a whole
+// room operation).
+template <class T>
+struct Locked {
+  std::mutex mutex;
+  T value;
+};
+
+// The sending end of the one-shot stop request of the most recently launched engine: fulfilling
+// it asks that engine's supervisor to stop it.
+using EngineStopSender = std::promise<void>;
+
+// The application state: one per process, built by start-up and never destroyed, reached by every
+// command through the state registry.
+struct AppState {
+  // The data layout resolved at start-up; never changed, read without a lock.
+  paths::DataLayout paths;
+  // The cancel request of a preparation or component installation; workers hold their own handle.
+  std::shared_ptr<std::atomic<bool>> cancel_requested = std::make_shared<std::atomic<bool>>(false);
+  // The current settings; locked only to copy or replace the whole record.
+  Locked<settings::Settings> settings;
+  // The stop request of the most recently launched engine, or nothing.
+  Locked<std::optional<EngineStopSender>> engine_stop;
+  // The hosted room, or nothing. Its lock is held for a whole host or stop operation; the only
+  // lock taken while it is held is the settings lock.
+  Locked<std::optional<online::HostedRoom>> room;
+  // Busy flag: an engine is being started.
+  std::atomic<bool> launching{false};
+  // Busy flag: a preparation or a component installation runs.
+  std::atomic<bool> preparing{false};
+};
+
+// A new state holding `layout` and `settings`, with every flag false and every slot empty.
+std::unique_ptr<AppState> make_app_state(paths::DataLayout layout, settings::Settings settings);
+
+}  // namespace lib

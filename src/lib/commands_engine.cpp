@@ -1,0 +1,47 @@
+#include "lib/commands_engine.hpp"
+
+#include "lib/args.hpp"
+#include "lib/pending_subsystems.hpp"
+#include "lib/task_runtime.hpp"
+
+namespace lib::commands {
+
+namespace {
+
+Answer pending(const Request& request) {
+  return std::unexpected(not_available_text("The command " + std::string(request.command)));
+}
+
+}  // namespace
+
+Answer system_info(const Request& request) {
+  auto state = arg_state(request);
+  if (!state) return std::unexpected(state.error());
+  std::string what = "The command " + std::string(request.command);
+  return run_blocking(
+      [what = std::move(what)]() -> Answer { return std::unexpected(not_available_text(what)); });
+}
+
+Answer launch(const Request& request) {
+  auto state = arg_state(request);
+  if (!state) return std::unexpected(state.error());
+  auto engine = arg_engine(request, "engine");
+  if (!engine) return std::unexpected(engine.error());
+  // A missing `room` or a null one means no room; its reader comes with the launch itself.
+  (void)arg_optional_value(request, "room");
+  return pending(request);
+}
+
+Answer stop_engine(const Request& request) {
+  auto state = arg_state(request);
+  if (!state) return std::unexpected(state.error());
+  return pending(request);
+}
+
+Answer open_online_client(const Request& request) {
+  auto state = arg_state(request);
+  if (!state) return std::unexpected(state.error());
+  return pending(request);
+}
+
+}  // namespace lib::commands

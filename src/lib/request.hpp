@@ -1,0 +1,23 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json/value.hpp"
+#include "lib/app_handle.hpp"
+
+namespace lib {
+
+// One command request as a command's body sees it: the application handle, the command's name
+// and its JSON arguments (an object; any other value holds no arguments).
+struct Request {
+  AppHandle& app;
+  std::string_view command;
+  const json::Value& args;
+};
+
+// What a command's body answers: its success value as compact JSON text, or the error's text.
+using Answer = std::expected<std::string, std::string>;
+
+}  // namespace lib

@@ -1,0 +1,73 @@
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "i18n/locale.hpp"
+#include "i18n/tr.hpp"
+#include "lib/app_state.hpp"
+#include "lib/debug_path.hpp"
+#include "lib/lib.hpp"
+#include "lib/state_registry.hpp"
+#include "logs/logs.hpp"
+#include "paths/base_dirs.hpp"
+#include "paths/locators.hpp"
+#include "paths/resolve.hpp"
+#include "settings/settings_file.hpp"
+
+namespace lib {
+
+namespace {
+
+// The start-up locations line, each path in its debug rendering.
+std::string locations_line(const paths::DataLayout& layout,
+                           const std::optional<std::filesystem::path>& native_root) {
+  std::string line = "data=" + debug_rendering(layout.data_dir);
+  line += " compat=" + debug_rendering(layout.compat_engine_dir);
+  line += " native=" + debug_rendering(native_root);
+  line += " dlss-src=" + debug_rendering(layout.dlss_plugin_src);
+  line += " font=" + debug_rendering(layout.font_file);
+  return line;
+}
+
+}  // namespace
+
+std::expected<void, std::string> setup_app(AppHandle& /*app*/, const StartupEnv& env) {
+  // Every environment lookup of start-up goes through the one seam that env carries.
+  auto lookup = [&env](const char* name) -> std::optional<std::string> {
+    if (!env.getenv) return std::nullopt;
+    return env.getenv(name);
+  };
+
+  paths::DataLayout layout = paths::resolve_paths(env.resource_dir, lookup, env.exe_path);
+
+  // A folder that cannot be created ends start-up before the log exists, so nothing is logged.
+  if (auto created = paths::create_base_dirs(layout); !created) {
+    return std::unexpected(created.error().text());
+  }
+
+  logs::init_log(layout.logs_dir / "launcher.log");
+  std::optional<std::filesystem::path> native_root = paths::find_native_engine(layout);
+  logs::log_line(locations_line(layout, native_root));
+
+  settings::Settings loaded = settings::load_settings(layout.settings_file);
+  i18n::SystemLocale locale = i18n::detect_system_locale(lookup);
+  i18n::ITALIAN.store(i18n::wants_italian(loaded.ui.language, locale));
+
+  register_state(make_app_state(std::move(layout), std::move(loaded)));
+  return {};
+}
+
+void stop_room_on_exit(RunEvent event) {
+  if (event != RunEvent::Exit) return;
+  AppState* state = registered_state();
+  if (state == nullptr) return;
+  // A host or stop that holds the room right now keeps it; exit never waits for it.
+  std::unique_lock lock(state->room.mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  std::optional<online::HostedRoom> room = std::exchange(state->room.value, std::nullopt);
+  if (!room) return;
+  online::stop_room(std::move(*room));
+  logs::log_line("room stopped on exit");
+}
+
+}  // namespace lib

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_handle.hpp"
+
+// The step events of a preparation or a component installation (`prepare://step`), and the two
+// progress callables that the long operations report through. They live beside the dispatcher
+// until the preparation module exists, which takes them over unchanged.
+namespace prepare {
+
+// Any thread. Emits one `prepare://step` event: {"id","label","state","detail","progress"} in
+// this order; `detail` null when absent; `progress` null when absent or not finite.
+void emit_step(lib::AppHandle& app, std::string_view id, std::string_view label,
+               std::string_view state, std::optional<std::string> detail,
+               std::optional<double> progress);
+
+// The monotonic clock that the conversion progress measures with; tests pass a fake one.
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// The shortest gap between two progress events of one package conversion.
+inline constexpr std::chrono::milliseconds CONVERSION_PROGRESS_INTERVAL{200};
+
+// The progress callable of one package conversion (step `base`, `update` or `dlc`). Each call
+// with done == total emits a "running" event with the detail "Decompressing and checking
+// SHA-256" and progress done/total (0 when total is 0); any other call emits only when more
+// than `interval` whole milliseconds have passed since the last event, or since the callable was
+// made for the first one. Called by the conversion on the preparation's thread, after every
+// chunk, so a dropped call costs one clock read.
+class ConversionProgress {
+ public:
+  ConversionProgress(lib::AppHandle& app, std::string id, std::string label,
+                     MonotonicClock clock = std::chrono::steady_clock::now,
+                     std::chrono::milliseconds interval = CONVERSION_PROGRESS_INTERVAL);
+
+  void operator()(std::uint64_t done, std::uint64_t total, std::string_view entry_name);
+
+ private:
+  lib::AppHandle* app_;
+  std::string id_;
+  std::string label_;
+  MonotonicClock clock_;
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// Makes the progress callable for one package conversion, at the moment that conversion begins.
+ConversionProgress conversion_progress(lib::AppHandle& app, std::string_view id,
+                                       std::string_view label);
+
+// Preparation thread. Emits one `prepare://step` event of the step "native" with the label
+// "Recompiling the game (Native engine)" and the given state, detail and progress. Never fails.
+void recompile_progress(lib::AppHandle& app, std::string_view state,
+                        std::optional<std::string> detail, std::optional<double> progress);
+
+}  // namespace prepare

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <exception>
+#include <expected>
+#include <functional>
+#include <future>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "lib/blocking_pool.hpp"
+
+namespace lib {
+
+// The backend's own runtime, free of any window toolkit: task threads for the commands that run
+// as tasks, and a pool for blocking work whose results come back as futures.
+class TaskRuntime {
+ public:
+  TaskRuntime() = default;
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+  // Any thread. Runs `task` on a new thread of its own; nobody waits for it. Commands come at the
+  // pace of a user, so a thread per task costs nothing and a long task never holds up another.
+  // An exception that escapes `task` is dropped; command tasks answer before that can happen.
+  void spawn(std::move_only_function<void()> task);
+
+  // Any thread. Runs `job` on the blocking pool. The future holds the job's value, or the
+  // exception that ended it.
+  template <class F>
+  std::future<std::invoke_result_t<F>> spawn_blocking(F job) {
+    using R = std::invoke_result_t<F>;
+    std::promise<R> promise;
+    std::future<R> future = promise.get_future();
+    pool_.submit([job = std::move(job), promise = std::move(promise)]() mutable {
+      try {
+        if constexpr (std::is_void_v<R>) {
+          job();
+          promise.set_value();
+        } else {
+          promise.set_value(job());
+        }
+      } catch (...) {
+        promise.set_exception(std::current_exception());
+      }
+    });
+    return future;
+  }
+
+  BlockingPool& blocking_pool() { return pool_; }
+
+ private:
+  BlockingPool pool_;
+};
+
+// Any thread. The process's runtime. It is made on first use and never destroyed, so threads that
+// still run while the process ends never see it go away.
+TaskRuntime& runtime();
+
+// Any thread. How the runtime describes work that ended with `error` instead of a result:
+// "the <subject> ended abnormally: <what>", or without the colon part for an exception that
+// carries no text.
+std::string describe_abnormal_end(std::exception_ptr error, std::string_view subject = "job");
+
+namespace detail {
+template <class T>
+struct IsTextExpected : std::false_type {};
+template <class T>
+struct IsTextExpected<std::expected<T, std::string>> : std::true_type {};
+}  // namespace detail
+
+// Task threads. Runs `job` on the runtime's blocking pool and waits for it. A job that ends
+// abnormally gives the runtime's description as the error. A job that itself answers
+// std::expected<T, std::string> gives that expected back, its own error or the runtime's.
+template <class F>
+auto run_blocking(F job) {
+  using R = std::invoke_result_t<F>;
+  auto future = runtime().spawn_blocking(std::move(job));
+  if constexpr (detail::IsTextExpected<R>::value) {
+    try {
+      return future.get();
+    } catch (...) {
+      return R(std::unexpect, describe_abnormal_end(std::current_exception()));
+    }
+  } else if constexpr (std::is_void_v<R>) {
+    try {
+      future.get();
+      return std::expected<void, std::string>();
+    } catch (...) {
+      return std::expected<void, std::string>(std::unexpect,
+                                              describe_abnormal_end(std::current_exception()));
+    }
+  } else {
+    try {
+      return std::expected<R, std::string>(future.get());
+    } catch (...) {
+      return std::expected<R, std::string>(std::unexpect,
+                                           describe_abnormal_end(std::current_exception()));
+    }
+  }
+}
+
+}  // namespace lib

@@ -1,0 +1,140 @@
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+
+#include "shell/shell_impl.hpp"
+
+namespace shell {
+
+namespace {
+
+using nlohmann::json;
+
+struct DialogOptions {
+  bool directory = false;
+  std::string title;
+  std::string default_path;
+  struct Filter {
+    std::string name;
+    std::vector<std::string> extensions;
+  };
+  std::vector<Filter> filters;
+};
+
+// Reads the page's dialog options; fields of the wrong type are treated as absent.
+DialogOptions read_options(std::string_view text) {
+  DialogOptions options;
+  json value = json::parse(text, nullptr, false);
+  if (!value.is_object()) return options;
+  if (auto it = value.find("directory"); it != value.end() && it->is_boolean()) {
+    options.directory = it->get<bool>();
+  }
+  if (auto it = value.find("title"); it != value.end() && it->is_string()) {
+    options.title = it->get<std::string>();
+  }
+  if (auto it = value.find("defaultPath"); it != value.end() && it->is_string()) {
+    options.default_path = it->get<std::string>();
+  }
+  if (auto it = value.find("filters"); it != value.end() && it->is_array()) {
+    for (const auto& item : *it) {
+      if (!item.is_object()) continue;
+      DialogOptions::Filter filter;
+      if (auto name = item.find("name"); name != item.end() && name->is_string()) {
+        filter.name = name->get<std::string>();
+      }
+      if (auto list = item.find("extensions"); list != item.end() && list->is_array()) {
+        for (const auto& extension : *list) {
+          if (extension.is_string()) filter.extensions.push_back(extension.get<std::string>());
+        }
+      }
+      options.filters.push_back(std::move(filter));
+    }
+  }
+  return options;
+}
+
+void start_at(GtkFileChooser* chooser, const std::string& default_path) {
+  if (default_path.empty()) return;
+  std::error_code ec;
+  const std::filesystem::path path(default_path);
+  if (std::filesystem::is_directory(path, ec)) {
+    gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
+  } else if (std::filesystem::exists(path, ec)) {
+    gtk_file_chooser_set_filename(chooser, default_path.c_str());
+  } else if (std::filesystem::is_directory(path.parent_path(), ec)) {
+    gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+  }
+}
+
+struct OpenDialog {
+  GtkFileChooserNative* native;
+  std::function<void(std::string)> done;
+};
+
+void on_open_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* open = static_cast<OpenDialog*>(data);
+  std::string reply = reply_ok("null");
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      // A path that is not valid UTF-8 is reported with U+FFFD in place of the bad bytes.
+      reply = reply_ok(
+          json(std::string(filename)).dump(-1, ' ', false, json::error_handler_t::replace));
+      g_free(filename);
+    }
+  }
+  open->done(std::move(reply));
+  g_object_unref(open->native);
+  delete open;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  GtkWidget* box = gtk_message_dialog_new(
+      impl.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+      confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+      webkit_script_dialog_get_message(dialog));
+  gtk_window_set_title(GTK_WINDOW(box), impl.context.window.title.c_str());
+  // OK is the default answer, as in a browser: Return accepts, Escape cancels.
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+  const gint response = gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  if (confirm) webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
+  return TRUE;
+}
+
+}  // namespace
+
+void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
+                      std::function<void(std::string reply)> done) {
+  const DialogOptions options = read_options(options_json);
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(
+      options.title.c_str(), impl.window,
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  gtk_file_chooser_set_select_multiple(chooser, FALSE);
+  for (const auto& filter : options.filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    for (const auto& extension : filter.extensions) {
+      gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, gtk_filter);
+  }
+  start_at(chooser, options.default_path);
+  auto* open = new OpenDialog{native, std::move(done)};
+  g_signal_connect(native, "response", G_CALLBACK(on_open_dialog_response), open);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+void install_script_dialogs(Shell::Impl& impl) {
+  g_signal_connect(impl.view, "script-dialog", G_CALLBACK(on_script_dialog), &impl);
+}
+
+}  // namespace shell

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_handle.hpp"
+#include "lib/lib.hpp"
+#include "lib/responder.hpp"
+#include "shell/app_context.hpp"
+
+namespace shell {
+
+// What the application plugs into the shell.
+struct Hooks {
+  // Main thread, once, in the loop step that created the window and before any request of the
+  // page is handled. An error ends the process with its text on standard error.
+  std::function<std::expected<void, std::string>(lib::AppHandle&)> setup;
+  // Main thread. Routes one command of the page; `answer` may be called later from any thread.
+  std::function<void(lib::AppHandle&, std::string_view command, std::string_view args_json,
+                     lib::Responder::Sink answer)>
+      invoke;
+  // Main thread. Called for the run events of the loop, Exit last.
+  std::function<void(lib::RunEvent)> run_event;
+  // Main thread, after a successful setup: the folder where WebKit keeps its website data.
+  // Without it, or when it gives nullopt, the website data lives in memory only.
+  std::function<std::optional<std::filesystem::path>()> website_data_dir;
+};
+
+// Replaceable parts of the shell, so tests can observe what would leave the process.
+struct Options {
+  // Opens a URI with the desktop's default application; answers the opener's error text.
+  // Empty: the desktop's own opener.
+  std::function<std::expected<void, std::string>(const std::string& uri)> open_uri;
+  // Writes the page's console messages to standard output (for tests that drive the page).
+  bool page_console_to_stdout = false;
+};
+
+// The desktop shell: one window showing the embedded page, with the command bridge, events,
+// dialogs and the opener. The only code that touches GTK and WebKit.
+class Shell {
+ public:
+  // Main thread. Connects to the display; answers why when that fails.
+  [[nodiscard]] static std::expected<Shell, std::string> build(AppContext context, Hooks hooks,
+                                                               Options options = {});
+
+  Shell(Shell&&) noexcept;
+  Shell& operator=(Shell&&) noexcept;
+  ~Shell();
+
+  // Main thread. Creates the window, runs the setup hook and the event loop until the window
+  // closes or SIGINT, SIGTERM or SIGHUP arrives, calls the Exit run event, then ends the process
+  // without running destructors (worker threads may still hold the application state).
+  [[noreturn]] void run();
+
+  struct Impl;
+
+ private:
+  explicit Shell(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The application's origin: the page's scheme and host.
+inline constexpr std::string_view app_scheme = "quorvan";
+inline constexpr std::string_view app_origin = "quorvan://localhost";
+
+}  // namespace shell

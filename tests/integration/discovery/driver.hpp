@@ -1,0 +1,101 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Runs commands through the developer driver, as the page would through the dispatcher.
+namespace discovery_cli {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary folder per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "qv-disc-cli-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+inline void write_file(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Single-quotes a text for the shell.
+inline std::string shell_quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::chrono::steady_clock::duration elapsed{};
+};
+
+// Runs `qv-dev invoke <command> <args>` in `cwd` with exactly the environment `env` (env -i).
+inline Outcome invoke(const fs::path& cwd, const std::vector<std::string>& env,
+                      std::string_view command, std::string_view args_json = {}) {
+  std::string cmd = "cd " + shell_quoted(cwd.string()) + " && env -i";
+  for (const auto& var : env)
+    cmd += " " + shell_quoted(var);
+  cmd +=
+      " " + shell_quoted(std::string(QV_BIN_DIR) + "/qv-dev") + " invoke " + shell_quoted(command);
+  if (!args_json.empty()) cmd += " " + shell_quoted(args_json);
+  const fs::path out = cwd / ".qv-out", err = cwd / ".qv-err";
+  cmd += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+  Outcome o;
+  const auto started = std::chrono::steady_clock::now();
+  const int raw = std::system(cmd.c_str());
+  o.elapsed = std::chrono::steady_clock::now() - started;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = read_file(out);
+  o.err = read_file(err);
+  fs::remove(out);
+  fs::remove(err);
+  return o;
+}
+
+// Runs one of the package or firmware generators of tests/fixtures/pkggen into `out`.
+inline void generate(std::string_view what, const fs::path& out) {
+  const std::string cmd =
+      std::string(QV_PYTHON) + " " +
+      shell_quoted(std::string(QV_SOURCE_DIR) + "/tests/fixtures/pkggen/pkggen.py") + " " +
+      std::string(what) + " " + shell_quoted(out.string());
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+}  // namespace discovery_cli

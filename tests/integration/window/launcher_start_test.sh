@@ -1,0 +1,69 @@
+#!/bin/bash
+# The launcher's start under Xvfb: the window opens on the provisional page, the launcher log
+# starts with its two lines, the base folders exist, the page shows the settings and saves them
+# through the real dispatcher, and its close button ends the process. Then a file in the way of
+# the data folder ends start-up at once with the error's text and no launcher log.
+# A screenshot of the running window is kept as launcher-window.png beside this run's output.
+set -u
+launcher=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home
+mkdir -p "$HOME"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+data=$work/q
+QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
+  '$launcher' > '$work/out.txt' 2> '$work/err.txt' &
+  pid=\$!
+  wid=
+  for _ in \$(seq 1 300); do
+    wid=\$(xdotool search --onlyvisible --name '^Quorvan\$' 2>/dev/null | head -n 1)
+    [ -n \"\$wid\" ] && break
+    sleep 0.1
+  done
+  # Save is clicked until the page has its settings and writes them back.
+  for _ in \$(seq 1 60); do
+    xdotool mousemove --window \"\$wid\" 190 84 click 1
+    sleep 0.5
+    [ -f '$data/settings.json' ] && break
+  done
+  sleep 0.5
+  import -window root '$work/launcher-window.png'
+  # The page's own close button, at the right end of its title bar.
+  xdotool mousemove --window \"\$wid\" 1257 17 click 1
+  for _ in \$(seq 1 100); do kill -0 \$pid 2> /dev/null || break; sleep 0.1; done
+  kill -TERM \$pid 2> /dev/null && echo 'the close button did not end the launcher' >> '$work/err.txt'
+  wait \$pid
+  echo \$? > '$work/status'"
+cp "$work/launcher-window.png" "$PWD/launcher-window.png" 2> /dev/null
+cat "$work/err.txt"
+[ "$(cat "$work/status")" = 0 ] || fail "the launcher ended with status $(cat "$work/status")"
+log=$data/logs/launcher.log
+sed -n 1p "$log" | grep -qE '^\[[0-9]+\] Quorvan launcher avviato$' || fail "first log line: $(sed -n 1p "$log")"
+sed -n 2p "$log" | grep -qF "] data=\"$data\" compat=" || fail "second log line: $(sed -n 2p "$log")"
+for folder in "" logs content/base content/updates compat; do
+  [ -d "$data/$folder" ] || fail "no folder $data/$folder"
+done
+head -c 20 "$data/settings.json" | grep -q '"version": 1' || fail "settings.json: $(head -c 200 "$data/settings.json")"
+colours=$(identify -format '%k' "$work/launcher-window.png" 2> /dev/null)
+[ "${colours:-0}" -gt 20 ] || fail "the screenshot shows no page ($colours colours)"
+
+# A file where the data folder's parent should be.
+touch "$work/in-the-way"
+start=$(date +%s)
+QUORVAN_DATA_DIR=$work/in-the-way/q xvfb-run -a bash -c "
+  timeout 60 '$launcher' > '$work/blocked.out' 2> '$work/blocked.err'; echo \$? > '$work/blocked.status'"
+elapsed=$(($(date +%s) - start))
+[ "$(cat "$work/blocked.status")" != 0 ] || fail "a blocked data folder: status 0"
+[ "$(cat "$work/blocked.status")" != 124 ] || fail "a blocked data folder: the launcher did not end"
+grep -qx 'Not a directory (os error 20)' "$work/blocked.err" || fail "blocked: stderr $(cat "$work/blocked.err")"
+[ -z "$(find "$work/in-the-way" -name launcher.log 2> /dev/null)" ] || fail "blocked: a launcher log exists"
+[ $elapsed -lt 20 ] || fail "blocked: took ${elapsed}s"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "launcher start checks passed"

@@ -1,0 +1,176 @@
+// Drives the bridge from inside the real window and reports each check to the test program.
+const bridge = window.__QUORVAN__;
+
+const report = (name, ok, detail = "") => bridge.invoke("report", { name, ok, detail: String(detail) });
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const check = async (name, body) => {
+  try {
+    const detail = await body();
+    await report(name, true, detail ?? "");
+  } catch (error) {
+    await report(name, false, error instanceof Error ? error.message : JSON.stringify(error));
+  }
+};
+
+const assert = (condition, message) => {
+  if (!condition) throw new Error(message);
+};
+
+const rejectionOf = async (promise) => {
+  try {
+    await promise;
+  } catch (error) {
+    return { error };
+  }
+  return null;
+};
+
+const checks = async () => {
+  await check("round_trip", async () => {
+    const args = { text: "caf\u00e9 \u2028 \"q\"", n: 80, list: [1, null, true] };
+    const answer = await bridge.invoke("echo", args);
+    assert(JSON.stringify(answer) === JSON.stringify(args), `answer ${JSON.stringify(answer)}`);
+    const empty = await bridge.invoke("echo");
+    assert(JSON.stringify(empty) === "{}", `no arguments sent ${JSON.stringify(empty)}`);
+  });
+
+  await check("error_plain_text", async () => {
+    const rejected = await rejectionOf(bridge.invoke("fail", {}));
+    assert(rejected !== null, "fail resolved");
+    assert(rejected.error === 'plain failure: caf\u00e9 "quoted"', `rejected with ${rejected.error}`);
+  });
+
+  await check("answer_from_worker_thread", async () => {
+    const answers = await Promise.all([1, 2, 3].map((n) => bridge.invoke("echo_later", { n })));
+    assert(answers.map((a) => a.n).join(",") === "1,2,3", JSON.stringify(answers));
+  });
+
+  await check("events_in_order", async () => {
+    const seen = [];
+    let text = null;
+    let stopCounting;
+    const ended = new Promise((resolve) => {
+      bridge.listen("test://end", resolve);
+    });
+    stopCounting = await bridge.listen("test://n", (n) => seen.push(n));
+    const second = [];
+    const stopSecond = await bridge.listen("test://n", (n) => second.push(n));
+    stopSecond();
+    await bridge.listen("test://text", (t) => {
+      text = t;
+    });
+    await bridge.invoke("burst", { count: 500 });
+    await ended;
+    stopCounting();
+    const inOrder = seen.length === 500 && seen.every((n, i) => n === i);
+    assert(inOrder, `got ${seen.length} events, first wrong at ${seen.findIndex((n, i) => n !== i)}`);
+    assert(second.length === 0, `an ended subscription got ${second.length} events`);
+    assert(text === 'line\u2028with "quotes" </script>', `text event ${JSON.stringify(text)}`);
+  });
+
+  await check("csp_blocks_inline_script", async () => {
+    assert(window.inlineScriptRan === undefined, "the inline script ran");
+  });
+
+  await check("served_files", async () => {
+    // The policy allows no fetch of the page's own origin, so frames load the files instead.
+    const load = (src) =>
+      new Promise((resolve, reject) => {
+        const frame = document.createElement("iframe");
+        frame.src = src;
+        frame.onload = () => {
+          const text = frame.contentDocument?.body?.textContent ?? "";
+          frame.remove();
+          resolve(text);
+        };
+        frame.onerror = reject;
+        document.body.append(frame);
+      });
+    assert((await load("/no/such/file")).includes("running"), "a missing path gives the page");
+    assert((await load("/che%63ks.js")).startsWith("// Drives the bridge"), "escapes not decoded");
+    assert((await load("/checks")).includes("running"), "/checks gives the page, not the script");
+  });
+
+  await check("open_url_rules", async () => {
+    await bridge.openUrl("https://github.com/NVIDIA/DLSS/blob/main/LICENSE.txt");
+    const refused = await rejectionOf(bridge.openUrl("https://example.com/"));
+    assert(refused !== null && typeof refused.error === "string", "an address outside the patterns opened");
+    const local = await rejectionOf(bridge.openUrl("file:///etc/passwd"));
+    assert(local !== null, "a local path opened");
+  });
+
+  await check("scripted_windows_refused", async () => {
+    assert(window.open("https://example.org/scripted") === null, "window.open made a window");
+    await sleep(300);
+  });
+
+  await check("navigation_away_refused", async () => {
+    location.href = "https://example.org/away";
+    await sleep(800);
+    assert(location.origin === "quorvan://localhost", `now at ${location.href}`);
+  });
+
+  await check("drag_needs_a_press", async () => {
+    const refused = await rejectionOf(bridge.window.startDragging());
+    assert(refused !== null, "dragging without a press was accepted");
+  });
+};
+
+// Elements at fixed places in the window, for the test script to click with a real pointer.
+const showClickTargets = async () => {
+  const targets = [
+    ["a", "new_window", { href: "https://example.org/new-window", target: "_blank" }],
+    ["a", "ftp_new_window", { href: "ftp://example.org/not-opened", target: "_blank" }],
+    ["a", "ctrl_mailto", { href: "mailto:someone@example.org" }],
+    ["a", "plain_away", { href: "https://example.org/away" }],
+    ["button", "confirm", {}],
+    ["button", "alert", {}],
+    ["button", "finish", {}],
+    ["button", "pick", {}],
+  ];
+  document.body.textContent = "";
+  targets.forEach(([tag, id, attributes], row) => {
+    const element = document.createElement(tag);
+    element.id = id;
+    element.textContent = id;
+    Object.assign(element, attributes);
+    element.style.cssText = `position:fixed;left:0;top:${100 + row * 60}px;width:300px;height:40px;display:block`;
+    document.body.append(element);
+  });
+  const drag = document.createElement("div");
+  drag.setAttribute("data-quorvan-drag-region", "");
+  drag.style.cssText = "position:fixed;left:400px;top:0;width:400px;height:60px;background:#345";
+  document.body.append(drag);
+  document.getElementById("confirm").addEventListener("click", () => {
+    report("confirm", true, confirm("Proceed?"));
+  });
+  document.getElementById("alert").addEventListener("click", () => {
+    alert("Look");
+    report("alert", true, "closed");
+  });
+  document.getElementById("finish").addEventListener("click", () => {
+    report("finish", true, location.href);
+  });
+  const defaultPath = await bridge.invoke("pick_default");
+  document.getElementById("pick").addEventListener("click", async () => {
+    const options = { title: "Pick a file", filters: [{ name: "Keys", extensions: ["keys"] }], defaultPath };
+    report("pick", true, JSON.stringify(await bridge.pickPath(options)));
+  });
+  await report("idle", true);
+};
+
+const main = async () => {
+  const mode = await bridge.invoke("mode");
+  if (mode === "idle") {
+    await showClickTargets();
+    return;
+  }
+  await checks();
+  await report("done", true);
+  document.getElementById("state").textContent = "done";
+  await bridge.window.close();
+};
+
+main();

@@ -1,0 +1,113 @@
+// The shell with a fake backend, for driving the real window under Xvfb. The embedded test page
+// runs its checks through the bridge and reports each one with the "report" command; this
+// program writes every report, every URI given to the opener and every run event to the file
+// named by its first argument, one line each.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/generated_context.hpp"
+#include "shell/shell.hpp"
+
+namespace window_test {
+extern const std::span<const shell::EmbeddedFile> embedded_ui_files;
+extern const std::span<const std::string_view> embedded_script_hashes;
+}  // namespace window_test
+
+namespace {
+
+std::FILE* record_file = nullptr;
+
+// Any thread. One line per call, flushed at once so a killed process loses nothing.
+void record(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::fprintf(record_file, "%s\n", line.c_str());
+  std::fflush(record_file);
+}
+
+// The value of "count" in a small JSON object such as {"count":200}.
+int count_in(std::string_view args) {
+  const auto at = args.find("\"count\":");
+  return at == std::string_view::npos ? 0 : std::atoi(std::string(args.substr(at + 8)).c_str());
+}
+
+void invoke(lib::AppHandle& app, std::string_view command, std::string_view args,
+            lib::Responder::Sink answer) {
+  if (command == "echo") {
+    answer({true, std::string(args)});
+  } else if (command == "fail") {
+    answer({false, "plain failure: caf\xc3\xa9 \"quoted\""});
+  } else if (command == "echo_later") {
+    // Answered from another thread after the command has returned.
+    std::thread([answer, text = std::string(args)] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      answer({true, text});
+    }).detach();
+  } else if (command == "burst") {
+    // Events from a worker thread; the answer comes first, the end marker last.
+    const int count = count_in(args);
+    answer({true, "null"});
+    std::thread([&app, count] {
+      for (int i = 0; i < count; ++i)
+        app.emit("test://n", std::to_string(i));
+      app.emit("test://text", "\"line\\u2028with \\\"quotes\\\" </script>\"");
+      app.emit("test://end", "null");
+    }).detach();
+  } else if (command == "report") {
+    record("report " + std::string(args));
+    answer({true, "null"});
+  } else if (command == "pick_default") {
+    const char* path = std::getenv("WINDOW_TEST_PICK");
+    answer({true, std::string("\"") + (path ? path : "") + "\""});
+  } else if (command == "mode") {
+    const char* mode = std::getenv("WINDOW_TEST_MODE");
+    answer({true, std::string("\"") + (mode ? mode : "checks") + "\""});
+  } else {
+    answer({false, "unknown command " + std::string(command)});
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: window_test_app <record-file>\n", stderr);
+    return 2;
+  }
+  record_file = std::fopen(argv[1], "a");
+  if (record_file == nullptr) return 2;
+
+  shell::Hooks hooks;
+  hooks.setup = [](lib::AppHandle&) -> std::expected<void, std::string> {
+    record("setup");
+    if (const char* failure = std::getenv("WINDOW_TEST_SETUP_ERROR")) {
+      return std::unexpected(failure);
+    }
+    return {};
+  };
+  hooks.invoke = invoke;
+  hooks.run_event = [](lib::RunEvent event) {
+    if (event == lib::RunEvent::Ready) record("ready");
+    if (event == lib::RunEvent::Exit) record("exit");
+  };
+  shell::Options options;
+  options.open_uri = [](const std::string& uri) -> std::expected<void, std::string> {
+    record("open " + uri);
+    return {};
+  };
+  options.page_console_to_stdout = true;
+
+  auto built = shell::Shell::build(
+      lib::generated_context(window_test::embedded_ui_files, window_test::embedded_script_hashes),
+      std::move(hooks), std::move(options));
+  if (!built) {
+    std::fprintf(stderr, "error while building Quorvan: %s\n", built.error().c_str());
+    return 1;
+  }
+  built->run();
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "json/escape.hpp"
+#include "lib/log_tail.hpp"
+#include "lib_fixture.hpp"
+#include "settings/settings_json.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CoreCommands : public lib_test::LibTest {};
+
+TEST_F(CoreCommands, SaveWritesTheRecordAsItArrivedAndGetAnswersIt) {
+  start();
+  // Version 0 and an empty preset are kept: the fix-ups belong to loading, not to saving.
+  auto saved = invoke("save_settings", R"({"settings":{"version":0,"preset":"","engine":"native",)"
+                                       R"("paths":{"dlc":["a\"b","ü"]},"bogus":1}})");
+  ASSERT_TRUE(saved.ok) << saved.text;
+  EXPECT_EQ(saved.text, "null");
+
+  settings::Settings expected;
+  expected.engine = settings::Engine::Native;
+  expected.paths.dlc = {"a\"b", "ü"};
+  EXPECT_EQ(lib_test::read_file(data / "settings.json"), settings::to_pretty_json(expected));
+  auto got = invoke("get_settings");
+  ASSERT_TRUE(got.ok);
+  EXPECT_EQ(got.text, settings::to_compact_json(expected));
+}
+
+TEST_F(CoreCommands, SaveSwitchesTheLanguageOnlyAfterASuccessfulWrite) {
+  start();
+  ASSERT_FALSE(i18n::ITALIAN.load());
+
+  // A folder where the temporary file goes makes the write fail.
+  fs::create_directory(data / "settings.json.tmp");
+  auto failed = invoke("save_settings", R"({"settings":{"ui":{"language":"it"}}})");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_NE(failed.text.find("(os error"), std::string::npos) << failed.text;
+  EXPECT_FALSE(i18n::ITALIAN.load());
+  EXPECT_FALSE(fs::exists(data / "settings.json"));
+  EXPECT_NE(invoke("get_settings").text.find(R"("ui":{"language":"auto"})"), std::string::npos);
+
+  fs::remove(data / "settings.json.tmp");
+  ASSERT_TRUE(invoke("save_settings", R"({"settings":{"ui":{"language":"it"}}})").ok);
+  EXPECT_TRUE(i18n::ITALIAN.load());
+  EXPECT_NE(invoke("get_settings").text.find(R"("ui":{"language":"it"})"), std::string::npos);
+}
+
+TEST_F(CoreCommands, RefusedSettingsLeaveTheFileAndTheRecordAlone) {
+  start();
+  auto answer = invoke("save_settings", R"({"settings":{"audio":{"volume":80.0}}})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_TRUE(answer.text.starts_with("invalid args `settings` for command `save_settings`: "))
+      << answer.text;
+  EXPECT_FALSE(fs::exists(data / "settings.json"));
+}
+
+TEST_F(CoreCommands, ReadLogAnswersTheLast200LinesOfTheChosenLog) {
+  start();
+  std::string engine_log;
+  for (int i = 1; i <= 250; ++i)
+    engine_log += "line " + std::to_string(i) + "\n";
+  lib_test::write_file(data / "logs" / "engine.log", engine_log);
+
+  std::string expected;
+  for (int i = 51; i <= 250; ++i) {
+    if (i > 51) expected += '\n';
+    expected += "line " + std::to_string(i);
+  }
+  EXPECT_EQ(invoke("read_log", R"({"which":"engine"})").text, json::quote(expected));
+
+  // Any other value names the launcher log, which starts with its two start-up lines.
+  for (const char* which :
+       {R"({"which":"launcher"})", R"({"which":""})", R"({"which":"ENGINE"})"}) {
+    auto answer = invoke("read_log", which);
+    ASSERT_TRUE(answer.ok);
+    EXPECT_NE(answer.text.find("] Quorvan launcher avviato\\n["), std::string::npos) << answer.text;
+    EXPECT_NE(answer.text.find("] data=\\\""), std::string::npos) << answer.text;
+  }
+}
+
+TEST_F(CoreCommands, ReadLogAnswersTheEmptyTextForWhatCannotBeRead) {
+  start();
+  // No engine has run yet.
+  EXPECT_EQ(invoke("read_log", R"({"which":"engine"})").text, "\"\"");
+  // Not UTF-8.
+  lib_test::write_file(data / "logs" / "engine.log", "ok\n\xff\xfe\n");
+  EXPECT_EQ(invoke("read_log", R"({"which":"engine"})").text, "\"\"");
+  // A folder.
+  fs::remove(data / "logs" / "engine.log");
+  fs::create_directory(data / "logs" / "engine.log");
+  auto answer = invoke("read_log", R"({"which":"engine"})");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, "\"\"");
+}
+
+struct TailCase {
+  const char* text;
+  const char* expected;
+};
+
+TEST(LastLines, SplitsOnLineFeedsAndDropsOnlyTheCarriageReturnBeforeOne) {
+  const TailCase cases[] = {
+      {"", ""},
+      {"\n", ""},
+      {"a", "a"},
+      {"a\n", "a"},
+      {"a\r\nb\r\nc\r\n", "a\nb\nc"},
+      {"a\n\nb", "a\n\nb"},
+      {"a\rb\n", "a\rb"},
+      {"a\r", "a\r"},
+      {"a\n\n", "a\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lib::last_lines(c.text, 200), c.expected) << ::testing::PrintToString(c.text);
+  }
+  EXPECT_EQ(lib::last_lines("1\n2\n3\n", 2), "2\n3");
+}
+
+}  // namespace

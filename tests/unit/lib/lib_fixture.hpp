@@ -1,0 +1,83 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "fake_app.hpp"
+#include "i18n/tr.hpp"
+#include "lib/lib.hpp"
+#include "lib/state_registry.hpp"
+#include "lib/workers.hpp"
+#include "pending_workers.hpp"
+
+namespace lib_test {
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A fresh temporary folder per test, and start-up run against a data folder inside it with an
+// environment that holds only what the test puts in `env`.
+class LibTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv-lib-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    data = root / "q";
+    env["QUORVAN_DATA_DIR"] = data.string();
+    lib::worker_bodies() = default_worker_bodies();
+    i18n::ITALIAN.store(false);
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  lib::StartupEnv startup_env() {
+    lib::StartupEnv e;
+    e.getenv = [vars = env](std::string_view name) -> std::optional<std::string> {
+      auto it = vars.find(std::string(name));
+      if (it == vars.end()) return std::nullopt;
+      return it->second;
+    };
+    return e;
+  }
+
+  // Runs start-up; the test fails when it does not succeed.
+  void start() {
+    auto result = lib::setup_app(app, startup_env());
+    ASSERT_TRUE(result.has_value()) << result.error();
+  }
+
+  // Runs one command through the dispatcher and waits for its one answer.
+  lib::CommandResult invoke(std::string_view command, std::string_view args = "{}") {
+    AnswerBox box;
+    lib::invoke_handler(app, command, args, box.responder());
+    auto answer = box.wait();
+    EXPECT_TRUE(answer.has_value()) << command << " never answered";
+    return answer.value_or(lib::CommandResult{false, "<no answer>"});
+  }
+
+  std::filesystem::path root;
+  std::filesystem::path data;
+  std::map<std::string, std::string> env;
+  RecordingApp app;
+};
+
+}  // namespace lib_test

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "lib/pending_subsystems.hpp"
+#include "lib/workers.hpp"
+
+namespace lib_test {
+
+// The worker bodies a fresh process starts with.
+inline lib::WorkerBodies default_worker_bodies() {
+  return lib::WorkerBodies{prepare::run, components::install};
+}
+
+}  // namespace lib_test

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <latch>
+#include <thread>
+
+#include "lib_fixture.hpp"
+#include "settings/settings.hpp"
+
+namespace {
+
+// Preparation bodies that hold their worker until the test lets it go, recording what they saw.
+struct HeldBody {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> runs{0};
+  std::atomic<bool> cancel_seen_at_start{true};
+  std::atomic<settings::Engine> engine{settings::Engine::Compat};
+};
+
+class PrepareFlags : public lib_test::LibTest {
+ protected:
+  void hold_workers() {
+    lib::worker_bodies().prepare_run =
+        [this](
+            lib::AppHandle&, const paths::DataLayout&, const settings::Settings& s,
+            const std::shared_ptr<std::atomic<bool>>& cancel) -> std::expected<void, std::string> {
+      held.runs++;
+      held.engine = s.engine;
+      held.cancel_seen_at_start = cancel->load();
+      held.released.wait();
+      return {};
+    };
+    lib::worker_bodies().component_install =
+        [this](lib::AppHandle&, const paths::DataLayout&, std::string_view name,
+               const std::shared_ptr<std::atomic<bool>>&) -> std::expected<void, std::string> {
+      held.runs++;
+      held.released.wait();
+      if (name == "online") return {};
+      return std::unexpected("Unknown component: " + std::string(name));
+    };
+  }
+
+  HeldBody held;
+};
+
+TEST_F(PrepareFlags, OfTwoConcurrentStartsExactlyOneWins) {
+  start();
+  hold_workers();
+  std::latch go(2);
+  lib::CommandResult results[2];
+  std::thread racers[2];
+  for (int i = 0; i < 2; ++i) {
+    racers[i] = std::thread([&, i] {
+      lib_test::AnswerBox box;
+      go.arrive_and_wait();
+      lib::invoke_handler(app, "prepare", R"({"engine":"compat"})", box.responder());
+      results[i] = *box.wait();
+    });
+  }
+  for (auto& t : racers)
+    t.join();
+
+  int won = (results[0].ok ? 1 : 0) + (results[1].ok ? 1 : 0);
+  EXPECT_EQ(won, 1);
+  const auto& lost = results[0].ok ? results[1] : results[0];
+  EXPECT_EQ(lost.text, "A preparation is already running");
+  // An installation is refused with its own text while the preparation runs.
+  auto install = invoke("install_component", R"({"name":"online"})");
+  EXPECT_FALSE(install.ok);
+  EXPECT_EQ(install.text, "Another preparation is running");
+
+  held.release.set_value();
+  auto done = app.wait_for("prepare://done");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->payload, R"({"ok":true})");
+  EXPECT_EQ(held.runs.load(), 1);
+  EXPECT_FALSE(lib::registered_state()->preparing.load());
+}
+
+TEST_F(PrepareFlags, TheWorkerGetsTheArgumentsEngineWhileTheStoredOneStays) {
+  start();
+  hold_workers();
+  held.release.set_value();
+  ASSERT_TRUE(invoke("prepare", R"({"engine":"native"})").ok);
+  ASSERT_TRUE(app.wait_for("prepare://done"));
+  EXPECT_EQ(held.engine.load(), settings::Engine::Native);
+  EXPECT_NE(invoke("get_settings").text.find(R"("engine":"compat")"), std::string::npos);
+}
+
+TEST_F(PrepareFlags, ACancelBeforeTheStartIsForgottenByTheNextRun) {
+  start();
+  hold_workers();
+  held.release.set_value();
+  auto cancelled = invoke("cancel_prepare");
+  EXPECT_TRUE(cancelled.ok);
+  EXPECT_EQ(cancelled.text, "null");
+  EXPECT_TRUE(lib::registered_state()->cancel_requested->load());
+
+  ASSERT_TRUE(invoke("prepare", R"({"engine":"compat"})").ok);
+  ASSERT_TRUE(app.wait_for("prepare://done"));
+  EXPECT_FALSE(held.cancel_seen_at_start.load());
+}
+
+TEST_F(PrepareFlags, TheFlagIsClearedBeforeTheDoneEventAndTheFailureIsReported) {
+  start();
+  // The default body: the pipeline is not in this build, so the run fails with a clear text.
+  ASSERT_TRUE(invoke("prepare", R"({"engine":"compat"})").ok);
+  auto done = app.wait_for("prepare://done");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->payload,
+            R"({"message":"The preparation is not available in this build yet","ok":false})");
+  EXPECT_FALSE(lib::registered_state()->preparing.load());
+  // A new start is accepted as soon as the done event is out.
+  ASSERT_TRUE(invoke("prepare", R"({"engine":"compat"})").ok);
+  ASSERT_TRUE(app.wait_for("prepare://done"));
+}
+
+TEST_F(PrepareFlags, AnInstallationReportsItsNameAndBlocksAPreparation) {
+  start();
+  hold_workers();
+  ASSERT_TRUE(invoke("install_component", R"({"name":"nope"})").ok);
+  auto second = invoke("prepare", R"({"engine":"compat"})");
+  EXPECT_FALSE(second.ok);
+  EXPECT_EQ(second.text, "A preparation is already running");
+
+  held.release.set_value();
+  auto done = app.wait_for("component://done");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->payload, R"({"message":"Unknown component: nope","name":"nope","ok":false})");
+  EXPECT_FALSE(lib::registered_state()->preparing.load());
+
+  ASSERT_TRUE(invoke("install_component", R"({"name":"online"})").ok);
+  std::size_t done_events = 0;
+  for (int i = 0; i < 100 && done_events < 2; ++i) {
+    done_events = 0;
+    for (const auto& e : app.events())
+      done_events += e.name == "component://done";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(done_events, 2u);
+  EXPECT_EQ(app.events().back().payload, R"({"name":"online","ok":true})");
+}
+
+TEST_F(PrepareFlags, RefusalsAreWordedInItalianWhenItalianIsActive) {
+  start();
+  hold_workers();
+  ASSERT_TRUE(invoke("prepare", R"({"engine":"compat"})").ok);
+  i18n::ITALIAN.store(true);
+  std::string busy_it(i18n::tr("A preparation is already running"));
+  std::string another_it(i18n::tr("Another preparation is running"));
+  auto second = invoke("prepare", R"({"engine":"compat"})");
+  auto install = invoke("install_component", R"({"name":"online"})");
+  i18n::ITALIAN.store(false);
+  held.release.set_value();
+  ASSERT_TRUE(app.wait_for("prepare://done"));
+  EXPECT_NE(busy_it, "A preparation is already running");
+  EXPECT_FALSE(second.ok);
+  EXPECT_EQ(second.text, busy_it);
+  EXPECT_FALSE(install.ok);
+  EXPECT_EQ(install.text, another_it);
+}
+
+}  // namespace

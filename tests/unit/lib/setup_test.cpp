@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "lib/debug_path.hpp"
+#include "lib_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The log's lines without their "[<seconds>] " stamps.
+std::vector<std::string> log_texts(const fs::path& log) {
+  std::vector<std::string> texts;
+  std::istringstream in(lib_test::read_file(log));
+  for (std::string line; std::getline(in, line);) {
+    auto close = line.find("] ");
+    texts.push_back(close == std::string::npos ? line : line.substr(close + 2));
+  }
+  return texts;
+}
+
+class Setup : public lib_test::LibTest {};
+
+TEST_F(Setup, CreatesTheFoldersAndLogsTheLocationsLine) {
+  start();
+  for (const char* dir : {"logs", "content/base", "content/updates", "compat"}) {
+    EXPECT_TRUE(fs::is_directory(data / dir)) << dir;
+  }
+  auto texts = log_texts(data / "logs" / "launcher.log");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Quorvan launcher avviato");
+  EXPECT_EQ(texts[1],
+            "data=\"" + data.string() + "\" compat=None native=None dlss-src=None font=None");
+
+  lib::AppState* state = lib::registered_state();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->paths.data_dir, data);
+  EXPECT_EQ(state->settings.value.version, 1u);
+  EXPECT_EQ(state->settings.value.preset, "bilanciato");
+  EXPECT_FALSE(state->preparing.load());
+  EXPECT_FALSE(state->launching.load());
+  EXPECT_FALSE(state->cancel_requested->load());
+  EXPECT_FALSE(state->room.value.has_value());
+  EXPECT_FALSE(state->engine_stop.value.has_value());
+}
+
+TEST_F(Setup, LogsTheLocationsItFindsInTheResourceFolder) {
+  fs::path resources = root / "res";
+  fs::create_directories(resources / "engine" / "compat");
+  fs::create_directories(resources / "fonts");
+  lib_test::write_file(resources / "engine" / "compat" / "quorvan-engine", "");
+  lib_test::write_file(resources / "fonts" / "Archivo-Variable.ttf", "");
+  lib::StartupEnv e = startup_env();
+  e.resource_dir = resources;
+  ASSERT_TRUE(lib::setup_app(app, e));
+  auto texts = log_texts(data / "logs" / "launcher.log");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "data=\"" + data.string() + "\" compat=Some(\"" +
+                          (resources / "engine" / "compat").string() +
+                          "\") native=None dlss-src=None font=Some(\"" +
+                          (resources / "fonts" / "Archivo-Variable.ttf").string() + "\")");
+}
+
+TEST_F(Setup, SetsAnInvalidSettingsFileAsideAfterTheLocationsLine) {
+  fs::create_directories(data);
+  lib_test::write_file(data / "settings.json", "{nope");
+  start();
+  EXPECT_TRUE(fs::exists(data / "settings.json.bad"));
+  EXPECT_FALSE(fs::exists(data / "settings.json"));
+  auto texts = log_texts(data / "logs" / "launcher.log");
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_TRUE(texts[1].starts_with("data="));
+  EXPECT_TRUE(texts[2].starts_with("settings unreadable (")) << texts[2];
+  EXPECT_TRUE(texts[2].ends_with("): moved to \"" + (data / "settings.json.bad").string() +
+                                 "\", defaults used"))
+      << texts[2];
+}
+
+TEST_F(Setup, AFileInTheWayOfTheDataFolderEndsStartUpBeforeAnythingIsLogged) {
+  lib_test::write_file(root / "blocker", "");
+  env["QUORVAN_DATA_DIR"] = (root / "blocker" / "q").string();
+  auto result = lib::setup_app(app, startup_env());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(lib_test::read_file(root / "blocker"), "");
+}
+
+TEST_F(Setup, DecidesTheLanguageFromTheSettingAndTheLocale) {
+  env["LANG"] = "it_IT.UTF-8";
+  start();
+  EXPECT_TRUE(i18n::ITALIAN.load());
+
+  fs::create_directories(data);
+  lib_test::write_file(data / "settings.json", R"({"ui":{"language":"en"}})");
+  start();
+  EXPECT_FALSE(i18n::ITALIAN.load());
+}
+
+TEST_F(Setup, ExitStopsAHostedRoomOnlyWhenTheRoomLockIsFree) {
+  start();
+  lib::AppState* state = lib::registered_state();
+  fs::path log = data / "logs" / "launcher.log";
+
+  lib::stop_room_on_exit(lib::RunEvent::Exit);  // no room: no line
+  EXPECT_EQ(log_texts(log).size(), 2u);
+
+  state->room.value = online::HostedRoom{"192.168.1.2", 24872};
+  auto status = invoke("room_status");
+  EXPECT_EQ(status.text, R"({"address":"192.168.1.2","hosting":true,"port":24872})");
+  lib::stop_room_on_exit(lib::RunEvent::Ready);  // not the exit event
+  {
+    std::lock_guard held(state->room.mutex);  // a host or stop in progress
+    lib::stop_room_on_exit(lib::RunEvent::Exit);
+  }
+  EXPECT_TRUE(state->room.value.has_value());
+  EXPECT_EQ(log_texts(log).size(), 2u);
+
+  lib::stop_room_on_exit(lib::RunEvent::Exit);
+  EXPECT_FALSE(state->room.value.has_value());
+  auto texts = log_texts(log);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[2], "room stopped on exit");
+  EXPECT_EQ(invoke("room_status").text, R"({"address":null,"hosting":false,"port":null})");
+}
+
+TEST_F(Setup, StopRoomAnswersNullAndEmptiesTheRoom) {
+  start();
+  lib::registered_state()->room.value = online::HostedRoom{"10.0.0.1", 5000};
+  auto answer = invoke("stop_room");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, "null");
+  EXPECT_FALSE(lib::registered_state()->room.value.has_value());
+  EXPECT_EQ(invoke("stop_room").text, "null");
+}
+
+struct RenderCase {
+  std::string bytes;
+  std::string rendered;
+};
+
+TEST(DebugRendering, QuotesAndEscapesLikeADebugPrint) {
+  const RenderCase cases[] = {
+      {"/home/ü/q", "\"/home/ü/q\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {std::string("t\tn\nr\rz\0e", 9), "\"t\\tn\\nr\\rz\\0e\""},
+      {"\x1b[x\x7f", "\"\\u{1b}[x\\u{7f}\""},
+      {"bad\xff\xc3", "\"bad\\xFF\\xC3\""},
+      {"zw\u200bj", "\"zw\\u{200b}j\""},
+      {"'", "\"'\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lib::debug_rendering(std::string_view(c.bytes)), c.rendered);
+  }
+  EXPECT_EQ(lib::debug_rendering(std::optional<fs::path>()), "None");
+  EXPECT_EQ(lib::debug_rendering(std::optional<fs::path>("/a b")), "Some(\"/a b\")");
+}
+
+}  // namespace
