@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit and integration tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the suites that need the release build.
+# Builds and runs every test:
+#   1. the container library's fuzz targets, each for a short smoke run;
+#   2. the real window under Xvfb, against the release build (WebKit and LeakSanitizer do not mix);
+#   3. every unit and integration test under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 bash scripts/install-deps.sh
 
+echo "== fuzz smoke run"
+bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
+
+echo "== window tests (release build, Xvfb)"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+ctest --preset release -L window
+
 echo "== unit and integration tests (asan)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -LE window -j "$jobs"

@@ -69,14 +69,8 @@ void offer_firmware_in(const fs::path& folder, std::vector<std::string>& firmwar
 
 }  // namespace
 
-std::optional<std::string> process_env(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 CandidatePaths find_candidates() {
-  return find_candidates(process_env);
+  return find_candidates(sysenv::process);
 }
 
 CandidatePaths find_candidates(const EnvLookup& env) {

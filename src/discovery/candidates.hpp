@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "discovery/records.hpp"
+#include "sysenv/env.hpp"
 
 namespace discovery {
 
-// Looks up an environment variable; nullopt when it is not set.
-using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
-
-// The process environment.
-std::optional<std::string> process_env(std::string_view name);
+using EnvLookup = sysenv::Lookup;
 
 // The likely game folders, keys files and firmware dumps, found where the user's other
 // emulators keep them. Only reads; never fails. Any thread (a blocking-pool job).

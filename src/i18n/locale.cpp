@@ -36,12 +36,6 @@ std::string chosen_locale_text(const EnvLookup& env) {
 
 }  // namespace
 
-std::optional<std::string> process_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 SystemLocale detect_system_locale(const EnvLookup& env) {
   const std::string chosen = chosen_locale_text(env);
   std::string_view text = chosen;

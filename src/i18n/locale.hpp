@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "sysenv/env.hpp"
+
 namespace i18n {
 
 // The system locale as the launcher reads it: `language` in lower case and `country` in upper
@@ -14,15 +16,11 @@ struct SystemLocale {
   std::string country;
 };
 
-// Reads one environment variable: its bytes, or nothing when it is not set. Tests pass their own.
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-
-// The process environment, read through getenv.
-std::optional<std::string> process_env(const char* name);
+using EnvLookup = sysenv::Lookup;
 
 // The locale of the first of LC_ALL, LC_MESSAGES and LANG that is set, valid UTF-8, not empty and
 // neither "C" nor "POSIX"; empty fields when none is. Never fails. Any thread.
-SystemLocale detect_system_locale(const EnvLookup& env = process_env);
+SystemLocale detect_system_locale(const EnvLookup& env = sysenv::process);
 
 // Whether Italian is to be active: `ui_language` "it" or "en" decides (case-sensitive); any other
 // value defers to the locale (language "it", or country IT, SM or VA). Any thread.

@@ -9,13 +9,14 @@
 
 #include "lib/app_handle.hpp"
 #include "lib/responder.hpp"
+#include "sysenv/env.hpp"
 
 namespace lib {
 
 // What start-up reads from the process, passed in so tests can set it.
 struct StartupEnv {
   // Looks up an environment variable; nullopt when it is not set.
-  std::function<std::optional<std::string>(std::string_view)> getenv;
+  sysenv::Lookup getenv;
   // The executable's own path (/proc/self/exe); nullopt when it cannot be read.
   std::optional<std::filesystem::path> exe_path;
   // The application's resource folder; nullopt when there is none.

@@ -33,7 +33,7 @@ std::string locations_line(const paths::DataLayout& layout,
 
 std::expected<void, std::string> setup_app(AppHandle& /*app*/, const StartupEnv& env) {
   // Every environment lookup of start-up goes through the one seam that env carries.
-  auto lookup = [&env](const char* name) -> std::optional<std::string> {
+  auto lookup = [&env](std::string_view name) -> std::optional<std::string> {
     if (!env.getenv) return std::nullopt;
     return env.getenv(name);
   };

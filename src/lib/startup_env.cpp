@@ -28,11 +28,7 @@ std::optional<std::filesystem::path> resource_dir_for(
 
 StartupEnv StartupEnv::from_process() {
   StartupEnv env;
-  env.getenv = [](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
+  env.getenv = sysenv::process;
   env.exe_path = paths::current_exe();
   env.resource_dir = resource_dir_for(env.exe_path);
   return env;

@@ -92,12 +92,6 @@ std::optional<fs::path> first_holding(const std::vector<fs::path>& candidates,
 
 }  // namespace
 
-std::optional<std::string> process_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 std::optional<fs::path> current_exe() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -106,7 +100,7 @@ std::optional<fs::path> current_exe() {
 }
 
 DataLayout resolve_paths(const std::optional<fs::path>& resource_dir) {
-  return resolve_paths(resource_dir, process_env, current_exe());
+  return resolve_paths(resource_dir, sysenv::process, current_exe());
 }
 
 DataLayout resolve_paths(const std::optional<fs::path>& resource_dir, const EnvLookup& env,

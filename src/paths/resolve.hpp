@@ -6,14 +6,11 @@
 #include <string>
 
 #include "paths/data_layout.hpp"
+#include "sysenv/env.hpp"
 
 namespace paths {
 
-// Reads one environment variable: its bytes, or nothing when it is not set. Tests pass their own.
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-
-// The process environment, read through getenv.
-std::optional<std::string> process_env(const char* name);
+using EnvLookup = sysenv::Lookup;
 
 // The running executable's own path as the kernel reports it (/proc/self/exe), or nothing.
 std::optional<std::filesystem::path> current_exe();

@@ -1,3 +1,4 @@
+#include "env_table.hpp"
 #include "discovery/candidates.hpp"
 
 #include <gmock/gmock.h>
@@ -16,13 +17,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 namespace fs = std::filesystem;
 
-discovery::EnvLookup env_of(std::map<std::string, std::string> vars) {
-  return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
-    const auto it = vars.find(std::string(name));
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
+const auto env_of = testing_support::env_table;
 
 TEST(GameDirOfIniLine, TakesOnlyNonEmptyGamedirsPathKeys) {
   struct Case {

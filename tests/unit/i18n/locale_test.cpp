@@ -1,3 +1,4 @@
+#include "env_table.hpp"
 #include "i18n/locale.hpp"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,8 @@
 
 namespace {
 
-using Env = std::map<std::string, std::string>;
-
-i18n::EnvLookup lookup(const Env& env) {
-  return [env](const char* name) -> std::optional<std::string> {
-    const auto it = env.find(name);
-    if (it == env.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using Env = testing_support::EnvTable;
+const auto lookup = testing_support::env_table;
 
 struct LocaleCase {
   Env env;

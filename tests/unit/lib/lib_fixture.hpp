@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "env_table.hpp"
 #include "fake_app.hpp"
 #include "i18n/tr.hpp"
 #include "lib/lib.hpp"
@@ -51,11 +52,7 @@ class LibTest : public ::testing::Test {
 
   lib::StartupEnv startup_env() {
     lib::StartupEnv e;
-    e.getenv = [vars = env](std::string_view name) -> std::optional<std::string> {
-      auto it = vars.find(std::string(name));
-      if (it == vars.end()) return std::nullopt;
-      return it->second;
-    };
+    e.getenv = testing_support::env_table({env.begin(), env.end()});
     return e;
   }
 

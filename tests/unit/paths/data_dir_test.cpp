@@ -4,24 +4,18 @@
 #include <map>
 #include <string>
 
+#include "env_table.hpp"
 #include "paths/resolve.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Env = std::map<std::string, std::string>;
-
-paths::EnvLookup lookup(const Env& env) {
-  return [env](const char* name) -> std::optional<std::string> {
-    const auto it = env.find(name);
-    if (it == env.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using Env = testing_support::EnvTable;
+using testing_support::env_table;
 
 paths::DataLayout resolve(const Env& env) {
-  return paths::resolve_paths(std::nullopt, lookup(env), std::nullopt);
+  return paths::resolve_paths(std::nullopt, env_table(env), std::nullopt);
 }
 
 TEST(DataDir, PrecedenceOfTheEnvironment) {

@@ -1,3 +1,4 @@
+#include "env_table.hpp"
 #include "paths/locators.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Env = std::map<std::string, std::string>;
+using Env = testing_support::EnvTable;
 
 // Resolves with a fake executable path and a data folder inside the test's folder.
 class LocateTest : public TempDirTest {
@@ -22,14 +23,7 @@ class LocateTest : public TempDirTest {
   paths::DataLayout resolve(const std::optional<fs::path>& resource_dir,
                             const std::optional<fs::path>& exe, Env env = {}) {
     env.emplace("QUORVAN_DATA_DIR", (root_ / "data").string());
-    return paths::resolve_paths(
-        resource_dir,
-        [env](const char* name) -> std::optional<std::string> {
-          const auto it = env.find(name);
-          if (it == env.end()) return std::nullopt;
-          return it->second;
-        },
-        exe);
+    return paths::resolve_paths(resource_dir, testing_support::env_table(std::move(env)), exe);
   }
 
   fs::path native_engine() const { return root_ / "data/engines/native/v0.2.4"; }
