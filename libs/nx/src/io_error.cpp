@@ -1,5 +1,6 @@
 #include "nx/io_error.hpp"
 
+#include <errno.h>
 #include <locale.h>
 #include <string.h>
 
@@ -25,7 +26,11 @@ std::string os_error_text(int errnum) {
   return text;
 }
 
-IoError IoError::from_errno(int errnum) { return {IoKind::Os, errnum, os_error_text(errnum)}; }
+// A read interrupted by a signal keeps its OS text but is marked Interrupted, since callers
+// treat it as a cancellation rather than a failure of the file.
+IoError IoError::from_errno(int errnum) {
+  return {errnum == EINTR ? IoKind::Interrupted : IoKind::Os, errnum, os_error_text(errnum)};
+}
 
 IoError IoError::unexpected_eof() {
   return {IoKind::UnexpectedEof, 0, "failed to fill whole buffer"};
@@ -35,6 +40,8 @@ IoError IoError::nul_in_path() {
   return {IoKind::InvalidInput, 0, "file name contained an unexpected NUL byte"};
 }
 
-std::string IoError::text() const { return message; }
+std::string IoError::text() const {
+  return message;
+}
 
 }  // namespace nx

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include "nx/io_error.hpp"
+
+namespace nx {
+
+// Refuses a path holding a NUL byte before any system call sees it (C APIs would cut the path
+// there and act on another file).
+std::expected<void, IoError> check_path(const std::filesystem::path& path);
+
+// Opens a file for reading without ever blocking: a FIFO or device named like a package is
+// refused instead of waiting for a writer. Directories fail with EISDIR. Returns the descriptor.
+std::expected<int, IoError> open_regular_for_read(const std::filesystem::path& path);
+
+// A buffered reader over an open file with its own position. It reads with pread, so the shared
+// file offset never matters. It owns the descriptor and closes it when destroyed. One thread.
+class FileReader {
+ public:
+  static constexpr std::size_t kDefaultCapacity = 8 * 1024;
+
+  // Opens `path` (see open_regular_for_read) with a buffer of `capacity` bytes.
+  static std::expected<FileReader, IoError> open(const std::filesystem::path& path,
+                                                 std::size_t capacity = kDefaultCapacity);
+  // Takes ownership of an open descriptor.
+  FileReader(int fd, std::size_t capacity = kDefaultCapacity);
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&& other) noexcept;
+  ~FileReader();
+
+  // The file's size (fstat).
+  std::expected<std::uint64_t, IoError> size() const;
+  // Moves the position and discards the buffer.
+  void seek(std::uint64_t position);
+  std::uint64_t position() const { return pos_; }
+  std::size_t capacity() const { return cap_; }
+  // Reads up to dst.size() bytes: buffered bytes first; a request of at least the capacity on an
+  // empty buffer goes straight to the file. 0 means end of file.
+  std::expected<std::size_t, IoError> read(std::span<std::byte> dst);
+  // Fills `dst` completely, or fails ("failed to fill whole buffer" at end of file).
+  std::expected<void, IoError> read_exact(std::span<std::byte> dst);
+  int fd() const { return fd_; }
+
+ private:
+  std::expected<std::size_t, IoError> pread_some(std::span<std::byte> dst, std::uint64_t at);
+
+  int fd_ = -1;
+  std::size_t cap_ = 0;
+  std::unique_ptr<std::byte[]> buf_;
+  std::size_t buf_begin_ = 0;  // next unread byte in buf_
+  std::size_t buf_end_ = 0;    // end of valid bytes in buf_
+  std::uint64_t pos_ = 0;      // file offset of the next byte delivered
+};
+
+// A buffered writer over an open file. It owns the descriptor. Writes go through the buffer;
+// a write that overflows it, and flush(), write the buffer out. One thread.
+class FileWriter {
+ public:
+  // Creates or truncates `path` (mode 0666 before the umask) for writing.
+  static std::expected<FileWriter, IoError> create(const std::filesystem::path& path,
+                                                   std::size_t capacity);
+  FileWriter(FileWriter&& other) noexcept;
+  FileWriter& operator=(FileWriter&& other) noexcept;
+  ~FileWriter();
+
+  std::expected<void, IoError> write(std::span<const std::byte> data);
+  // Writes the buffered bytes out.
+  std::expected<void, IoError> flush();
+  // Flushes, then asks the kernel to put the data on the disk (fdatasync).
+  std::expected<void, IoError> sync();
+  // Closes the descriptor; buffered bytes that were not flushed are lost.
+  void close();
+
+ private:
+  FileWriter(int fd, std::size_t capacity);
+  std::expected<void, IoError> write_through(std::span<const std::byte> data);
+
+  int fd_ = -1;
+  std::size_t cap_ = 0;
+  std::unique_ptr<std::byte[]> buf_;
+  std::size_t len_ = 0;
+};
+
+}  // namespace nx

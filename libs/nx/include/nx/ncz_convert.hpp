@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "nx/io_error.hpp"
+#include "nx/ncz_restore.hpp"
+
+// NSZ to NSP conversion into the prepared content. Runs on the caller's thread (the preparation
+// worker); only the cancel flag is shared with other threads.
+namespace nx::ncz {
+
+// Receives the conversion's one log line; callers pass logs::log_line.
+using LogSink = std::function<void(std::string_view)>;
+
+// Converts (NSZ) or places (anything else) `src` as out_dir/out_name. Returns the destination,
+// or the error text. Progress is called during a conversion only; `log` gets one line after it.
+std::expected<std::filesystem::path, std::string> convert_to_nsp(
+    const std::filesystem::path& src, const std::filesystem::path& out_dir,
+    const std::filesystem::path& out_name, const Progress& progress,
+    const std::atomic<bool>& cancel, const LogSink& log = {});
+
+// "<file name>.part" in the same folder; ".part" when the path has no file name.
+std::filesystem::path part_path(const std::filesystem::path& path);
+
+// The stamp file of a destination: its extension replaced by "nsp.source".
+std::filesystem::path stamp_path(const std::filesystem::path& dest);
+
+// Renames `tmp` to `target`; when that fails and the target exists, removes it and renames again.
+std::expected<void, IoError> replace_file(const std::filesystem::path& tmp,
+                                          const std::filesystem::path& target);
+
+}  // namespace nx::ncz

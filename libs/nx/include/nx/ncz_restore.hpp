@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "nx/error.hpp"
+#include "nx/ncz.hpp"
+#include "nx/pfs0.hpp"
+#include "nx/pfs0_writer.hpp"
+
+// Writing an NSP's entries: plain entries copied, NCZ entries restored to their NCA (zstd,
+// zero gaps, AES-128-CTR) and verified by SHA-256. Runs on the caller's thread; only the cancel
+// flag is shared with other threads.
+namespace nx::ncz {
+
+// Called with (done, total, current output entry's name); it must return quickly.
+using Progress = std::function<void(std::uint64_t, std::uint64_t, std::string_view)>;
+
+// The arguments of write_nsp_entries, all borrowed. Output entry i comes from source entry i.
+struct ConversionJob {
+  std::span<const pfs0::PlannedEntry> planned;
+  const Progress* progress = nullptr;
+  std::uint64_t* done = nullptr;
+  std::uint64_t total = 0;
+  pfs0::Pfs0Archive* archive = nullptr;
+  std::span<const bool> ncz_flags;
+  std::span<const std::uint64_t> source_sizes;
+  pfs0::Pfs0Writer* writer = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// The size of the chunks that are read, restored and written.
+inline constexpr std::size_t kChunkSize = 1024 * 1024;
+
+// The working memory of a job, allocated once: two 1 MiB buffers (section data and zeros), the
+// decoder's input buffer and the block buffer (grown to the largest block met).
+struct RestoreBuffers {
+  RestoreBuffers();
+  std::unique_ptr<std::byte[]> data;
+  std::unique_ptr<std::byte[]> zeros;
+  std::vector<std::byte> input;
+  std::unique_ptr<std::byte[]> block;
+  std::size_t block_capacity = 0;
+};
+
+// Restores one NCZ entry through `out`, verifying its digest against `name`.
+NxResult<void> restore_entry(pfs0::Pfs0EntryReader& reader, std::uint64_t entry_size,
+                             std::string_view name, pfs0::HashingEntryWriter& out,
+                             RestoreBuffers& buffers, std::uint64_t done_at_start,
+                             std::uint64_t total, const Progress& progress,
+                             const std::atomic<bool>& cancel);
+
+// Writes every planned entry and finishes the writer (which flushes the output).
+NxResult<void> write_nsp_entries(const ConversionJob& job);
+
+}  // namespace nx::ncz

@@ -1,0 +1,156 @@
+// Converts every package of the independent fixture generator with `qv-dev nsz-convert` and
+// compares the result with the generator's expected NSP byte for byte, or its exact error text.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Runs argv with stdout and stderr into files of `dir`.
+Outcome run(const std::vector<std::string>& argv, const fs::path& dir) {
+  const fs::path out = dir / "stdout", err = dir / "stderr";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen(out.c_str(), "w", stdout);
+    std::freopen(err.c_str(), "w", stderr);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+class NszConvert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "qv-nszconv-XXXXXX").string();
+    root = ::mkdtemp(tmpl.data());
+    Outcome gen =
+        run({QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/nxgen/make_nx_fixtures.py",
+             "--out", (root / "fx").string(), "--seed", "5"},
+            root);
+    ASSERT_EQ(gen.status, 0) << gen.err;
+    cases = nlohmann::json::parse(slurp(root / "fx" / "cases.json"));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  Outcome convert(const std::string& input, const fs::path& out_dir, const std::string& out_name,
+                  std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {std::string(QV_BIN_DIR) + "/qv-dev", "nsz-convert", input,
+                                     out_dir.string(), out_name};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return run(argv, root);
+  }
+  static std::string last_line(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n')
+      t.pop_back();
+    return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+  }
+  static bool has_part(const fs::path& dir) {
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec)) {
+      if (e.path().extension() == ".part") return true;
+    }
+    return false;
+  }
+
+  fs::path root;
+  nlohmann::json cases;
+};
+
+TEST_F(NszConvert, EveryGeneratedPackageConvertsOrFailsExactly) {
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) {
+    const std::string name = c["name"];
+    const fs::path out = root / "out" / name;
+    Outcome r = convert(c["input"], out, c["out_name"]);
+    if (!c["expected"].is_null()) {
+      ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+      EXPECT_EQ(last_line(r.out), (out / std::string(c["out_name"])).string()) << name;
+      EXPECT_TRUE(slurp(out / std::string(c["out_name"])) == slurp(std::string(c["expected"])))
+          << name << ": output differs from the expected NSP";
+    } else {
+      EXPECT_EQ(r.status, 1) << name;
+      const std::string error = last_line(r.err);
+      if (c.contains("error_prefix")) {
+        EXPECT_TRUE(error.starts_with(std::string(c["error_prefix"]))) << name << ": " << error;
+      } else {
+        EXPECT_EQ(error, std::string(c["error"])) << name;
+      }
+      EXPECT_FALSE(fs::exists(out / std::string(c["out_name"]))) << name;
+    }
+    EXPECT_FALSE(has_part(out)) << name;
+  }
+}
+
+TEST_F(NszConvert, CancelKeepsTheOlderDestinationAndAStampForcesWorkOnlyWhenChanged) {
+  const nlohmann::json* pick = nullptr;
+  for (const auto& c : cases) {
+    if (!c["expected"].is_null() && std::string(c["input"]).ends_with(".nsz") &&
+        fs::file_size(std::string(c["expected"])) > 0x20000) {
+      pick = &c;
+      break;
+    }
+  }
+  ASSERT_NE(pick, nullptr);
+  const fs::path out = root / "cancel";
+  fs::create_directories(out);
+  { std::ofstream(out / "g.nsp") << "older"; }
+
+  Outcome cancelled = convert((*pick)["input"], out, "g.nsp", {"--cancel-after", "0x0"});
+  // A malformed count is refused by the driver itself.
+  EXPECT_EQ(cancelled.status, 2);
+  cancelled = convert((*pick)["input"], out, "g.nsp", {"--cancel-after", "70000"});
+  EXPECT_EQ(cancelled.status, 1);
+  EXPECT_EQ(last_line(cancelled.err), "conversion cancelled");
+  EXPECT_EQ(slurp(out / "g.nsp"), "older");
+  EXPECT_FALSE(fs::exists(out / "g.nsp.source"));
+  EXPECT_FALSE(has_part(out));
+
+  Outcome full = convert((*pick)["input"], out, "g.nsp");
+  ASSERT_EQ(full.status, 0) << full.err;
+  EXPECT_TRUE(slurp(out / "g.nsp") == slurp(std::string((*pick)["expected"])));
+  EXPECT_NE(full.err.find("converted "), std::string::npos);
+
+  // The second run does no work: no log line, and the file is the same inode.
+  const auto inode = fs::hard_link_count(out / "g.nsp");
+  Outcome again = convert((*pick)["input"], out, "g.nsp");
+  ASSERT_EQ(again.status, 0);
+  EXPECT_EQ(again.err.find("converted "), std::string::npos);
+  EXPECT_EQ(fs::hard_link_count(out / "g.nsp"), inode);
+
+  // A changed stamp forces a full conversion.
+  { std::ofstream(out / "g.nsp.source", std::ios::app) << "x"; }
+  Outcome forced = convert((*pick)["input"], out, "g.nsp");
+  ASSERT_EQ(forced.status, 0);
+  EXPECT_NE(forced.err.find("converted "), std::string::npos);
+}
+
+}  // namespace
