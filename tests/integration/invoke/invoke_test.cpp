@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_dir.hpp"
 #include "child.hpp"
 
 namespace {
@@ -29,14 +30,8 @@ void write_file(const fs::path& path, const std::string& bytes) {
 class Invoke : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qv-invoke-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = tmp_.path();
     data = root / "q";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 
   ChildResult invoke(const std::vector<std::string>& args) {
@@ -72,6 +67,7 @@ class Invoke : public ::testing::Test {
     return texts;
   }
 
+  testing_support::TempDir tmp_;
   fs::path root;
   fs::path data;
 };

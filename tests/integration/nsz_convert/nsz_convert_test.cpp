@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,18 +49,13 @@ Outcome run(const std::vector<std::string>& argv, const fs::path& dir) {
 class NszConvert : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qv-nszconv-XXXXXX").string();
-    root = ::mkdtemp(tmpl.data());
+    root = tmp_.path();
     Outcome gen =
         run({QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/nxgen/make_nx_fixtures.py",
              "--out", (root / "fx").string(), "--seed", "5"},
             root);
     ASSERT_EQ(gen.status, 0) << gen.err;
     cases = nlohmann::json::parse(slurp(root / "fx" / "cases.json"));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
   Outcome convert(const std::string& input, const fs::path& out_dir, const std::string& out_name,
                   std::vector<std::string> extra = {}) {
@@ -81,6 +78,7 @@ class NszConvert : public ::testing::Test {
     return false;
   }
 
+  testing_support::TempDir tmp_;
   fs::path root;
   nlohmann::json cases;
 };
@@ -154,3 +152,4 @@ TEST_F(NszConvert, CancelKeepsTheOlderDestinationAndAStampForcesWorkOnlyWhenChan
 }
 
 }  // namespace
+

@@ -40,14 +40,17 @@ class RecordingApp final : public lib::AppHandle {
     return events_;
   }
 
-  // Waits until an event named `name` has arrived; answers it, or nothing after the timeout.
+  // Waits until the `nth` event named `name` (counting from 1) has arrived; answers it, or
+  // nothing after the timeout.
   std::optional<RecordedEvent> wait_for(
-      const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+      const std::string& name, std::size_t nth = 1,
+      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
     std::optional<RecordedEvent> found;
     changed_.wait_for(lock, timeout, [&] {
+      std::size_t seen = 0;
       for (const auto& e : events_) {
-        if (e.name == name) {
+        if (e.name == name && ++seen == nth) {
           found = e;
           return true;
         }

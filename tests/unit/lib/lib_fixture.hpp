@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.hpp"
 #include "env_table.hpp"
 #include "fake_app.hpp"
 #include "i18n/tr.hpp"
@@ -36,18 +37,11 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 class LibTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qv-lib-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = tmp_.path();
     data = root / "q";
     env["QUORVAN_DATA_DIR"] = data.string();
     lib::worker_bodies() = default_worker_bodies();
     i18n::ITALIAN.store(false);
-  }
-
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
   lib::StartupEnv startup_env() {
@@ -71,6 +65,7 @@ class LibTest : public ::testing::Test {
     return answer.value_or(lib::CommandResult{false, "<no answer>"});
   }
 
+  testing_support::TempDir tmp_;
   std::filesystem::path root;
   std::filesystem::path data;
   std::map<std::string, std::string> env;

@@ -113,7 +113,7 @@ TEST_F(PrepareFlags, TheFlagIsClearedBeforeTheDoneEventAndTheFailureIsReported) 
   EXPECT_FALSE(lib::registered_state()->preparing.load());
   // A new start is accepted as soon as the done event is out.
   ASSERT_TRUE(invoke("prepare", R"({"engine":"compat"})").ok);
-  ASSERT_TRUE(app.wait_for("prepare://done"));
+  ASSERT_TRUE(app.wait_for("prepare://done", 2));
 }
 
 TEST_F(PrepareFlags, AnInstallationReportsItsNameAndBlocksAPreparation) {

@@ -1,3 +1,4 @@
+#include "temp_dir.hpp"
 #include "logs/logs.hpp"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,13 @@ void write_file(const fs::path& path, const std::string& text) {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "qv-logs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    dir_ = tmp_.path();
     logs::set_clock([] { return std::chrono::system_clock::time_point(1700000000s); });
   }
   void TearDown() override {
     logs::set_clock([] { return std::chrono::system_clock::now(); });
-    fs::remove_all(dir_);
   }
+  testing_support::TempDir tmp_;
   fs::path dir_;
 };
 

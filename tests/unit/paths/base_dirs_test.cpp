@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "temp_dir.hpp"
+#include "temp_dir_fixture.hpp"
 
 namespace fs = std::filesystem;
 

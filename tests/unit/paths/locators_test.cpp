@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "paths/resolve.hpp"
-#include "temp_dir.hpp"
+#include "temp_dir_fixture.hpp"
 
 namespace fs = std::filesystem;
 

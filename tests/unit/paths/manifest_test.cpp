@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "temp_dir.hpp"
+#include "temp_dir_fixture.hpp"
 
 namespace fs = std::filesystem;
 

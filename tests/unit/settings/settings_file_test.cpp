@@ -1,3 +1,4 @@
+#include "temp_dir.hpp"
 #include "settings/settings_file.hpp"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,7 @@ unsigned mode_of(const fs::path& p) {
 class SettingsFile : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qv-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     dir_ = root_ / "data \"q\" \\b";
     fs::create_directories(dir_);
     file_ = dir_ / "settings.json";
@@ -51,11 +50,6 @@ class SettingsFile : public testing::Test {
         [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); });
     logs::init_log(log_);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
   // The log as written after its first line.
   std::string logged() const {
     const std::string all = read_file(log_);
@@ -77,6 +71,7 @@ class SettingsFile : public testing::Test {
     return s;
   }
 
+  testing_support::TempDir scratch_;
   fs::path root_, dir_, file_, bad_, tmp_, log_;
 };
 

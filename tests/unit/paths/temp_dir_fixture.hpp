@@ -7,15 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.hpp"
+
 // A fresh folder per test, removed afterwards, with small helpers to lay out files in it.
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "qv-paths-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void SetUp() override { root_ = dir_.path(); }
 
   // Writes `text` to root/relative, creating the folders on the way; returns the full path.
   std::filesystem::path touch(const std::filesystem::path& relative, const std::string& text = "") {
@@ -31,5 +28,6 @@ class TempDirTest : public ::testing::Test {
     return path;
   }
 
+  testing_support::TempDir dir_;
   std::filesystem::path root_;
 };

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <nx/package.hpp>
+#include <optional>
+#include <string>
+
+namespace {
+
+struct DecimalCase {
+  std::string text;
+  std::optional<std::uint32_t> value;  // none: the invalid-decimal error
+};
+
+TEST(ParseDecimalU32, AcceptsTrimmedDigitsWithOptionalPlus) {
+  const DecimalCase cases[] = {
+      {"0", 0},
+      {" 42 ", 42},
+      {"+7", 7},
+      {"\t4294967295\n", 4294967295u},
+      {"\u00a012\u3000", 12},  // Unicode white space around the digits
+      {"007", 7},
+      {"4294967296", std::nullopt},
+      {"-1", std::nullopt},
+      {"-0", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {" 4 2", std::nullopt},
+      {"0x10", std::nullopt},
+      {"++1", std::nullopt},
+      {"\uff11", std::nullopt},  // a full-width digit is not an ASCII digit
+  };
+  for (const auto& c : cases) {
+    auto result = nx::package::parse_decimal_u32(c.text);
+    if (c.value) {
+      ASSERT_TRUE(result.has_value()) << "'" << c.text << "': " << result.error().text();
+      EXPECT_EQ(*result, *c.value) << c.text;
+    } else {
+      ASSERT_FALSE(result.has_value()) << "'" << c.text << "' gave " << *result;
+      EXPECT_TRUE(result.error().is<nx::NxError::Invalid>());
+      // The message quotes the text exactly as it was given, before trimming.
+      EXPECT_EQ(result.error().text(), "invalid decimal u32 '" + c.text + "'");
+    }
+  }
+}
+
+TEST(ParseHexU64, TakesEitherCaseAndRefusesOverflow) {
+  EXPECT_EQ(nx::package::parse_hex_u64("0100152000022000"), 0x0100152000022000u);
+  EXPECT_EQ(nx::package::parse_hex_u64("+aBcD"), 0xABCDu);
+  EXPECT_EQ(nx::package::parse_hex_u64("ffffffffffffffff"), UINT64_MAX);
+  EXPECT_EQ(nx::package::parse_hex_u64("10000000000000000"), std::nullopt);
+  EXPECT_EQ(nx::package::parse_hex_u64("0X10"), std::nullopt);
+  EXPECT_EQ(nx::package::parse_hex_u64(""), std::nullopt);
+  EXPECT_EQ(nx::package::parse_hex_u64("+"), std::nullopt);
+  EXPECT_EQ(nx::package::parse_hex_u64("g"), std::nullopt);
+}
+
+}  // namespace
