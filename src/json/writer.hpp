@@ -32,8 +32,7 @@ class Writer {
   void boolean(bool b);
   // Any integer type but bool, in plain decimal.
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  void number(I n) {
+  requires(!std::same_as<I, bool>) void number(I n) {
     if constexpr (std::is_signed_v<I>) {
       signed_number(n);
     } else {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "temp_dir.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "temp_dir.hpp"
 
 // Runs commands through the developer driver, as the page would through the dispatcher.
 namespace discovery_cli {

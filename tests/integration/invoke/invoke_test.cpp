@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "temp_dir.hpp"
 #include "child.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 

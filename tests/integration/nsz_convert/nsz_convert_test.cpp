@@ -152,4 +152,3 @@ TEST_F(NszConvert, CancelKeepsTheOlderDestinationAndAStampForcesWorkOnlyWhenChan
 }
 
 }  // namespace
-

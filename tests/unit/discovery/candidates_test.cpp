@@ -1,4 +1,3 @@
-#include "env_table.hpp"
 #include "discovery/candidates.hpp"
 
 #include <gmock/gmock.h>
@@ -7,6 +6,7 @@
 #include <map>
 
 #include "discovery/emulator_settings.hpp"
+#include "env_table.hpp"
 #include "support.hpp"
 
 namespace {
@@ -123,10 +123,9 @@ TEST_F(FindCandidates, AbsoluteXdgRootsReplaceTheHomeDefaultsButNotRyujinx) {
                                          {"XDG_DATA_HOME", (xdg / "data").string()},
                                          {"XDG_CONFIG_HOME", (xdg / "config").string()}}));
   // Eden's settings under HOME are no longer read; Ryujinx's still are.
-  EXPECT_THAT(found.gameFolders,
-              ElementsAre((h / "Ryu").string(), (games_ / "Ids").string(),
-                          (games_ / "Kelvin").string(), games_.string(),
-                          (games_ / "Updates").string()));
+  EXPECT_THAT(found.gameFolders, ElementsAre((h / "Ryu").string(), (games_ / "Ids").string(),
+                                             (games_ / "Kelvin").string(), games_.string(),
+                                             (games_ / "Updates").string()));
   EXPECT_THAT(found.keys, ElementsAre((xdg / "data/sudachi/keys/prod.keys").string(),
                                       (h / ".switch/prod.keys").string()));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "temp_dir.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "temp_dir.hpp"
 
 // Fresh folders and small files for the discovery tests.
 namespace discovery_test {

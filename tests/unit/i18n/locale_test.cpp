@@ -1,10 +1,11 @@
-#include "env_table.hpp"
 #include "i18n/locale.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+
+#include "env_table.hpp"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "temp_dir.hpp"
 #include "env_table.hpp"
 #include "fake_app.hpp"
 #include "i18n/tr.hpp"
@@ -17,6 +16,7 @@
 #include "lib/state_registry.hpp"
 #include "lib/workers.hpp"
 #include "pending_workers.hpp"
+#include "temp_dir.hpp"
 
 namespace lib_test {
 

@@ -1,4 +1,3 @@
-#include "temp_dir.hpp"
 #include "logs/logs.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -20,14 +20,18 @@ TEST(LossyUtf8, ReplacesEachMaximalIllFormedSubpartOnce) {
       {"plain ascii", "plain ascii"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
       {"\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},  // a four-byte character
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\xC0\xAF", r + r},                       // overlong lead byte: each byte on its own
-      {"\xE2\x82", r},                           // truncated three-byte sequence: one subpart
-      {"\xE2\x82" "x", r + "x"},
-      {"\xED\xA0\x80", r + r + r},               // an encoded surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},       // above U+10FFFF
-      {"\xF0\x9F\x8E", r},                       // cut before its last byte
-      {"\x80\x80", r + r},                       // lone continuation bytes
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC0\xAF", r + r},  // overlong lead byte: each byte on its own
+      {"\xE2\x82", r},      // truncated three-byte sequence: one subpart
+      {"\xE2\x82"
+       "x",
+       r + "x"},
+      {"\xED\xA0\x80", r + r + r},          // an encoded surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xF0\x9F\x8E", r},                  // cut before its last byte
+      {"\x80\x80", r + r},                  // lone continuation bytes
   };
   for (const auto& c : cases) {
     EXPECT_EQ(nx::lossy_utf8(c.input), c.expected) << "input bytes: " << c.input.size();

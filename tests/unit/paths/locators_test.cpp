@@ -1,4 +1,3 @@
-#include "env_table.hpp"
 #include "paths/locators.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "env_table.hpp"
 #include "paths/resolve.hpp"
 #include "temp_dir_fixture.hpp"
 

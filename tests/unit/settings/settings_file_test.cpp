@@ -1,4 +1,3 @@
-#include "temp_dir.hpp"
 #include "settings/settings_file.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 
 #include "logs/logs.hpp"
 #include "settings/settings_json.hpp"
+#include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
