@@ -113,16 +113,7 @@ std::expected<std::size_t, IoError> FileReader::read(std::span<std::byte> dst) {
 }
 
 std::expected<void, IoError> FileReader::read_exact(std::span<std::byte> dst) {
-  while (!dst.empty()) {
-    auto n = read(dst);
-    if (!n) {
-      if (n.error().kind == IoKind::Interrupted) continue;
-      return std::unexpected(n.error());
-    }
-    if (*n == 0) return std::unexpected(IoError::unexpected_eof());
-    dst = dst.subspan(*n);
-  }
-  return {};
+  return read_until_full(dst, [this](std::span<std::byte> rest) { return read(rest); });
 }
 
 }  // namespace nx

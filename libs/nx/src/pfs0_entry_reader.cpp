@@ -23,16 +23,7 @@ std::expected<std::size_t, IoError> entry_read(Pfs0EntryReader& r, std::span<std
 }
 
 std::expected<void, IoError> entry_read_exact(Pfs0EntryReader& r, std::span<std::byte> dst) {
-  while (!dst.empty()) {
-    auto n = entry_read(r, dst);
-    if (!n) {
-      if (n.error().kind == IoKind::Interrupted) continue;
-      return std::unexpected(n.error());
-    }
-    if (*n == 0) return std::unexpected(IoError::unexpected_eof());
-    dst = dst.subspan(*n);
-  }
-  return {};
+  return read_until_full(dst, [&r](std::span<std::byte> rest) { return entry_read(r, rest); });
 }
 
 std::expected<std::uint64_t, IoError> entry_seek(Pfs0EntryReader& r, std::uint64_t target) {

@@ -1,20 +1,10 @@
 #include "zip_error_text.hpp"
 
-#include <locale.h>
-#include <string.h>
-
 #include <string>
 
+#include "nx/io_error.hpp"
+
 namespace nx {
-
-namespace {
-
-locale_t c_locale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return loc;
-}
-
-}  // namespace
 
 std::string zip_error_text(zip_error_t* error) {
   if (zip_error_system_type(error) != ZIP_ET_SYS) return zip_error_strerror(error);
@@ -26,7 +16,7 @@ std::string zip_error_text(zip_error_t* error) {
   zip_error_fini(&own);
   if (auto colon = text.find(": "); colon != std::string::npos) text.resize(colon);
   text += ": ";
-  text += strerror_l(zip_error_code_system(error), c_locale());
+  text += os_error_description(zip_error_code_system(error));
   return text;
 }
 

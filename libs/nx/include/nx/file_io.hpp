@@ -11,6 +11,22 @@
 
 namespace nx {
 
+// Calls `read` (any callable taking a span and answering the bytes read or an IoError) until `dst`
+// is full. An interrupted read is tried again; a read of 0 bytes is an unexpected end of data.
+template <class Read>
+std::expected<void, IoError> read_until_full(std::span<std::byte> dst, Read&& read) {
+  while (!dst.empty()) {
+    auto n = read(dst);
+    if (!n) {
+      if (n.error().kind == IoKind::Interrupted) continue;
+      return std::unexpected(n.error());
+    }
+    if (*n == 0) return std::unexpected(IoError::unexpected_eof());
+    dst = dst.subspan(*n);
+  }
+  return {};
+}
+
 // Refuses a path holding a NUL byte before any system call sees it (C APIs would cut the path
 // there and act on another file).
 std::expected<void, IoError> check_path(const std::filesystem::path& path);

@@ -23,6 +23,10 @@ struct IoError {
   std::string text() const;
 };
 
+// The operating system's description of `errnum` in the C locale's English, whatever locale the
+// process runs under.
+std::string os_error_description(int errnum);
+
 // The operating system's description of `errnum` followed by " (os error N)". The description is
 // always the C locale's English text, whatever locale the process runs under.
 std::string os_error_text(int errnum);
