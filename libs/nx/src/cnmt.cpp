@@ -15,9 +15,12 @@ namespace {
 // Comments, processing instructions, document type declarations and white-space-only text stay
 // visible as nodes, so that an element's first child is what the document really holds and the
 // document's shape can be checked: pugixml itself accepts several roots, skips a DOCTYPE and drops
-// text after the root. parse_fragment keeps text outside the root as nodes, for the shape check.
+// text after the root. parse_fragment keeps text outside the root as nodes, for the shape check;
+// parse_declaration keeps the XML declaration as a node, because pugixml accepts one anywhere
+// outside the root and more than once.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_doctype | pugi::parse_comments |
-                                 pugi::parse_pi | pugi::parse_ws_pcdata | pugi::parse_fragment;
+                                 pugi::parse_pi | pugi::parse_ws_pcdata | pugi::parse_fragment |
+                                 pugi::parse_declaration;
 
 bool is_text(const pugi::xml_node& node) {
   return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
@@ -91,12 +94,19 @@ NxResult<ContentEntry> read_content(const pugi::xml_node& content) {
   return entry;
 }
 
-// Refuses what pugixml would accept silently: a DOCTYPE, no root element or more than one, and
-// text outside the root. Declarations, comments and processing instructions may surround it.
+// Refuses what pugixml would accept silently: a DOCTYPE, no root element or more than one, text
+// outside the root, and an XML declaration anywhere but at the very start of the document.
+// Comments and processing instructions may surround the root.
 NxResult<pugi::xml_node> single_root(const pugi::xml_document& document) {
   pugi::xml_node root;
   for (pugi::xml_node node : document.children()) {
     switch (node.type()) {
+      case pugi::node_declaration:
+        if (node != document.first_child()) {
+          return std::unexpected(
+              NxError::cnmt_xml("an XML declaration is allowed only at the start"));
+        }
+        break;
       case pugi::node_doctype:
         return std::unexpected(NxError::cnmt_xml("a document type declaration is not allowed"));
       case pugi::node_element:

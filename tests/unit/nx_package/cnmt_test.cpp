@@ -156,6 +156,9 @@ TEST(ParseCnmtXml, RefusesDocumentsOfTheWrongShape) {
       doc("<Version>1</Version>") + std::string("\0<Extra/>", 9),
       "<ContentMeta><Version>1</Version>",
       "<ContentMeta></contentmeta>",
+      doc("") + "<?xml version=\"1.0\"?>",
+      "<?xml version=\"1.0\"?><?xml version=\"1.0\"?>" + doc(""),
+      " <?xml version=\"1.0\"?>" + doc(""),
   };
   for (const auto& xml : cases) {
     auto info = parse_cnmt_xml(xml);
@@ -168,6 +171,9 @@ TEST(ParseCnmtXml, RefusesDocumentsOfTheWrongShape) {
                            doc("<Version>3</Version>") + "\n<!-- b --><?pi?>\n");
   ASSERT_TRUE(ok.has_value()) << ok.error().text();
   EXPECT_EQ(ok->version, 3u);
+  auto with_bom =
+      parse_cnmt_xml("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n" + doc(""));
+  EXPECT_TRUE(with_bom.has_value()) << with_bom.error().text();
 }
 
 TEST(ParseCnmtXml, NamesAWrongRoot) {
