@@ -60,8 +60,8 @@ const std::array<CommandSpec, COMMAND_COUNT>& command_table() {
 }
 
 const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.name == name) return &spec;
+  for (const CommandSpec& command : kCommands) {
+    if (command.name == name) return &command;
   }
   return nullptr;
 }

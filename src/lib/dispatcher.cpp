@@ -13,10 +13,10 @@ namespace {
 
 // Runs the body and gives its one answer; an exception out of the body becomes an error answer,
 // so the page never waits for an answer that cannot come.
-void run_body(const CommandSpec& spec, AppHandle& app, const json::Value& args,
+void run_body(const CommandSpec& command, AppHandle& app, const json::Value& args,
               Responder& responder) {
   try {
-    Answer answer = spec.handler(Request{app, spec.name, args});
+    Answer answer = command.handler(Request{app, command.name, args});
     if (answer) {
       responder.resolve(std::move(*answer));
     } else {
@@ -29,14 +29,15 @@ void run_body(const CommandSpec& spec, AppHandle& app, const json::Value& args,
 
 }  // namespace
 
-void dispatch(const CommandSpec& spec, AppHandle& app, json::Value args, Responder responder) {
-  if (spec.runs == RunsOn::MainThread) {
-    run_body(spec, app, args, responder);
+void dispatch(const CommandSpec& command, AppHandle& app, json::Value args, Responder responder) {
+  if (command.runs == RunsOn::MainThread) {
+    run_body(command, app, args, responder);
     return;
   }
-  runtime().spawn([spec, &app, args = std::move(args), responder = std::move(responder)]() mutable {
-    run_body(spec, app, args, responder);
-  });
+  runtime().spawn(
+      [command, &app, args = std::move(args), responder = std::move(responder)]() mutable {
+        run_body(command, app, args, responder);
+      });
 }
 
 std::string unknown_command_text(std::string_view command) {
@@ -45,8 +46,8 @@ std::string unknown_command_text(std::string_view command) {
 
 void invoke_handler(AppHandle& app, std::string_view command, std::string_view args_json,
                     Responder responder) {
-  const CommandSpec* spec = find_command(command);
-  if (spec == nullptr) {
+  const CommandSpec* entry = find_command(command);
+  if (entry == nullptr) {
     responder.reject(unknown_command_text(command));
     return;
   }
@@ -54,13 +55,13 @@ void invoke_handler(AppHandle& app, std::string_view command, std::string_view a
   if (args_json.find_first_not_of(" \t\r\n") != std::string_view::npos) {
     auto parsed = json::parse(args_json);
     if (!parsed) {
-      responder.reject("invalid args for command `" + std::string(spec->name) +
+      responder.reject("invalid args for command `" + std::string(entry->name) +
                        "`: " + parsed.error().text());
       return;
     }
     args = std::move(*parsed);
   }
-  dispatch(*spec, app, std::move(args), std::move(responder));
+  dispatch(*entry, app, std::move(args), std::move(responder));
 }
 
 }  // namespace lib

@@ -10,11 +10,11 @@
 
 namespace lib {
 
-// Main thread. Runs one request of the command `spec`. A main-thread command runs its body now
+// Main thread. Runs one request of the command `entry`. A main-thread command runs its body now
 // and answers before returning; a task command starts a task on the runtime, which decodes the
 // arguments, runs the body and answers. A body that throws is answered with the description of
 // that abnormal end. `app` must outlive every task and worker it starts.
-void dispatch(const CommandSpec& spec, AppHandle& app, json::Value args, Responder responder);
+void dispatch(const CommandSpec& entry, AppHandle& app, json::Value args, Responder responder);
 
 // Any thread. The bridge's own text for a command name that matches no command.
 std::string unknown_command_text(std::string_view command);

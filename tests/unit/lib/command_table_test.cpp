@@ -39,11 +39,11 @@ TEST(CommandTable, HoldsTheTwentyThreeCommandsWithWhereEachRuns) {
   };
   std::map<std::string, RunsOn> actual;
   int main_thread = 0, tasks = 0, blocking = 0;
-  for (const auto& spec : lib::command_table()) {
-    actual[std::string(spec.name)] = spec.runs;
-    main_thread += spec.runs == RunsOn::MainThread;
-    tasks += spec.runs != RunsOn::MainThread;
-    blocking += spec.runs == RunsOn::BlockingPool;
+  for (const auto& command : lib::command_table()) {
+    actual[std::string(command.name)] = command.runs;
+    main_thread += command.runs == RunsOn::MainThread;
+    tasks += command.runs != RunsOn::MainThread;
+    blocking += command.runs == RunsOn::BlockingPool;
   }
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(main_thread, 12);
@@ -53,9 +53,9 @@ TEST(CommandTable, HoldsTheTwentyThreeCommandsWithWhereEachRuns) {
 
 TEST(CommandTable, DeclaresTheJsonArgumentsInDecodingOrder) {
   auto args_of = [](std::string_view name) {
-    const auto* spec = lib::find_command(name);
-    EXPECT_NE(spec, nullptr) << name;
-    return spec->json_args;
+    const auto* command = lib::find_command(name);
+    EXPECT_NE(command, nullptr) << name;
+    return command->json_args;
   };
   using Args = std::array<std::string_view, 2>;
   EXPECT_EQ(args_of("save_settings"), (Args{"settings", ""}));

@@ -28,9 +28,9 @@ std::string this_thread_id() {
 TEST(Dispatch, AThrowingBodyIsAnsweredExactlyOnce) {
   lib_test::RecordingApp app;
   for (auto runs : {lib::RunsOn::MainThread, lib::RunsOn::Task}) {
-    lib::CommandSpec spec{"boom", runs, {}, throwing_body};
+    lib::CommandSpec command{"boom", runs, {}, throwing_body};
     lib_test::AnswerBox box;
-    lib::dispatch(spec, app, json::Value::object({}), box.responder());
+    lib::dispatch(command, app, json::Value::object({}), box.responder());
     auto answer = box.wait();
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->ok);
