@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   python3 python3-cryptography python3-zstandard zstd openssl
   xvfb xauth xdotool imagemagick
+  locales libc-l10n
 )
 
 missing=()
@@ -24,4 +25,13 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Tests check that error texts stay English under an Italian locale, whose system messages
+# (libc-l10n) would otherwise leak into them.
+if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" sed -i 's/^# *it_IT.UTF-8 UTF-8/it_IT.UTF-8 UTF-8/' /etc/locale.gen
+  "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
