@@ -1,8 +1,9 @@
 #include "discovery/emulator_settings.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <array>
+#include <cstddef>
 #include <nlohmann/json.hpp>
+#include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 
 #include "discovery/names.hpp"
@@ -11,14 +12,22 @@ namespace discovery {
 
 namespace {
 
-// The whole file, or nothing when it cannot be opened or read.
+// The whole file, or nothing when it cannot be opened or read. Only a regular file is read, and
+// it is opened without blocking: a FIFO named like a settings file must not hang the search.
 std::optional<std::string> read_whole(const std::filesystem::path& file) {
-  if (has_nul(file.native())) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
+  auto reader = nx::FileReader::open(file);
+  if (!reader) return std::nullopt;
+  std::string text;
+  std::array<std::byte, 64 * 1024> chunk;
+  for (;;) {
+    auto n = reader->read(chunk);
+    if (!n) {
+      if (n.error().kind == nx::IoKind::Interrupted) continue;
+      return std::nullopt;
+    }
+    if (*n == 0) return text;
+    text.append(reinterpret_cast<const char*>(chunk.data()), *n);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -128,6 +129,20 @@ TEST_F(FindCandidates, AbsoluteXdgRootsReplaceTheHomeDefaultsButNotRyujinx) {
                                              (games_ / "Updates").string()));
   EXPECT_THAT(found.keys, ElementsAre((xdg / "data/sudachi/keys/prod.keys").string(),
                                       (h / ".switch/prod.keys").string()));
+}
+
+TEST_F(FindCandidates, SettingsFilesThatAreFifosAreSkippedWithoutWaiting) {
+  const fs::path h = home_.path();
+  // A FIFO opened for reading would wait for a writer for ever.
+  fs::create_directories(h / ".config/yuzu");
+  ASSERT_EQ(::mkfifo((h / ".config/yuzu/qt-config.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((h / ".config/yuzu/sdl2-config.ini").c_str(), 0600), 0);
+  fs::remove(h / ".config/Ryujinx/Config.json");
+  ASSERT_EQ(::mkfifo((h / ".config/Ryujinx/Config.json").c_str(), 0600), 0);
+  const auto found = discovery::find_candidates(env_of({{"HOME", h.string()}}));
+  // Eden's settings are still read.
+  EXPECT_THAT(found.gameFolders, testing::Contains(games_.string()));
+  EXPECT_THAT(found.keys, testing::Contains((h / ".switch/prod.keys").string()));
 }
 
 TEST_F(FindCandidates, LinkedKeysCountAndOnlyEqualTextsMerge) {
