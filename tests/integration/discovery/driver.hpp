@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pkggen.hpp"
 #include "temp_dir.hpp"
 
 // Runs commands through the developer driver, as the page would through the dispatcher.
@@ -22,18 +23,7 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-// Single-quotes a text for the shell.
-inline std::string shell_quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+using testing_support::shell_quoted;
 
 struct Outcome {
   int status = -1;
@@ -67,11 +57,7 @@ inline Outcome invoke(const fs::path& cwd, const std::vector<std::string>& env,
 
 // Runs one of the package or firmware generators of tests/fixtures/pkggen into `out`.
 inline void generate(std::string_view what, const fs::path& out) {
-  const std::string cmd =
-      std::string(QV_PYTHON) + " " +
-      shell_quoted(std::string(QV_SOURCE_DIR) + "/tests/fixtures/pkggen/pkggen.py") + " " +
-      std::string(what) + " " + shell_quoted(out.string());
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  testing_support::run_pkggen(what, out);
 }
 
 }  // namespace discovery_cli

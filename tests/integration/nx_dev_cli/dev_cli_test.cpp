@@ -9,34 +9,15 @@
 #include <sstream>
 #include <string>
 
+#include "pkggen.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh temporary folder, removed when the test program ends.
-struct TempRoot {
-  fs::path path;
-  TempRoot() {
-    std::string tmpl = (fs::temp_directory_path() / "nxcli-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempRoot() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 // Runs the fixture generator once per test program.
 const fs::path& fixtures() {
-  static TempRoot root;
-  static bool done = [] {
-    std::string command = std::string(QV_PYTHON) + " '" + QV_SOURCE_DIR +
-                          "/tests/fixtures/pkggen/pkggen.py' all '" + root.path.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return true;
-  }();
-  (void)done;
-  return root.path;
+  return testing_support::pkggen_fixtures();
 }
 
 std::string slurp(const fs::path& path) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "pkggen.hpp"
 #include "temp_dir.hpp"
 
 // Fresh folders and small files for the discovery tests.
@@ -19,18 +20,14 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-// Writes the package fixtures of tests/fixtures/pkggen into `out`, once per call.
+// Writes the package fixtures of tests/fixtures/pkggen into `out`.
 inline void generate_packages(const fs::path& out) {
-  const std::string cmd = std::string(QV_PYTHON) + " '" + QV_SOURCE_DIR +
-                          "/tests/fixtures/pkggen/pkggen.py' packages '" + out.string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  testing_support::run_pkggen("packages", out);
 }
 
 // Writes the firmware fixtures of tests/fixtures/pkggen into `out`.
 inline void generate_firmware(const fs::path& out) {
-  const std::string cmd = std::string(QV_PYTHON) + " '" + QV_SOURCE_DIR +
-                          "/tests/fixtures/pkggen/pkggen.py' firmware '" + out.string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  testing_support::run_pkggen("firmware", out);
 }
 
 }  // namespace discovery_test

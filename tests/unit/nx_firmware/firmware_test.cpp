@@ -8,36 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "pkggen.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nx::firmware::inspect_dir;
 using nx::firmware::inspect_zip;
 
-// A fresh temporary folder, removed when the test program ends.
-struct TempRoot {
-  fs::path path;
-  TempRoot() {
-    std::string tmpl = (fs::temp_directory_path() / "nxfw-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempRoot() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-// Runs the firmware fixture generator once per test program.
+// The generated firmware fixtures.
 const fs::path& firmware_dir() {
-  static TempRoot root;
-  static bool done = [] {
-    std::string command = std::string(QV_PYTHON) + " '" + QV_SOURCE_DIR +
-                          "/tests/fixtures/pkggen/pkggen.py' firmware '" + root.path.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return true;
-  }();
-  (void)done;
-  return root.path;
+  static const fs::path dir = testing_support::pkggen_fixtures() / "firmware";
+  return dir;
 }
 
 struct Counts {

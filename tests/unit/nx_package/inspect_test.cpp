@@ -136,8 +136,8 @@ TEST(Inspect, ListsNczEntriesAndKeepsGoingPastADamagedHeader) {
 
 TEST(Inspect, TellsNszByTheFileNameExtension) {
   const auto src = generated("packages") / "cnmt-version-0.nsp";
-  TempRoot root("nxext");
-  const std::filesystem::path& dir = root.path;
+  testing_support::TempDir root;
+  const std::filesystem::path& dir = root.path();
   struct Case {
     const char* name;
     bool nsz;
