@@ -31,7 +31,11 @@ FileWriter::FileWriter(int fd, std::size_t capacity)
     : fd_(fd), cap_(capacity), buf_(new std::byte[capacity]) {}
 
 FileWriter::FileWriter(FileWriter&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), cap_(o.cap_), buf_(std::move(o.buf_)), len_(o.len_) {}
+    : fd_(std::exchange(o.fd_, -1)),
+      cap_(o.cap_),
+      buf_(std::move(o.buf_)),
+      len_(o.len_),
+      position_(o.position_) {}
 
 FileWriter& FileWriter::operator=(FileWriter&& o) noexcept {
   if (this != &o) {
@@ -40,6 +44,7 @@ FileWriter& FileWriter::operator=(FileWriter&& o) noexcept {
     cap_ = o.cap_;
     buf_ = std::move(o.buf_);
     len_ = o.len_;
+    position_ = o.position_;
   }
   return *this;
 }
@@ -67,6 +72,7 @@ std::expected<void, IoError> FileWriter::write_through(std::span<const std::byte
 }
 
 std::expected<void, IoError> FileWriter::write(std::span<const std::byte> data) {
+  position_ += data.size();
   // A large range goes straight to the file after what is buffered: copying megabytes into the
   // buffer first would only add a pass over memory, and the file still grows front to back.
   if (len_ + data.size() > cap_ || data.size() >= kDirectWrite) {

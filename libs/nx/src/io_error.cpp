@@ -18,7 +18,9 @@ locale_t c_locale() {
 
 }  // namespace
 
-std::string os_error_description(int errnum) { return strerror_l(errnum, c_locale()); }
+std::string os_error_description(int errnum) {
+  return strerror_l(errnum, c_locale());
+}
 
 std::string os_error_text(int errnum) {
   std::string text = os_error_description(errnum);

@@ -28,7 +28,7 @@ std::size_t configure(ZSTD_DCtx* dctx) {
 
 }  // namespace
 
-SolidBody::SolidBody(pfs0::Pfs0EntryReader& reader, std::vector<std::byte>& input)
+SolidBody::SolidBody(pfs0::Pfs0EntryReader& reader, std::span<std::byte> input)
     : reader_(reader), input_(input) {}
 
 SolidBody::~SolidBody() {

@@ -13,7 +13,7 @@ namespace nx::ncz::detail {
 // One zstd stream from the body offset to the entry's end.
 class SolidBody {
  public:
-  SolidBody(pfs0::Pfs0EntryReader& reader, std::vector<std::byte>& input);
+  SolidBody(pfs0::Pfs0EntryReader& reader, std::span<std::byte> input);
   SolidBody(const SolidBody&) = delete;
   SolidBody& operator=(const SolidBody&) = delete;
   ~SolidBody();
@@ -25,7 +25,7 @@ class SolidBody {
 
  private:
   pfs0::Pfs0EntryReader& reader_;
-  std::vector<std::byte>& input_;
+  std::span<std::byte> input_;
   ZSTD_DCtx* dctx_ = nullptr;
   std::size_t in_pos_ = 0;
   std::size_t in_len_ = 0;

@@ -1,10 +1,9 @@
 #include "nx/ncz_restore.hpp"
 
-#include <zstd.h>
-
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <new>
 #include <variant>
 
 #include "le.hpp"
@@ -31,6 +30,13 @@ NxResult<void> hashed(pfs0::HashingEntryWriter& out, std::span<const std::byte> 
   return {};
 }
 
+// The length of the next piece of at most `left` bytes: up to the next file offset that is a
+// multiple of kChunkSize.
+std::size_t next_piece(const pfs0::Pfs0Writer& writer, std::uint64_t left) {
+  const std::uint64_t to_boundary = kChunkSize - writer.out->position() % kChunkSize;
+  return static_cast<std::size_t>(std::min(left, to_boundary));
+}
+
 // Same saturating end as the header reader: offset + size, never below the offset.
 std::int64_t section_end(const NczSection& s) {
   std::int64_t end;
@@ -47,8 +53,7 @@ NxResult<std::uint64_t> copy_plain(pfs0::Pfs0EntryReader& reader, const pfs0::Pl
   std::uint64_t copied = 0;
   while (copied < entry.size) {
     if (cancelled(*job.cancel)) return std::unexpected(NxError::cancelled());
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(entry.size - copied, kChunkSize));
+    const std::size_t want = next_piece(*job.writer, entry.size - copied);
     auto n = pfs0::entry_read(reader, std::span(buffer, want));
     if (!n) {
       if (n.error().kind == IoKind::Interrupted) return std::unexpected(NxError::cancelled());
@@ -73,8 +78,11 @@ NxResult<std::uint64_t> copy_plain(pfs0::Pfs0EntryReader& reader, const pfs0::Pl
 
 RestoreBuffers::RestoreBuffers()
     : data(new std::byte[kChunkSize]),
-      zeros(new std::byte[kChunkSize]()),
-      input(ZSTD_DStreamInSize()) {}
+      zeros(static_cast<std::byte*>(std::calloc(kChunkSize, 1))),
+      input_memory(new std::byte[kChunkSize]),
+      input(input_memory.get(), kChunkSize) {
+  if (!zeros) throw std::bad_alloc();
+}
 
 NxResult<void> restore_entry(pfs0::Pfs0EntryReader& reader, std::uint64_t entry_size,
                              std::string_view name, pfs0::HashingEntryWriter& out,
@@ -127,8 +135,7 @@ NxResult<void> restore_entry(pfs0::Pfs0EntryReader& reader, std::uint64_t entry_
     // The gap holds bytes that lie in no section: zeros that the body does not store.
     while (position < start) {
       if (cancelled(cancel)) return std::unexpected(NxError::cancelled());
-      const auto n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(start - position, kChunkSize));
+      const std::size_t n = next_piece(out.writer(), start - position);
       if (auto ok = hashed(out, std::span(buffers.zeros.get(), n)); !ok) return ok;
       position += n;
       report(progress, done_at_start + position, total, name);
@@ -137,7 +144,7 @@ NxResult<void> restore_entry(pfs0::Pfs0EntryReader& reader, std::uint64_t entry_
     if (encrypted) cipher.reset(section.key, initial_counter(section.counter, start));
     while (position < end) {
       if (cancelled(cancel)) return std::unexpected(NxError::cancelled());
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(end - position, kChunkSize));
+      const std::size_t n = next_piece(out.writer(), end - position);
       std::span<std::byte> chunk(buffers.data.get(), n);
       if (auto ok = fill(chunk); !ok) return ok;
       if (encrypted) cipher.apply(chunk);

@@ -152,3 +152,36 @@ TEST_F(NszConvert, CancelKeepsTheOlderDestinationAndAStampForcesWorkOnlyWhenChan
 }
 
 }  // namespace
+
+// A folder on a file system too small for the NSP: the conversion fails with the system's text,
+// leaves no .part and keeps the older file.
+TEST_F(NszConvert, ADiskWithoutRoomFailsAndLeavesNothingBehind) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const nlohmann::json* pick = nullptr;
+  for (const auto& c : cases) {
+    if (!c["expected"].is_null() && std::string(c["input"]).ends_with(".nsz") &&
+        fs::file_size(std::string(c["expected"])) > 0x20000) {
+      pick = &c;
+      break;
+    }
+  }
+  ASSERT_NE(pick, nullptr);
+  const fs::path small = root / "small";
+  fs::create_directories(small);
+  // The mount lives in a private mount namespace, so it is gone with the shell; the shell reports
+  // what the folder held after the conversion.
+  const std::string script =
+      "mount -t tmpfs -o size=64k qv-test \"$1\" || exit 99\n"
+      "printf older > \"$1/g.nsp\"\n"
+      "\"$2\" nsz-convert \"$3\" \"$1\" g.nsp\n"
+      "echo \"status $?\"\n"
+      "ls -A \"$1\"\n"
+      "cat \"$1/g.nsp\"\n";
+  Outcome r =
+      run({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+           small.string(), std::string(QV_BIN_DIR) + "/qv-dev", std::string((*pick)["input"])},
+          root);
+  if (r.status == 99 || r.status == 1) GTEST_SKIP() << "no private mount here: " << r.err;
+  EXPECT_EQ(r.out, "status 1\ng.nsp\nolder");
+  EXPECT_EQ(last_line(r.err), "i/o error: No space left on device (os error 28)");
+}

@@ -47,21 +47,28 @@ class ConvertTest : public ::testing::Test {
 };
 
 // Sections: a filler-forming start at 0x8000 (so the body feeds the filler), an encrypted section
-// that starts unaligned, a zero gap over 1 MiB, and a section of another crypto type.
+// that starts unaligned, a zero gap over 1 MiB, a section of 2.2 MiB and one of another crypto
+// type. Behind a plain entry of 2.5 MiB, the gap and the large section cross the points where the
+// output is cut into pieces (file offsets that are multiples of 2 MiB).
 const std::vector<Section> kSections = {
     {0x8000, 0x1000, 3, 0x11, 0x22},
     {0x9005, 0x2345, 4, 0x33, 0x44},
-    {0x120000, 0x30000, 3, 0x55, 0x66},
-    {0x150000, 0x800, 1, 0x77, 0x88},
+    {0x120000, 0x230000, 3, 0x55, 0x66},
+    {0x360000, 0x800, 1, 0x77, 0x88},
 };
 
 TEST_F(ConvertTest, RestoresSolidNczByteForByteThenSkipsByStamp) {
   Nca nca = make_nca(kSections);
   Bytes ticket(0x2c0, std::byte{7});
+  Bytes plain(0x280003);
+  for (std::size_t i = 0; i < plain.size(); ++i)
+    plain[i] = std::byte(i * 131 % 251);
   fs::path src = dir.write("game.NSZ", package({{"t.tik", ticket},
+                                                {"plain.bin", plain},
                                                 {nca.id + ".NCZ", solid_ncz(nca, kSections)},
                                                 {"empty.bin", {}}}));
-  Bytes expected = package({{"t.tik", ticket}, {nca.id + ".nca", nca.data}, {"empty.bin", {}}});
+  Bytes expected = package(
+      {{"t.tik", ticket}, {"plain.bin", plain}, {nca.id + ".nca", nca.data}, {"empty.bin", {}}});
 
   auto dest = convert(src, "game.nsp");
   ASSERT_TRUE(dest.has_value()) << dest.error();
@@ -74,8 +81,8 @@ TEST_F(ConvertTest, RestoresSolidNczByteForByteThenSkipsByStamp) {
             stamp);
   // Progress starts at the header length and ends at the total, which is the file's size.
   ASSERT_FALSE(calls.done.empty());
-  const auto header = nx::pfs0::build_header(
-      std::vector<nx::pfs0::PlannedEntry>{{"t.tik", 0}, {nca.id + ".nca", 0}, {"empty.bin", 0}});
+  const auto header = nx::pfs0::build_header(std::vector<nx::pfs0::PlannedEntry>{
+      {"t.tik", 0}, {"plain.bin", 0}, {nca.id + ".nca", 0}, {"empty.bin", 0}});
   EXPECT_EQ(calls.done.front(), header->size());
   EXPECT_EQ(calls.done.back(), expected.size());
   EXPECT_EQ(calls.total, expected.size());

@@ -88,6 +88,8 @@ class FileWriter {
   std::expected<void, IoError> write(std::span<const std::byte> data);
   // Writes the buffered bytes out.
   std::expected<void, IoError> flush();
+  // The file offset the next byte written will have.
+  std::uint64_t position() const { return position_; }
   // Flushes, then asks the kernel to put the data on the disk (fdatasync).
   std::expected<void, IoError> sync();
   // Closes the descriptor; buffered bytes that were not flushed are lost.
@@ -101,6 +103,7 @@ class FileWriter {
   std::size_t cap_ = 0;
   std::unique_ptr<std::byte[]> buf_;
   std::size_t len_ = 0;
+  std::uint64_t position_ = 0;
 };
 
 }  // namespace nx

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
@@ -34,16 +35,25 @@ struct ConversionJob {
   const std::atomic<bool>* cancel = nullptr;
 };
 
-// The size of the chunks that are read, restored and written.
-inline constexpr std::size_t kChunkSize = 1024 * 1024;
+// The size of the chunks that are read, restored and written. Chunks end where the output's
+// file offset is a multiple of this size (see next_piece), so that every write but the first
+// fills whole pages of the page cache, large ones included, instead of starting inside a page
+// the kernel must first zero or read.
+inline constexpr std::size_t kChunkSize = 2 * 1024 * 1024;
 
-// The working memory of a job, allocated once: two 1 MiB buffers (section data and zeros), the
-// decoder's input buffer and the block buffer (grown to the largest block met).
+// The working memory of a job, allocated once: three buffers of kChunkSize (section data, zeros
+// and the decoder's input, large enough that a compressed block rarely straddles two reads) and
+// the block buffer (grown to the largest block met). None is filled in advance: each page costs
+// its first write, and the zeros come from calloc, whose fresh pages cost nothing while only read.
 struct RestoreBuffers {
+  struct Free {
+    void operator()(std::byte* p) const { std::free(p); }
+  };
   RestoreBuffers();
   std::unique_ptr<std::byte[]> data;
-  std::unique_ptr<std::byte[]> zeros;
-  std::vector<std::byte> input;
+  std::unique_ptr<std::byte[], Free> zeros;
+  std::unique_ptr<std::byte[]> input_memory;
+  std::span<std::byte> input;
   std::unique_ptr<std::byte[]> block;
   std::size_t block_capacity = 0;
 };
