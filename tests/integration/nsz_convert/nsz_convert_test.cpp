@@ -70,6 +70,16 @@ class NszConvert : public ::testing::Test {
       t.pop_back();
     return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
   }
+  // A generated NSZ that converts, with an NSP of more than 128 KiB.
+  const nlohmann::json* valid_nsz_over_128_kib() const {
+    for (const auto& c : cases) {
+      if (!c["expected"].is_null() && std::string(c["input"]).ends_with(".nsz") &&
+          fs::file_size(std::string(c["expected"])) > 0x20000) {
+        return &c;
+      }
+    }
+    return nullptr;
+  }
   static bool has_part(const fs::path& dir) {
     std::error_code ec;
     for (auto& e : fs::directory_iterator(dir, ec)) {
@@ -109,14 +119,7 @@ TEST_F(NszConvert, EveryGeneratedPackageConvertsOrFailsExactly) {
 }
 
 TEST_F(NszConvert, CancelKeepsTheOlderDestinationAndAStampForcesWorkOnlyWhenChanged) {
-  const nlohmann::json* pick = nullptr;
-  for (const auto& c : cases) {
-    if (!c["expected"].is_null() && std::string(c["input"]).ends_with(".nsz") &&
-        fs::file_size(std::string(c["expected"])) > 0x20000) {
-      pick = &c;
-      break;
-    }
-  }
+  const nlohmann::json* pick = valid_nsz_over_128_kib();
   ASSERT_NE(pick, nullptr);
   const fs::path out = root / "cancel";
   fs::create_directories(out);
@@ -157,14 +160,7 @@ TEST_F(NszConvert, CancelKeepsTheOlderDestinationAndAStampForcesWorkOnlyWhenChan
 // leaves no .part and keeps the older file.
 TEST_F(NszConvert, ADiskWithoutRoomFailsAndLeavesNothingBehind) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-  const nlohmann::json* pick = nullptr;
-  for (const auto& c : cases) {
-    if (!c["expected"].is_null() && std::string(c["input"]).ends_with(".nsz") &&
-        fs::file_size(std::string(c["expected"])) > 0x20000) {
-      pick = &c;
-      break;
-    }
-  }
+  const nlohmann::json* pick = valid_nsz_over_128_kib();
   ASSERT_NE(pick, nullptr);
   const fs::path small = root / "small";
   fs::create_directories(small);
