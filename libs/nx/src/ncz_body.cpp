@@ -159,9 +159,8 @@ NxResult<std::size_t> BlockBody::decode(std::size_t, std::uint64_t compressed, s
   std::size_t in_pos = 0, in_len = 0;
   while (out.pos < out.size) {
     if (in_pos == in_len && left > 0) {
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(left, buffers_.input.size()));
-      auto n = pfs0::entry_read(reader_, std::span(buffers_.input.data(), want));
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkSize));
+      auto n = pfs0::entry_read(reader_, std::span(buffers_.input.get(), want));
       if (!n) {
         if (n.error().kind == IoKind::Interrupted) continue;
         return std::unexpected(map_zstd_error("NCZBLOCK", n.error()));
@@ -171,7 +170,7 @@ NxResult<std::size_t> BlockBody::decode(std::size_t, std::uint64_t compressed, s
       in_pos = 0;
       in_len = *n;
     }
-    ZSTD_inBuffer in{buffers_.input.data(), in_len, in_pos};
+    ZSTD_inBuffer in{buffers_.input.get(), in_len, in_pos};
     const std::size_t out_before = out.pos;
     const std::size_t rc = ZSTD_decompressStream(dctx_, &out, &in);
     if (ZSTD_isError(rc)) return std::unexpected(map_zstd_error("NCZBLOCK", zstd_failure(rc)));

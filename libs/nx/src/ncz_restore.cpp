@@ -79,8 +79,7 @@ NxResult<std::uint64_t> copy_plain(pfs0::Pfs0EntryReader& reader, const pfs0::Pl
 RestoreBuffers::RestoreBuffers()
     : data(new std::byte[kChunkSize]),
       zeros(static_cast<std::byte*>(std::calloc(kChunkSize, 1))),
-      input_memory(new std::byte[kChunkSize]),
-      input(input_memory.get(), kChunkSize) {
+      input(new std::byte[kChunkSize]) {
   if (!zeros) throw std::bad_alloc();
 }
 
@@ -111,7 +110,8 @@ NxResult<void> restore_entry(pfs0::Pfs0EntryReader& reader, std::uint64_t entry_
     if (auto ok = pfs0::entry_seek(reader, header->body_offset); !ok) {
       return std::unexpected(NxError::io(ok.error()));
     }
-    auto& solid = body.emplace<detail::SolidBody>(reader, buffers.input);
+    auto& solid =
+        body.emplace<detail::SolidBody>(reader, std::span(buffers.input.get(), kChunkSize));
     if (auto ok = solid.start(); !ok) return ok;
   }
   auto fill = [&](std::span<std::byte> chunk) -> NxResult<void> {

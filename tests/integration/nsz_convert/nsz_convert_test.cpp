@@ -154,8 +154,6 @@ TEST_F(NszConvert, CancelKeepsTheOlderDestinationAndAStampForcesWorkOnlyWhenChan
   EXPECT_NE(forced.err.find("converted "), std::string::npos);
 }
 
-}  // namespace
-
 // A folder on a file system too small for the NSP: the conversion fails with the system's text,
 // leaves no .part and keeps the older file.
 TEST_F(NszConvert, ADiskWithoutRoomFailsAndLeavesNothingBehind) {
@@ -181,3 +179,5 @@ TEST_F(NszConvert, ADiskWithoutRoomFailsAndLeavesNothingBehind) {
   EXPECT_EQ(r.out, "status 1\ng.nsp\nolder");
   EXPECT_EQ(last_line(r.err), "i/o error: No space left on device (os error 28)");
 }
+
+}  // namespace

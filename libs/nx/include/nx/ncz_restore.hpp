@@ -52,8 +52,7 @@ struct RestoreBuffers {
   RestoreBuffers();
   std::unique_ptr<std::byte[]> data;
   std::unique_ptr<std::byte[], Free> zeros;
-  std::unique_ptr<std::byte[]> input_memory;
-  std::span<std::byte> input;
+  std::unique_ptr<std::byte[]> input;
   std::unique_ptr<std::byte[]> block;
   std::size_t block_capacity = 0;
 };
