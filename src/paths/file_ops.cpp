@@ -1,7 +1,10 @@
 #include "paths/file_ops.hpp"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -35,7 +38,45 @@ int make_all(const std::filesystem::path& dir) {
   return make_one(dir);
 }
 
+// Removes `name` inside the folder `dir_fd`. The folder is opened with O_NOFOLLOW and walked
+// through its descriptor, so a link swapped in meanwhile is never followed out of the tree.
+int remove_at(int dir_fd, const char* name) {
+  if (::unlinkat(dir_fd, name, 0) == 0) return 0;
+  if (errno != EISDIR) return errno;
+  const int fd = ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
+    const std::string_view child = entry->d_name;
+    if (child == "." || child == "..") continue;
+    if ((err = remove_at(::dirfd(dir), entry->d_name)) != 0) break;
+  }
+  ::closedir(dir);
+  if (err != 0) return err;
+  return ::unlinkat(dir_fd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
 }  // namespace
+
+std::expected<void, nx::IoError> remove_tree(const std::filesystem::path& path) {
+  if (auto ok = nx::check_path(path); !ok) return ok;
+  if (const int err = remove_at(AT_FDCWD, path.c_str()); err != 0) {
+    return std::unexpected(nx::IoError::from_errno(err));
+  }
+  return {};
+}
 
 std::expected<void, nx::IoError> create_dir_all(const std::filesystem::path& dir) {
   if (auto ok = nx::check_path(dir); !ok) return ok;

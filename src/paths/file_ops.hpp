@@ -24,6 +24,11 @@ namespace paths {
 [[nodiscard]] std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,
                                                                 std::string_view bytes);
 
+// Removes `path` and, when it is a folder, everything below it. A symbolic link is removed
+// itself and never followed, also one that points at a folder. Stops at the first failure and
+// returns it. Any thread.
+[[nodiscard]] std::expected<void, nx::IoError> remove_tree(const std::filesystem::path& path);
+
 // `text` cut at each line feed; a carriage return just before a line feed goes with it, and a
 // line feed at the very end yields no final empty line. Any thread.
 std::vector<std::string> split_lines(std::string_view text);
