@@ -1,7 +1,7 @@
 #include "engine/mods.hpp"
 
-#include <glib.h>
 #include <errno.h>
+#include <glib.h>
 #include <stdio.h>
 #include <sys/stat.h>
 

@@ -70,6 +70,31 @@ int remove_at(int dir_fd, const char* name) {
 
 }  // namespace
 
+std::expected<void, nx::IoError> copy_file_with_mode(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) {
+  auto reader = nx::FileReader::open(from, 1 << 20);
+  if (!reader) return std::unexpected(reader.error());
+  struct stat info;
+  if (::fstat(reader->fd(), &info) != 0) return std::unexpected(nx::IoError::from_errno(errno));
+  auto writer = nx::FileWriter::create(to, 1 << 20);
+  if (!writer) return std::unexpected(writer.error());
+  std::vector<std::byte> chunk(1 << 20);
+  for (;;) {
+    auto n = reader->read(chunk);
+    if (!n) {
+      if (n.error().kind == nx::IoKind::Interrupted) continue;
+      return std::unexpected(n.error());
+    }
+    if (*n == 0) break;
+    if (auto ok = writer->write(std::span(chunk.data(), *n)); !ok) return ok;
+  }
+  if (auto ok = writer->flush(); !ok) return ok;
+  if (::chmod(to.c_str(), info.st_mode & 07777) != 0) {
+    return std::unexpected(nx::IoError::from_errno(errno));
+  }
+  return {};
+}
+
 std::expected<void, nx::IoError> remove_tree(const std::filesystem::path& path) {
   if (auto ok = nx::check_path(path); !ok) return ok;
   if (const int err = remove_at(AT_FDCWD, path.c_str()); err != 0) {

@@ -24,6 +24,11 @@ namespace paths {
 [[nodiscard]] std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,
                                                                 std::string_view bytes);
 
+// Copies the regular file `from` over `to` (created or truncated), then gives `to` the permission
+// bits of `from`. Any thread.
+[[nodiscard]] std::expected<void, nx::IoError> copy_file_with_mode(
+    const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes `path` and, when it is a folder, everything below it. A symbolic link is removed
 // itself and never followed, also one that points at a folder. Stops at the first failure and
 // returns it. Any thread.
