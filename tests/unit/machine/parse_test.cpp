@@ -24,13 +24,13 @@ TEST(ParseXrandr, CurrentModesWithRoundedRates) {
       // A line with "*" but no usable mode is skipped.
       {"weird* 60.00*", {}},
       {"x600 60*", {}},
+      {"800x600*", {}},
       {"800x 60*", {}},
       {"-800x600 60*", {}},
       {"800x600x 60*", {}},
       {"99999999999x600 60*", {}},
       {"DP-1 connected primary 2560x1440+0+0", {}},
       // A rate that is missing, unparsable or out of range.
-      {"800x600*", {}},
       {"800x600 abc*", {{800, 600, 0}}},
       {"800x600 -5*", {{800, 600, 0}}},
       {"800x600 nan*", {{800, 600, 0}}},
