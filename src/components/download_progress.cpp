@@ -18,9 +18,10 @@ void report_download_progress(DownloadProgressState& state, std::uint64_t done,
   const std::string total_mb = std::to_string(total / 1'000'000);
   std::string detail = i18n::fill(i18n::tr("Downloading from Corvalis: {done} of {total} MB"),
                                   {{"done", done_mb}, {"total", total_mb}});
-  // An empty file is complete the moment it starts.
+  // The share first, so a finished download reports exactly 0.9; an empty file is finished at
+  // once.
   const double fraction =
-      total == 0 ? 0.9 : 0.9 * static_cast<double>(done) / static_cast<double>(total);
+      total == 0 ? 0.9 : 0.9 * (static_cast<double>(done) / static_cast<double>(total));
   if (state.step) state.step(std::move(detail), fraction);
 }
 
