@@ -230,6 +230,9 @@ TEST_F(DriverTest, InstallReportsTarFailures) {
 }
 
 TEST_F(DriverTest, InstallOfTheBuiltInReleaseNeedsItsDigest) {
+  if (std::string_view(QV_BUILT_IN_SHA256) != "") {
+    GTEST_SKIP() << "this build carries the release's digest; tests never leave 127.0.0.1";
+  }
   auto r = run(spec({"install-online-engine"}));
   EXPECT_EQ(r.status.code, 1);
   EXPECT_THAT(r.err, ::testing::EndsWith(

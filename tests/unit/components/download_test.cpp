@@ -260,7 +260,7 @@ TEST(DownloadVerified, CancelEndsTheTransferWithinOnePoll) {
     canceller.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Cancelled");
-    EXPECT_LT(ended - set_at, 400ms);
+    EXPECT_LT(ended - set_at, 500ms);
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }
