@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <nx/io_error.hpp>
+#include <optional>
+#include <string>
+
+// Reading what the setup tool writes to its pipes.
+namespace native {
+
+// The size of every read from a pipe or file here.
+inline constexpr std::size_t PIPE_READ_SIZE = 8 * 1024;
+
+// Appends what `fd` gives to `out` until the end of the data, in reads of PIPE_READ_SIZE; an
+// interrupted read is retried. Answers false when a read fails (`out` keeps what came before).
+// Does not close `fd`. Any thread.
+bool read_to_end(int fd, std::string& out);
+
+// The body of the thread that drains the tool's standard error: reads `fd` to its end, closes it
+// and answers the text; the empty text when the bytes are not UTF-8, and what was read so far
+// when a read fails. Never fails. Any thread; it owns `fd` from the call on.
+std::string read_pipe_to_string(int fd);
+
+// Splits what comes through a pipe into lines: a line ends at a line feed, which is removed
+// together with a carriage return before it; bytes after the last line feed make a last line.
+// Does not own the descriptor. One thread.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line; nothing at the end of the data; the error of a failed read (an interrupted
+  // read is retried). Blocks until a whole line, the end or an error arrives.
+  std::expected<std::optional<std::string>, nx::IoError> next();
+
+ private:
+  int fd_;
+  std::string pending_;
+  std::size_t scanned_ = 0;  // bytes of pending_ known to hold no line feed
+  bool at_end_ = false;
+};
+
+}  // namespace native
