@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <nx/file_io.hpp>
-#include <nx/unicode_space.hpp>
+#include <nx/text.hpp>
 #include <nx/utf8.hpp>
 #include <optional>
 
