@@ -8,7 +8,8 @@
 #include <memory>
 #include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
-#include <system_error>
+
+#include "paths/file_ops.hpp"
 
 namespace native {
 
@@ -112,9 +113,7 @@ std::expected<void, nx::IoError> place_content_file(const std::filesystem::path&
                                                     const std::filesystem::path& dst) {
   if (auto ok = nx::check_path(src); !ok) return ok;
   if (auto ok = nx::check_path(dst); !ok) return ok;
-  std::error_code ec;
-  std::filesystem::create_directories(dst.parent_path(), ec);
-  if (ec) return std::unexpected(nx::IoError::from_errno(ec.value()));
+  if (auto made = paths::create_dir_all(dst.parent_path()); !made) return made;
 
   if (same_length_and_mtime(src, dst)) return {};
 

@@ -1,37 +1,22 @@
 #include "native/image_state.hpp"
 
-#include <unistd.h>
-
-#include <nx/file_io.hpp>
 #include <nx/text.hpp>
 #include <nx/utf8.hpp>
 #include <optional>
 
 #include "json/parser.hpp"
 #include "native/patch_stamp.hpp"
-#include "native/pipe_text.hpp"
+#include "paths/file_ops.hpp"
 #include "paths/locators.hpp"
 
 namespace native {
 
 namespace {
 
-// The whole regular file; nothing when it cannot be opened or read. A FIFO or device named like
-// one of these files is refused rather than waited on.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  auto fd = nx::open_regular_for_read(path);
-  if (!fd) return std::nullopt;
-  std::string bytes;
-  const bool ok = read_to_end(*fd, bytes);
-  ::close(*fd);
-  if (!ok) return std::nullopt;
-  return bytes;
-}
-
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = paths::read_whole_file(path);
   if (!bytes || !nx::is_valid_utf8(*bytes)) return std::nullopt;
-  return bytes;
+  return std::move(*bytes);
 }
 
 // The string member `key` of an object, or nothing.
@@ -62,7 +47,7 @@ bool image_up_to_date(const std::filesystem::path& module_dir, const ImageWanted
   if ((update == nullptr ? std::string_view{} : std::string_view{*update}) != wanted.update) {
     return false;
   }
-  const auto stored = read_whole_file(module_dir / STAMP_FILE);
+  const auto stored = paths::read_whole_file(module_dir / STAMP_FILE);
   const std::string stored_stamp = stored ? *stored : patch_stamp({});
   return stored_stamp == wanted.stamp;
 }

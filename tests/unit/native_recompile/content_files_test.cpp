@@ -120,7 +120,7 @@ TEST(PlaceContentFile, ReportsTheSystemError) {
   } cases[] = {
       {dir / "missing.nsp", dir / "content/a.nsp", "No such file or directory (os error 2)"},
       {dir / "base.nsp", dir / "content/base.nsp", "Is a directory (os error 21)"},
-      {dir / "base.nsp", dir / "blocker/base.nsp", "Not a directory (os error 20)"},
+      {dir / "base.nsp", dir / "blocker/base.nsp", "File exists (os error 17)"},
   };
   for (const auto& c : cases) {
     const auto result = native::place_content_file(c.src, c.dst);
