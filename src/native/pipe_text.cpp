@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <nx/utf8.hpp>
 
+#include "process/process.hpp"
+
 namespace native {
 
 namespace {
@@ -26,17 +28,9 @@ ssize_t read_some(int fd, std::string& out) {
 
 }  // namespace
 
-bool read_to_end(int fd, std::string& out) {
-  for (;;) {
-    const ssize_t n = read_some(fd, out);
-    if (n == 0) return true;
-    if (n < 0) return false;
-  }
-}
-
 std::string read_pipe_to_string(int fd) {
   std::string text;
-  (void)read_to_end(fd, text);
+  (void)process::read_to_end(fd, text);
   ::close(fd);
   if (!nx::is_valid_utf8(text)) return {};
   return text;

@@ -9,13 +9,8 @@
 // Reading what the setup tool writes to its pipes.
 namespace native {
 
-// The size of every read from a pipe or file here.
+// The size of every read from the tool's pipes.
 inline constexpr std::size_t PIPE_READ_SIZE = 8 * 1024;
-
-// Appends what `fd` gives to `out` until the end of the data, in reads of PIPE_READ_SIZE; an
-// interrupted read is retried. Answers false when a read fails (`out` keeps what came before).
-// Does not close `fd`. Any thread.
-bool read_to_end(int fd, std::string& out);
 
 // The body of the thread that drains the tool's standard error: reads `fd` to its end, closes it
 // and answers the text; the empty text when the bytes are not UTF-8, and what was read so far

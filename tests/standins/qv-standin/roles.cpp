@@ -3,9 +3,10 @@
 
 namespace standin {
 
-int run_quorvan_engine(Context& ctx);  // roles/quorvan_engine.cpp
-int run_mk8d_engine(Context& ctx);     // roles/mk8d_engine.cpp
-int run_kill(Context& ctx);            // roles/kill.cpp
+int run_quorvan_engine(Context& ctx);    // roles/quorvan_engine.cpp
+int run_mk8d_engine(Context& ctx);       // roles/mk8d_engine.cpp
+int run_kill(Context& ctx);              // roles/kill.cpp
+int run_lumenforge_setup(Context& ctx);  // roles/lumenforge_setup.cpp
 
 namespace {
 
@@ -13,6 +14,7 @@ const Role ROLES[] = {
     {"quorvan-engine", run_quorvan_engine},
     {"mk8d-engine", run_mk8d_engine},
     {"kill", run_kill},
+    {"lumenforge-setup", run_lumenforge_setup},
 };
 
 }  // namespace
