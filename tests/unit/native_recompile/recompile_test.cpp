@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/tr.hpp"
 #include "logs/logs.hpp"
 #include "native/sandbox.hpp"
 #include "paths/manifest.hpp"
@@ -248,6 +249,21 @@ TEST_F(RecompileTest, ToolOutcomes) {
     EXPECT_EQ(std::vector<Event>(events_.end() - static_cast<long>(c.tail.size()), events_.end()),
               c.tail);
   }
+}
+
+TEST_F(RecompileTest, MessagesFollowTheLanguageButNotTheToolsText) {
+  i18n::ITALIAN = true;
+  write_script(tool_, "err disco pieno\nexit 3\n");
+  const auto failed = run();
+  fs::remove(tool_);
+  const auto not_started = run();
+  i18n::ITALIAN = false;
+
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Ricompilazione non riuscita: disco pieno");
+  EXPECT_EQ(events_.front(), (Event{"running", "File del gioco nella cartella del motore", 0.0}));
+  ASSERT_FALSE(not_started);
+  EXPECT_EQ(not_started.error(), "lumenforge-setup: No such file or directory (os error 2)");
 }
 
 // Processes of the group `pgid` that have not ended (zombies left to an init that does not reap
