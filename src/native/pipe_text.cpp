@@ -28,10 +28,10 @@ ssize_t read_some(int fd, std::string& out) {
 
 }  // namespace
 
-std::string read_pipe_to_string(int fd) {
+std::string read_pipe_to_string(process::Fd pipe) {
   std::string text;
-  (void)process::read_to_end(fd, text);
-  ::close(fd);
+  (void)process::read_to_end(pipe.get(), text);
+  pipe.reset();
   if (!nx::is_valid_utf8(text)) return {};
   return text;
 }

@@ -104,13 +104,12 @@ process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings:
 class StderrDrain {
  public:
   explicit StderrDrain(process::Fd pipe) {
-    const int fd = pipe.release();
     try {
-      thread_ = std::thread([this, fd] { text_ = read_pipe_to_string(fd); });
+      thread_ = std::thread([this](process::Fd fd) { text_ = read_pipe_to_string(std::move(fd)); },
+                            std::move(pipe));
     } catch (const std::system_error&) {
-      // No thread: the reason stays empty; closing the pipe makes a write to it fail in the
-      // tool instead of blocking it.
-      ::close(fd);
+      // No thread: the reason stays empty, and the pipe, closed with the thread's discarded
+      // argument, makes a write to it fail in the tool instead of blocking it.
     }
   }
   StderrDrain(const StderrDrain&) = delete;

@@ -70,7 +70,7 @@ TEST(ReadPipeToString, WholeTextOrEmptyWhenNotUtf8) {
   };
   for (const auto& c : cases) {
     FilledPipe pipe(c.bytes);
-    EXPECT_EQ(native::read_pipe_to_string(pipe.read_end()), c.text);
+    EXPECT_EQ(native::read_pipe_to_string(process::Fd(pipe.read_end())), c.text);
     // The reader closed its end.
     EXPECT_EQ(::fcntl(pipe.read_end(), F_GETFD), -1);
   }
