@@ -3,10 +3,11 @@
 
 namespace standin {
 
-int run_quorvan_engine(Context& ctx);    // roles/quorvan_engine.cpp
-int run_mk8d_engine(Context& ctx);       // roles/mk8d_engine.cpp
-int run_kill(Context& ctx);              // roles/kill.cpp
-int run_lumenforge_setup(Context& ctx);  // roles/lumenforge_setup.cpp
+int run_quorvan_engine(Context& ctx);  // roles/quorvan_engine.cpp
+int run_mk8d_engine(Context& ctx);     // roles/mk8d_engine.cpp
+int run_kill(Context& ctx);            // roles/kill.cpp
+// roles/lumenforge_setup.cpp
+int run_lumenforge_setup(Context& ctx);
 
 namespace {
 
