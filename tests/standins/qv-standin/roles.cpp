@@ -3,12 +3,13 @@
 
 namespace standin {
 
-int run_quorvan_engine(Context& ctx);  // roles/quorvan_engine.cpp
-int run_mk8d_engine(Context& ctx);     // roles/mk8d_engine.cpp
-int run_kill(Context& ctx);            // roles/kill.cpp
-int run_lspci(Context& ctx);           // roles/lspci.cpp
-int run_nvidia_smi(Context& ctx);      // roles/nvidia_smi.cpp
-int run_xrandr(Context& ctx);          // roles/xrandr.cpp
+int run_quorvan_engine(Context& ctx);    // roles/quorvan_engine.cpp
+int run_mk8d_engine(Context& ctx);       // roles/mk8d_engine.cpp
+int run_kill(Context& ctx);              // roles/kill.cpp
+int run_lspci(Context& ctx);             // roles/lspci.cpp
+int run_nvidia_smi(Context& ctx);        // roles/nvidia_smi.cpp
+int run_xrandr(Context& ctx);            // roles/xrandr.cpp
+int run_lumenforge_setup(Context& ctx);  // roles/lumenforge_setup.cpp
 
 namespace {
 
@@ -19,6 +20,7 @@ const Role ROLES[] = {
     {"lspci", run_lspci},
     {"nvidia-smi", run_nvidia_smi},
     {"xrandr", run_xrandr},
+    {"lumenforge-setup", run_lumenforge_setup},
 };
 
 }  // namespace
