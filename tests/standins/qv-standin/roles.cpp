@@ -6,6 +6,7 @@ namespace standin {
 int run_quorvan_engine(Context& ctx);  // roles/quorvan_engine.cpp
 int run_mk8d_engine(Context& ctx);     // roles/mk8d_engine.cpp
 int run_kill(Context& ctx);            // roles/kill.cpp
+int run_quorvan_room(Context& ctx);    // roles/quorvan_room.cpp
 
 namespace {
 
@@ -13,6 +14,7 @@ const Role ROLES[] = {
     {"quorvan-engine", run_quorvan_engine},
     {"mk8d-engine", run_mk8d_engine},
     {"kill", run_kill},
+    {"quorvan-room", run_quorvan_room},
 };
 
 }  // namespace
