@@ -181,9 +181,16 @@ TEST_F(Host, ItalianMessagesAndAnUntranslatedMappingDescription) {
   auto info = host();
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(info->upnp, "Porta 24872 UDP aperta sul router (UPnP)");
-  auto recs = records();
-  EXPECT_EQ(testing_support::json_texts(recs.at(0).find("argv")).at(4), "Stanza Quorvan");
+  EXPECT_EQ(testing_support::json_texts(records().at(0).find("argv")).at(4), "Stanza Quorvan");
   EXPECT_NE(actions_from_add().at(0).find(R"("NewPortMappingDescription": "Quorvan room")"),
+            std::string::npos);
+
+  settings_.online.upnp = false;
+  info = host();
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info->upnp, "UPnP disattivato: gli amici fuori casa devono aprire la porta a mano");
+  // The log line carries the message in the active language; its own words stay English.
+  EXPECT_NE(launcher_log().find("room hosted on 10.231.0.2:24872 (UPnP disattivato: "),
             std::string::npos);
 }
 

@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "background_process.hpp"
+#include "env_table.hpp"
 #include "i18n/tr.hpp"
+#include "lib/lib.hpp"
+#include "lib/state_registry.hpp"
 #include "online/lobby.hpp"
 #include "temp_dir.hpp"
 
@@ -109,6 +113,41 @@ TEST_F(LobbyFetch, DefaultBoundIsEightSeconds) {
   EXPECT_TRUE(answer.starts_with("error: The lobby cannot be reached: ")) << answer;
   EXPECT_GE(took, 7900ms);
   EXPECT_LT(took, 10s);
+}
+
+class NoWindow final : public lib::AppHandle {
+ public:
+  void emit(std::string_view, std::string) override {}
+  std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
+};
+
+// The command reads the lobby address from the settings afresh on every call.
+TEST_F(LobbyFetch, ListRoomsCommandUsesTheCurrentSetting) {
+  serve("one",
+        R"({"body":"{\"rooms\":[{\"id\":\"r1\",\"preferredGameName\":\"Mario Kart 8\"}]}"})");
+  serve("two",
+        R"({"body":"{\"rooms\":[{\"id\":\"r2\",\"preferredGameName\":\"Mario Kart 8\"}]}"})");
+  NoWindow app;
+  lib::StartupEnv env;
+  env.getenv = testing_support::env_table({{"QUORVAN_DATA_DIR", (dir_ / "data").string()}});
+  ASSERT_TRUE(lib::setup_app(app, env));
+  auto list = [&app] {
+    auto answer = std::make_shared<std::promise<std::string>>();
+    auto future = answer->get_future();
+    lib::invoke_handler(app, "list_rooms", "{}", lib::Responder([answer](lib::CommandResult r) {
+                          answer->set_value(r.ok ? r.text : "error: " + r.text);
+                        }));
+    return future.wait_for(20s) == std::future_status::ready ? future.get() : "<no answer>";
+  };
+  lib::AppState* state = lib::registered_state();
+  auto set_url = [state](std::string url) {
+    std::lock_guard lock(state->settings.mutex);
+    state->settings.value.online.lobbyUrl = std::move(url);
+  };
+  set_url(base_ + "/one/");
+  EXPECT_TRUE(list().starts_with(R"([{"id":"r1",)"));
+  set_url(base_ + "/two");
+  EXPECT_TRUE(list().starts_with(R"([{"id":"r2",)"));
 }
 
 }  // namespace
