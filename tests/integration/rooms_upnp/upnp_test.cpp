@@ -91,6 +91,18 @@ TEST_F(Upnp, NoGatewayWithinTheSearchBound) {
   EXPECT_LT(Clock::now() - start, 500ms);
 }
 
+// The real bounds: a router that never answers ends the search after one 5 s wait for an answer,
+// well inside the 10 s limit of the whole search.
+TEST_F(Upnp, DefaultSearchGivesUpAfterFiveSecondsOfSilence) {
+  make_lab();
+  start_igd(R"({"ssdp":"silent"})");
+  auto start = Clock::now();
+  EXPECT_FALSE(online::search_gateway());
+  auto took = Clock::now() - start;
+  EXPECT_GE(took, 4900ms);
+  EXPECT_LT(took, 6500ms);
+}
+
 TEST_F(Upnp, RealDaemonIsFoundAndRefusesTheMapping) {
   make_lab();
   start_miniupnpd();
