@@ -12,6 +12,7 @@ packages=(
   python3 python3-cryptography python3-zstandard zstd openssl
   xvfb xauth xdotool imagemagick
   locales libc-l10n
+  iproute2 nftables miniupnpd-nftables
 )
 
 missing=()

@@ -10,6 +10,7 @@ int run_lspci(Context& ctx);             // roles/lspci.cpp
 int run_nvidia_smi(Context& ctx);        // roles/nvidia_smi.cpp
 int run_xrandr(Context& ctx);            // roles/xrandr.cpp
 int run_lumenforge_setup(Context& ctx);  // roles/lumenforge_setup.cpp
+int run_quorvan_room(Context& ctx);      // roles/quorvan_room.cpp
 
 namespace {
 
@@ -21,6 +22,7 @@ const Role ROLES[] = {
     {"nvidia-smi", run_nvidia_smi},
     {"xrandr", run_xrandr},
     {"lumenforge-setup", run_lumenforge_setup},
+    {"quorvan-room", run_quorvan_room},
 };
 
 }  // namespace
