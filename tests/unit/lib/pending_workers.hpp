@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/pending_subsystems.hpp"
+#include "prepare/run.hpp"
 #include "lib/workers.hpp"
 
 namespace lib_test {

@@ -1,12 +1,13 @@
-#include "lib/step_events.hpp"
+#include "prepare/step_events.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "fake_app.hpp"
 #include "i18n/tr.hpp"
+#include "recording_app.hpp"
+#include "support.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(ConversionProgress, EmitsAtMostOncePer200MsAndAlwaysTheFinalCall) {
       {411, 100, 100, true},
   };
   FakeClock clock;
-  lib_test::RecordingApp app;
+  testing_support::RecordingApp app;
   auto start = clock.now;
   prepare::ConversionProgress progress(app, "base", "Base game to NSP", clock.function());
   std::size_t expected_events = 0;
@@ -59,7 +60,7 @@ TEST(ConversionProgress, EmitsAtMostOncePer200MsAndAlwaysTheFinalCall) {
 
 TEST(ConversionProgress, ReportsZeroForAnEmptyOutputAndTranslatesTheDetail) {
   FakeClock clock;
-  lib_test::RecordingApp app;
+  testing_support::RecordingApp app;
   i18n::ITALIAN.store(true);
   std::string detail(i18n::tr("Decompressing and checking SHA-256"));
   prepare::ConversionProgress progress(app, "dlc", "label", clock.function());
@@ -72,7 +73,7 @@ TEST(ConversionProgress, ReportsZeroForAnEmptyOutputAndTranslatesTheDetail) {
 
 TEST(StepEvents, RecompileProgressAndNonFiniteProgress) {
   i18n::ITALIAN.store(false);
-  lib_test::RecordingApp app;
+  testing_support::RecordingApp app;
   prepare::recompile_progress(app, "running", "Translating", 0.25);
   prepare::recompile_progress(app, "done", std::nullopt, std::nullopt);
   prepare::emit_step(app, "x", "y", "error", "a\"b", std::numeric_limits<double>::quiet_NaN());
@@ -93,6 +94,22 @@ TEST(StepEvents, RecompileProgressAndNonFiniteProgress) {
             R"({"id":"x","label":"y","state":"running","detail":null,"progress":1.5})");
   EXPECT_EQ(events[4].payload,
             R"({"id":"x","label":"y","state":"running","detail":null,"progress":null})");
+}
+
+}  // namespace
+
+namespace {
+
+class StepFailure : public prepare_test::WithLog {};
+
+TEST_F(StepFailure, EmitsOneErrorEventLogsAndAnswersTheMessage) {
+  i18n::ITALIAN.store(false);
+  std::string message = prepare::report_step_failure(app, "dlc", "Extra content", "disk full");
+  EXPECT_EQ(message, "disk full");
+  ASSERT_EQ(app.events().size(), 1u);
+  EXPECT_EQ(app.events()[0].payload, R"({"id":"dlc","label":"Extra content","state":"error",)"
+                                     R"("detail":"disk full","progress":null})");
+  EXPECT_TRUE(prepare_test::has_line(log_path(), "prepare dlc failed: disk full"));
 }
 
 }  // namespace
