@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fake_app.hpp"
 #include "i18n/tr.hpp"
-#include "recording_app.hpp"
 #include "support.hpp"
 
 namespace {
@@ -39,7 +39,7 @@ TEST(ConversionProgress, EmitsAtMostOncePer200MsAndAlwaysTheFinalCall) {
       {411, 100, 100, true},
   };
   FakeClock clock;
-  testing_support::RecordingApp app;
+  lib_test::RecordingApp app;
   auto start = clock.now;
   prepare::ConversionProgress progress(app, "base", "Base game to NSP", clock.function());
   std::size_t expected_events = 0;
@@ -60,7 +60,7 @@ TEST(ConversionProgress, EmitsAtMostOncePer200MsAndAlwaysTheFinalCall) {
 
 TEST(ConversionProgress, ReportsZeroForAnEmptyOutputAndTranslatesTheDetail) {
   FakeClock clock;
-  testing_support::RecordingApp app;
+  lib_test::RecordingApp app;
   i18n::ITALIAN.store(true);
   std::string detail(i18n::tr("Decompressing and checking SHA-256"));
   prepare::ConversionProgress progress(app, "dlc", "label", clock.function());
@@ -73,7 +73,7 @@ TEST(ConversionProgress, ReportsZeroForAnEmptyOutputAndTranslatesTheDetail) {
 
 TEST(StepEvents, RecompileProgressAndNonFiniteProgress) {
   i18n::ITALIAN.store(false);
-  testing_support::RecordingApp app;
+  lib_test::RecordingApp app;
   prepare::recompile_progress(app, "running", "Translating", 0.25);
   prepare::recompile_progress(app, "done", std::nullopt, std::nullopt);
   prepare::emit_step(app, "x", "y", "error", "a\"b", std::numeric_limits<double>::quiet_NaN());

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_app.hpp"
 #include "logs/logs.hpp"
 #include "pkggen.hpp"
-#include "recording_app.hpp"
 #include "temp_dir.hpp"
 
 namespace prepare_test {
@@ -30,8 +30,7 @@ inline void make_zip(const fs::path& out, const std::vector<std::string>& args) 
 }
 
 // The step events recorded so far, parsed, for the step `id` (every step when empty).
-inline std::vector<nlohmann::json> steps(testing_support::RecordingApp& app,
-                                         const std::string& id = "") {
+inline std::vector<nlohmann::json> steps(lib_test::RecordingApp& app, const std::string& id = "") {
   std::vector<nlohmann::json> out;
   for (const auto& e : app.events()) {
     if (e.name != "prepare://step") continue;
@@ -69,7 +68,7 @@ class WithLog : public ::testing::Test {
   void SetUp() override { logs::init_log(log_path()); }
   fs::path log_path() const { return tmp / "launcher.log"; }
   testing_support::TempDir tmp;
-  testing_support::RecordingApp app;
+  lib_test::RecordingApp app;
 };
 
 }  // namespace prepare_test
