@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eden/sdl2_config.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "lib/pending_subsystems.hpp"
@@ -166,9 +167,13 @@ std::expected<std::vector<std::filesystem::path>, std::string> convert_dlc(
 }
 
 Outcome configure(lib::AppHandle& app, const paths::DataLayout& layout,
-                  const paths::Manifest& manifest) {
+                  const settings::Settings& settings, const paths::Manifest& manifest) {
   const Step step(app, kConfig);
   step.running(std::nullopt);
+  // Written whatever the engine: the Emulator engine is also what joins online rooms.
+  if (auto ok = eden::write_sdl2_config(layout.compat_dir, settings); !ok) {
+    return step.fail(ok.error().text());
+  }
   if (auto ok = paths::save_manifest(manifest, layout.content_dir); !ok) {
     return step.fail(ok.error().text());
   }
@@ -216,7 +221,7 @@ std::expected<void, std::string> run(lib::AppHandle& app, const paths::DataLayou
   paths::Manifest manifest{path_text(base->output), path_text(update->output), {}, update->version};
   for (const auto& output : *dlc)
     manifest.dlc.push_back(path_text(output));
-  if (auto ok = configure(app, layout, manifest); !ok) return ok;
+  if (auto ok = configure(app, layout, settings, manifest); !ok) return ok;
   return engine_steps(settings.engine);
 }
 

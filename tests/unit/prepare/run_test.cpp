@@ -83,6 +83,7 @@ TEST_F(Pipeline, APreparationFromKeysFirmwareAndPackages) {
   write_file(layout.updates_dir / "notes.txt", "the user's own");
   write_file(layout.base_dir / "base-v5.nsp", "old base");
 
+  s.audio.volume = 37;
   auto r = run();
   ASSERT_TRUE(r) << r.error();
 
@@ -128,6 +129,9 @@ TEST_F(Pipeline, APreparationFromKeysFirmwareAndPackages) {
   EXPECT_EQ(read_file(layout.compat_dir / "keys" / "title.keys"), read_file(s.paths.titleKeys));
   EXPECT_EQ(read_file(layout.compat_dir / "nand/system/Contents/registered/c.NCA"), "nca c.NCA");
 
+  // The Emulator engine's configuration follows the run's settings.
+  EXPECT_NE(read_file(layout.compat_dir / "config" / "sdl2-config.ini").find("\nvolume=37\n"),
+            std::string::npos);
   auto manifest = nlohmann::ordered_json::parse(read_file(layout.content_dir / "manifest.json"));
   EXPECT_EQ(manifest, (nlohmann::ordered_json{{"base", base.string()},
                                               {"update", update.string()},
@@ -193,6 +197,9 @@ TEST_F(Pipeline, AFailingStepEndsTheRunWithOneErrorAndKeepsTheManifest) {
        "i/o error: No such file or directory (os error 2)"},
       {[&](auto& x) { x.paths.dlc.push_back((tmp / "game" / "broken.nsz").string()); }, "dlc",
        "not a PFS0 container (bad magic)"},
+      // Last, since it leaves a file where the configuration folder goes.
+      {[&](auto&) { write_file(layout.compat_dir / "config", "in the way"); }, "config",
+       "File exists (os error 17)"},
   };
   const settings::Settings good = s;
   for (const auto& c : cases) {
