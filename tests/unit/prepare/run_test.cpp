@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "paths/data_layout.hpp"
 #include "support.hpp"
@@ -167,6 +168,39 @@ TEST_F(Pipeline, ASecondRunOnTheSameInputsRedoesNothingAndPollsNowhere) {
   EXPECT_EQ(fs::last_write_time(layout.updates_dir / "update-4.0.1.nsp"), stamp_time);
   EXPECT_EQ(last("firmware")["detail"], "Already installed");
   EXPECT_EQ(trail().back(), "config done");
+
+  // A package that needs converting does poll, and stops without leaving a file behind.
+  fs::copy_file(s.paths.base, tmp / "game" / "other base.nsz");
+  s.paths.base = (tmp / "game" / "other base.nsz").string();
+  app.clear();
+  auto cancelled = run();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), "conversion cancelled");
+  EXPECT_EQ(last("base")["state"], "error");
+  EXPECT_FALSE(fs::exists(layout.base_dir / "base-1.0.0.nsp.part"));
+}
+
+TEST_F(Pipeline, TextsFollowTheLanguageAndNoDlcIsSkipped) {
+  s.paths.dlc.clear();
+  i18n::ITALIAN.store(true);
+  auto r = run();
+  const std::string copied =
+      i18n::fill(i18n::tr("Copied {files}"), {{"files", "prod.keys, title.keys"}});
+  const std::string label = std::string(i18n::tr("Extra content"));
+  const std::string no_dlc = std::string(i18n::tr("No DLC"));
+  i18n::ITALIAN.store(false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_NE(copied, "Copied prod.keys, title.keys");
+  EXPECT_EQ(last("keys")["detail"], copied);
+  auto dlc = steps(app, "dlc");
+  ASSERT_EQ(dlc.size(), 2u);  // pending, then skipped without running
+  EXPECT_EQ(dlc[1], (nlohmann::json{{"id", "dlc"},
+                                    {"label", label},
+                                    {"state", "skipped"},
+                                    {"detail", no_dlc},
+                                    {"progress", nullptr}}));
+  EXPECT_TRUE(
+      nlohmann::json::parse(read_file(layout.content_dir / "manifest.json"))["dlc"].empty());
 }
 
 TEST_F(Pipeline, TitleKeysAreOptional) {
