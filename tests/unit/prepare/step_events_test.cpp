@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "fake_app.hpp"
 #include "i18n/tr.hpp"
@@ -56,6 +57,21 @@ TEST(ConversionProgress, EmitsAtMostOncePer200MsAndAlwaysTheFinalCall) {
                                R"("detail":"Decompressing and checking SHA-256","progress":0.03})");
   EXPECT_EQ(events[2].payload, R"({"id":"base","label":"Base game to NSP","state":"running",)"
                                R"("detail":"Decompressing and checking SHA-256","progress":1})");
+}
+
+TEST(ConversionProgress, TheRealClockHoldsBackTheFirst200Ms) {
+  lib_test::RecordingApp app;
+  const auto made = std::chrono::steady_clock::now();
+  prepare::ConversionProgress progress(app, "base", "Base game to NSP");
+  progress(1, 10, "a.nca");
+  // Only meaningful when this thread was not held up for 200 ms on a busy machine.
+  if (std::chrono::steady_clock::now() - made < std::chrono::milliseconds(150)) {
+    EXPECT_TRUE(app.events().empty());
+  }
+  app.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(220));
+  progress(2, 10, "a.nca");
+  EXPECT_EQ(app.events().size(), 1u);
 }
 
 TEST(ConversionProgress, ReportsZeroForAnEmptyOutputAndTranslatesTheDetail) {
