@@ -137,4 +137,27 @@ TEST_F(PrepareDriver, PrintsTheStepsAndEndsWithTheDoneEvent) {
   EXPECT_EQ(converted_log_lines(), 0u);
 }
 
+TEST_F(PrepareDriver, APrepareSentOnTheDoneEventIsAccepted) {
+  // The page may start the next preparation as soon as it sees the done event: the busy flag is
+  // free by then.
+  write_file(root / "script",
+             "prepare {\"engine\":\"compat\"}\nwait prepare://done\n"
+             "prepare {\"engine\":\"compat\"}\nwait prepare://done\n");
+  auto r = run_child(
+      {"/bin/sh", "-c",
+       "exec " + std::string(QV_BIN_DIR) + "/qv-dev script < " +
+           testing_support::shell_quoted((root / "script").string())},
+      {"QUORVAN_DATA_DIR=" + data.string(), "HOME=" + root.string(), "PATH=/usr/bin:/bin"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> answers, dones;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("answer ") || line.starts_with("error ")) answers.push_back(line);
+    if (line.starts_with("prepare://done ")) dones.push_back(line);
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"answer prepare null", "answer prepare null"}));
+  EXPECT_EQ(dones, (std::vector<std::string>{R"(prepare://done {"ok":true})",
+                                             R"(prepare://done {"ok":true})"}));
+}
+
 }  // namespace
