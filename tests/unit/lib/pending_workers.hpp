@@ -1,8 +1,8 @@
 #pragma once
 
 #include "lib/pending_subsystems.hpp"
-#include "prepare/run.hpp"
 #include "lib/workers.hpp"
+#include "prepare/run.hpp"
 
 namespace lib_test {
 
