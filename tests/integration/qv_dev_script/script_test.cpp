@@ -94,14 +94,16 @@ TEST_F(QvDevScript, EmptyInputPrintsExit) {
 // command's answer or the first event of the thread it starts comes first is the dispatcher's
 // business, not the driver's.)
 TEST_F(QvDevScript, WaitConsumesPrintedEventsAndAnswersInterleave) {
+  // With no files chosen each preparation stops at the keys; its step events are left out here.
   const std::string done =
-      R"(prepare://done {"message":"The preparation is not available in this build yet","ok":false})";
+      R"j(prepare://done {"message":"prod.keys: No such file or directory (os error 2)","ok":false})j";
   auto out =
       lines(run("prepare {\"engine\":\"compat\"}\n"
                 "wait prepare://done\n"
                 "prepare {\"engine\":\"compat\"}\n"
                 "wait prepare://done\n"
                 "stop_engine {}\n"));
+  std::erase_if(out, [](const std::string& line) { return line.starts_with("prepare://step "); });
   ASSERT_EQ(out.size(), 6u);
   for (std::size_t run : {0u, 2u}) {
     std::vector<std::string> pair = {out[run], out[run + 1]};
