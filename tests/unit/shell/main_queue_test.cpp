@@ -111,7 +111,9 @@ TEST(MainQueue, ABurstOfEventsLeavesTheLoopResponsive) {
   queue_ptr = &queue;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   std::atomic<int> events_run{0};
-  Request request{&queue, &events_run};
+  Request request;
+  request.queue = &queue;
+  request.events_run = &events_run;
 
   Gaps timer, frames;
   const guint timer_id = g_timeout_add(5, Gaps::tick, &timer);
