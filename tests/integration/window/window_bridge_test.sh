@@ -132,6 +132,7 @@ for target in 360:confirm 420:alert; do
     [ -n \"\$did\" ] && echo open > '$work/dialog-$name.seen'
     kill -TERM \$pid
     timeout 30 tail --pid=\$pid -f /dev/null
+    kill -0 \$pid 2> /dev/null && kill -KILL \$pid
     wait \$pid
     echo \$? > '$work/dialog-$name.status'"
   [ -f "$work/dialog-$name.seen" ] || fail "$name: the dialog did not open"
