@@ -31,7 +31,9 @@ TEST(MainQueue, KeepsEachProducersOrder) {
   std::thread drainer([&] {
     while (!done)
       queue.drain();
-    queue.drain();
+    // One drain runs a bounded batch: the rest needs more.
+    while (queue.drain()) {
+    }
   });
   for (auto& thread : threads)
     thread.join();
