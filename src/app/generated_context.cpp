@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "app/build_config.hpp"
+
 namespace lib {
 
 namespace {
@@ -64,9 +66,7 @@ shell::AppContext generated_context(std::span<const shell::EmbeddedFile> files,
   for (int i = 0; i < 4; ++i)
     window.background_rgba[i] = background[i];
 
-  context.csp =
-      "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' 'unsafe-inline'; "
-      "font-src 'self' data:; connect-src ipc: http://ipc.localhost";
+  context.csp = build_config::content_security_policy;
   context.script_hashes.assign(script_hashes.begin(), script_hashes.end());
   context.document_hashes["/index.html"] = {};
   context.files = files;

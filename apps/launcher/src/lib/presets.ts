@@ -1,4 +1,4 @@
-import buildDefaults from '../../build-defaults.json';
+import buildDefaults from '../../build-config.json';
 import { translate } from './i18n.svelte';
 import type { Settings } from './types';
 
