@@ -14,6 +14,7 @@ bash scripts/page-deps.sh
 echo "== page tests (Vitest, then Chromium against the built page)"
 (
   cd apps/launcher
+  npm run --silent check
   npm test --silent
   npm run --silent build -- --outDir ../../build/page-e2e --emptyOutDir --logLevel warn
   QV_PAGE_DIST=../../build/page-e2e npm run --silent test:e2e

@@ -1,5 +1,6 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { dictionaryGroups, italianDictionary } from '../../src/lib/dictionary';
 import { currentLanguage, resolveLanguage, setLanguage, translate } from '../../src/lib/i18n.svelte';
@@ -106,7 +107,7 @@ describe('Italian dictionary', () => {
   });
 
   it('holds every literal key that the page passes to translate', () => {
-    const root = join(__dirname, '../../src');
+    const root = fileURLToPath(new URL('../../src', import.meta.url));
     const files: string[] = [];
     const walk = (dir: string) => {
       for (const name of readdirSync(dir)) {
