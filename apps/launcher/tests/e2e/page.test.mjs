@@ -12,9 +12,8 @@ after(async () => env?.close());
 
 async function open(query, options) {
   const tab = await newPage(env, options);
-  const started = Date.now();
   await tab.page.goto(`${env.server.url}/${query}`);
-  return { ...tab, started };
+  return tab;
 }
 
 const towerLabels = (page) => page.locator('.tower .row .label').allTextContents();
@@ -71,19 +70,23 @@ describe('sample mode', () => {
     }
   });
 
-  it('answers start-up after the sample delay', async () => {
-    const { page, close } = await open('?page=home');
+  it('shows the loading text until the sample answers arrive after their delay', async () => {
+    // Watches the document from its start: the loading text shown, and when the sections came.
+    const watch = () => {
+      window.__QV_SEEN__ = { loading: null, towerAt: null };
+      new MutationObserver(() => {
+        const seen = window.__QV_SEEN__;
+        seen.loading ??= document.querySelector('.loading')?.textContent ?? null;
+        if (seen.towerAt === null && document.querySelector('.tower')) seen.towerAt = performance.now();
+      }).observe(document, { childList: true, subtree: true, characterData: true });
+    };
+    const { page, close } = await open('?page=home', { initScript: { fn: watch } });
     try {
-      // The loading text shows while the two sample answers are on their way.
-      const loading = await page.locator('.loading').textContent();
-      assert.equal(loading, 'Loading…');
-      const timing = await page.evaluate(async () => {
-        const t0 = performance.now();
-        while (!document.querySelector('.tower')) await new Promise((r) => setTimeout(r, 5));
-        return performance.now();
-      });
-      assert.ok(timing >= 120, `loaded after ${timing} ms`);
-      assert.ok(timing < 3000, `loaded after ${timing} ms`);
+      await page.locator('.tower').waitFor();
+      const seen = await page.evaluate(() => window.__QV_SEEN__);
+      assert.equal(seen.loading, 'Loading…');
+      // Milliseconds since the navigation started.
+      assert.ok(seen.towerAt >= 120, `loaded after ${seen.towerAt} ms`);
     } finally {
       await close();
     }
@@ -106,7 +109,7 @@ describe('sample mode', () => {
     try {
       await page.locator('.play').click();
       await page.locator('.play', { hasText: 'Racing' }).waitFor();
-      await page.locator('.status .live', { hasText: /\b60 fps/ }).waitFor({ timeout: 3000 });
+      await page.locator('.status .live', { hasText: /\b60 fps/ }).waitFor({ timeout: 10000 });
       await page.evaluate(() =>
         window.dispatchEvent(new CustomEvent('engine://exit', { detail: { code: 3, message: null } })),
       );

@@ -25,6 +25,7 @@ vi.mock('../../src/lib/bridge', () => ({
   },
 }));
 
+import { italianDictionary } from '../../src/lib/dictionary';
 import { currentLanguage, setLanguage } from '../../src/lib/i18n.svelte';
 import { freshDefaults } from '../../src/lib/presets';
 import {
@@ -33,6 +34,7 @@ import {
   engineHandlers,
   init,
   saveNow,
+  sections,
   scheduleSave,
   setSampleParams,
   toast,
@@ -67,6 +69,14 @@ beforeEach(() => {
 afterEach(() => {
   vi.runOnlyPendingTimers();
   vi.useRealTimers();
+});
+
+it('names the seven sections in tower order, each label and hint translatable', () => {
+  expect(sections.map((s) => s.id)).toEqual(['home', 'grafica', 'controlli', 'audio', 'online', 'mod', 'sistema']);
+  for (const { label, hint } of sections) {
+    expect(italianDictionary.has(label), label).toBe(true);
+    expect(italianDictionary.has(hint), hint).toBe(true);
+  }
 });
 
 describe('init', () => {
