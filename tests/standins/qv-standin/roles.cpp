@@ -6,6 +6,9 @@ namespace standin {
 int run_quorvan_engine(Context& ctx);  // roles/quorvan_engine.cpp
 int run_mk8d_engine(Context& ctx);     // roles/mk8d_engine.cpp
 int run_kill(Context& ctx);            // roles/kill.cpp
+int run_lspci(Context& ctx);           // roles/lspci.cpp
+int run_nvidia_smi(Context& ctx);      // roles/nvidia_smi.cpp
+int run_xrandr(Context& ctx);          // roles/xrandr.cpp
 
 namespace {
 
@@ -13,6 +16,9 @@ const Role ROLES[] = {
     {"quorvan-engine", run_quorvan_engine},
     {"mk8d-engine", run_mk8d_engine},
     {"kill", run_kill},
+    {"lspci", run_lspci},
+    {"nvidia-smi", run_nvidia_smi},
+    {"xrandr", run_xrandr},
 };
 
 }  // namespace
