@@ -231,9 +231,10 @@ TEST_F(Invoke, ErrorsGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "command Get_settings not found\n");
 
-  auto pending = invoke({"open_online_client"});
-  EXPECT_EQ(pending.status, 1);
-  EXPECT_EQ(pending.err, "The command open_online_client is not available in this build yet\n");
+  // No room server beside the driver: the command's own error text.
+  auto failed = invoke({"host_room"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "Room server (quorvan-room) not found\n");
 
   auto usage = invoke({});
   EXPECT_EQ(usage.status, 2);

@@ -11,6 +11,7 @@ int run_nvidia_smi(Context& ctx);        // roles/nvidia_smi.cpp
 int run_xrandr(Context& ctx);            // roles/xrandr.cpp
 int run_lumenforge_setup(Context& ctx);  // roles/lumenforge_setup.cpp
 int run_quorvan_room(Context& ctx);      // roles/quorvan_room.cpp
+int run_ryujinx(Context& ctx);           // roles/ryujinx.cpp
 
 namespace {
 
@@ -23,6 +24,7 @@ const Role ROLES[] = {
     {"xrandr", run_xrandr},
     {"lumenforge-setup", run_lumenforge_setup},
     {"quorvan-room", run_quorvan_room},
+    {"Ryujinx", run_ryujinx},
 };
 
 }  // namespace
