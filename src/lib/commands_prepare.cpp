@@ -32,11 +32,12 @@ Answer prepare(const Request& request) {
   cancel->store(false);
 
   AppHandle& app = request.app;
-  start_worker_thread(
+  auto started = start_worker_thread(
       [&app, layout = std::move(layout), copy = std::move(copy), cancel]() mutable {
         prepare_worker(app, std::move(layout), std::move(copy), std::move(cancel));
       },
       s.preparing);
+  if (!started) end_preparation(app, std::unexpected(started.error()));
   return "null";
 }
 
@@ -70,11 +71,13 @@ Answer install_component(const Request& request) {
   cancel->store(false);
 
   AppHandle& app = request.app;
-  start_worker_thread(
+  std::string component = *name;
+  auto started = start_worker_thread(
       [&app, layout = std::move(layout), name = std::move(*name), cancel]() mutable {
         install_component_worker(app, std::move(layout), std::move(name), std::move(cancel));
       },
       s.preparing);
+  if (!started) end_installation(app, component, std::unexpected(started.error()));
   return "null";
 }
 

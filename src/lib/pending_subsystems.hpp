@@ -10,18 +10,9 @@
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
 
-// Entry points of the preparation pipeline and of the components, which the dispatcher's workers
-// and commands call. Those modules are not part of this build yet: each entry point fails with a
-// text that says so, and the modules replace these declarations with their own when they land.
-namespace prepare {
-
-// Runs the whole preparation with the worker's own copies; nothing, or the error that ended it.
-[[nodiscard]] std::expected<void, std::string> run(
-    lib::AppHandle& app, const paths::DataLayout& layout, const settings::Settings& settings,
-    const std::shared_ptr<std::atomic<bool>>& cancel);
-
-}  // namespace prepare
-
+// Entry points of the components, which the dispatcher's workers and commands call. That module
+// is not part of this build yet: each entry point fails with a text that says so, and the module
+// replaces these declarations with its own when it lands.
 namespace components {
 
 // Installs the component `name`; nothing, or the error that ended it.
@@ -36,7 +27,10 @@ namespace components {
 
 namespace lib {
 
-// The text of a command or a piece of work whose subsystem is not in this build yet.
-std::string not_available_text(std::string_view what);
+// The text of a command or a piece of work whose subsystem is not in this build yet. Inline, so
+// the modules below the dispatcher can answer it too.
+inline std::string not_available_text(std::string_view what) {
+  return std::string(what) + " is not available in this build yet";
+}
 
 }  // namespace lib

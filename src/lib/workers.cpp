@@ -1,13 +1,14 @@
 #include "lib/workers.hpp"
 
+#include <nx/io_error.hpp>
 #include <system_error>
 #include <thread>
 
 #include "json/writer.hpp"
-#include "lib/fatal.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/state_registry.hpp"
 #include "lib/task_runtime.hpp"
+#include "prepare/run.hpp"
 
 namespace lib {
 
@@ -25,15 +26,7 @@ WorkerBodies& worker_bodies() {
   return *bodies;
 }
 
-void prepare_worker(AppHandle& app, paths::DataLayout layout, settings::Settings settings,
-                    std::shared_ptr<std::atomic<bool>> cancel) {
-  std::expected<void, std::string> result;
-  try {
-    result = worker_bodies().prepare_run(app, layout, settings, cancel);
-  } catch (...) {
-    // A body that ends abnormally still frees the busy flag and ends the run with a done event.
-    result = std::unexpected(describe_abnormal_end(std::current_exception(), "preparation"));
-  }
+void end_preparation(AppHandle& app, const std::expected<void, std::string>& result) {
   // The keys of the done payload come out sorted: "message" before "ok".
   json::Writer w(json::Style::Compact);
   w.begin_object();
@@ -49,14 +42,8 @@ void prepare_worker(AppHandle& app, paths::DataLayout layout, settings::Settings
   app.emit("prepare://done", w.take());
 }
 
-void install_component_worker(AppHandle& app, paths::DataLayout layout, std::string name,
-                              std::shared_ptr<std::atomic<bool>> cancel) {
-  std::expected<void, std::string> result;
-  try {
-    result = worker_bodies().component_install(app, layout, name, cancel);
-  } catch (...) {
-    result = std::unexpected(describe_abnormal_end(std::current_exception(), "installation"));
-  }
+void end_installation(AppHandle& app, std::string_view name,
+                      const std::expected<void, std::string>& result) {
   json::Writer w(json::Style::Compact);
   w.begin_object();
   if (!result) {
@@ -72,13 +59,38 @@ void install_component_worker(AppHandle& app, paths::DataLayout layout, std::str
   app.emit("component://done", w.take());
 }
 
-void start_worker_thread(std::function<void()> body, std::atomic<bool>& busy_flag) {
+void prepare_worker(AppHandle& app, paths::DataLayout layout, settings::Settings settings,
+                    std::shared_ptr<std::atomic<bool>> cancel) {
+  std::expected<void, std::string> result;
   try {
-    std::thread(std::move(body)).detach();
+    result = worker_bodies().prepare_run(app, layout, settings, cancel);
+  } catch (...) {
+    // A body that ends abnormally still frees the busy flag and ends the run with a done event.
+    result = std::unexpected(describe_abnormal_end(std::current_exception(), "preparation"));
+  }
+  end_preparation(app, result);
+}
+
+void install_component_worker(AppHandle& app, paths::DataLayout layout, std::string name,
+                              std::shared_ptr<std::atomic<bool>> cancel) {
+  std::expected<void, std::string> result;
+  try {
+    result = worker_bodies().component_install(app, layout, name, cancel);
+  } catch (...) {
+    result = std::unexpected(describe_abnormal_end(std::current_exception(), "installation"));
+  }
+  end_installation(app, name, result);
+}
+
+std::expected<void, std::string> start_worker_thread(std::function<void()> body,
+                                                     std::atomic<bool>& busy_flag) {
+  try {
+    worker_bodies().start_thread(std::move(body));
   } catch (const std::system_error& e) {
     busy_flag.store(false);
-    fatal(std::string("cannot start a worker thread: ") + e.what());
+    return std::unexpected("cannot start a worker thread: " + nx::os_error_text(e.code().value()));
   }
+  return {};
 }
 
 }  // namespace lib

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "lib/app_handle.hpp"
 #include "paths/data_layout.hpp"
@@ -25,6 +26,11 @@ struct WorkerBodies {
                                                  std::string_view,
                                                  const std::shared_ptr<std::atomic<bool>>&)>
       component_install;
+  // Starts a body on a new thread that nobody waits for; throws std::system_error when the
+  // system cannot start one. Tests put a refusing one in its place.
+  std::function<void(std::function<void()>)> start_thread = [](std::function<void()> body) {
+    std::thread(std::move(body)).detach();
+  };
 };
 
 // The bodies in use; by default `prepare::run` and `components::install`.
@@ -40,8 +46,18 @@ void prepare_worker(AppHandle& app, paths::DataLayout layout, settings::Settings
 void install_component_worker(AppHandle& app, paths::DataLayout layout, std::string name,
                               std::shared_ptr<std::atomic<bool>> cancel);
 
-// Main thread. Starts `body` on a new thread that nobody waits for. A thread that cannot be
-// started is a fatal fault of the process; the busy flag is cleared first.
-void start_worker_thread(std::function<void()> body, std::atomic<bool>& busy_flag);
+// Worker thread (or the command, when its worker could not start). Clears the busy flag of the
+// registered state, then emits `prepare://done` for `result`.
+void end_preparation(AppHandle& app, const std::expected<void, std::string>& result);
+
+// The same for a component installation and `component://done`.
+void end_installation(AppHandle& app, std::string_view name,
+                      const std::expected<void, std::string>& result);
+
+// Main thread. Starts `body` on a new thread that nobody waits for. When the system cannot start
+// one, clears the busy flag and answers the reason; the caller then ends the work with its done
+// event, so the flag never stays set.
+[[nodiscard]] std::expected<void, std::string> start_worker_thread(std::function<void()> body,
+                                                                   std::atomic<bool>& busy_flag);
 
 }  // namespace lib

@@ -7,7 +7,7 @@
 #include "firmware_count.hpp"
 #include "nx/file_io.hpp"
 #include "nx/firmware.hpp"
-#include "zip_error_text.hpp"
+#include "nx/zip_error_text.hpp"
 
 namespace nx::firmware {
 

@@ -1,4 +1,4 @@
-#include "zip_error_text.hpp"
+#include "nx/zip_error_text.hpp"
 
 #include <string>
 

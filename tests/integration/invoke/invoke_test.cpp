@@ -154,10 +154,12 @@ TEST_F(Invoke, AFileInTheWayOfTheDataFolderFailsStartUpWithoutAnyLog) {
 TEST_F(Invoke, PrintsTheAnswerThenTheEventsUntilTheWorkEnds) {
   auto r = invoke({"prepare", R"({"engine":"compat"})"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "null\n"
-            "prepare://done {\"message\":\"The preparation is not available in this build "
-            "yet\",\"ok\":false}\n");
+  // No files chosen: the run stops at the keys, and the done event is the last line.
+  EXPECT_TRUE(r.out.starts_with("null\nprepare://step {\"id\":\"keys\"")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(
+      "prepare://done {\"message\":\"prod.keys: No such file or directory (os error 2)\","
+      "\"ok\":false}\n"))
+      << r.out;
 
   auto install = invoke({"install_component", R"({"name":"dlss"})"});
   ASSERT_EQ(install.status, 0) << install.err;

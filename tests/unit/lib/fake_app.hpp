@@ -35,6 +35,12 @@ class RecordingApp final : public lib::AppHandle {
     return {};
   }
 
+  // Forgets the events recorded so far.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
   std::vector<RecordedEvent> events() {
     std::lock_guard lock(mutex_);
     return events_;

@@ -2,6 +2,7 @@
 
 #include "lib/pending_subsystems.hpp"
 #include "lib/workers.hpp"
+#include "prepare/run.hpp"
 
 namespace lib_test {
 

@@ -2,6 +2,7 @@
 
 #include <future>
 #include <latch>
+#include <system_error>
 #include <thread>
 
 #include "lib_fixture.hpp"
@@ -104,16 +105,88 @@ TEST_F(PrepareFlags, ACancelBeforeTheStartIsForgottenByTheNextRun) {
 
 TEST_F(PrepareFlags, TheFlagIsClearedBeforeTheDoneEventAndTheFailureIsReported) {
   start();
-  // The default body: the pipeline is not in this build, so the run fails with a clear text.
+  // The real pipeline with no files chosen: the keys step fails, and the done event carries the
+  // same text as that step's error event.
   ASSERT_TRUE(invoke("prepare", R"({"engine":"compat"})").ok);
   auto done = app.wait_for("prepare://done");
   ASSERT_TRUE(done);
-  EXPECT_EQ(done->payload,
-            R"({"message":"The preparation is not available in this build yet","ok":false})");
+  const std::string message = "prod.keys: No such file or directory (os error 2)";
+  EXPECT_EQ(done->payload, "{\"message\":\"" + message + "\",\"ok\":false}");
+  auto events = app.events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2].payload,
+            R"({"id":"keys","label":"Copying the keys","state":"error","detail":")" + message +
+                R"(","progress":null})");
   EXPECT_FALSE(lib::registered_state()->preparing.load());
   // A new start is accepted as soon as the done event is out.
   ASSERT_TRUE(invoke("prepare", R"({"engine":"compat"})").ok);
   ASSERT_TRUE(app.wait_for("prepare://done", 2));
+}
+
+// An application handle that sends `prepare` again from inside the first `prepare://done`, as the
+// page may do on receiving it.
+class AnsweringApp final : public lib::AppHandle {
+ public:
+  void emit(std::string_view name, std::string payload) override {
+    if (name == "prepare://done" && dones.fetch_add(1) == 0) {
+      lib::invoke_handler(*this, "prepare", R"({"engine":"compat"})", second.responder());
+    }
+    recorder.emit(name, std::move(payload));
+  }
+  std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
+
+  std::atomic<int> dones{0};
+  lib_test::AnswerBox second;
+  lib_test::RecordingApp recorder;
+};
+
+TEST_F(PrepareFlags, APrepareSentOnReceivingTheDoneEventIsAccepted) {
+  AnsweringApp answering;
+  ASSERT_TRUE(lib::setup_app(answering, startup_env()));
+  hold_workers();
+  held.release.set_value();
+  lib_test::AnswerBox first;
+  lib::invoke_handler(answering, "prepare", R"({"engine":"compat"})", first.responder());
+  ASSERT_TRUE(first.wait()->ok);
+  ASSERT_TRUE(answering.recorder.wait_for("prepare://done", 2));
+  auto second = answering.second.wait();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->ok) << second->text;
+  EXPECT_EQ(held.runs.load(), 2);
+}
+
+TEST_F(PrepareFlags, ARefusedStartKeepsTheCancelOfTheRunningOne) {
+  start();
+  hold_workers();
+  ASSERT_TRUE(invoke("prepare", R"({"engine":"compat"})").ok);
+  ASSERT_TRUE(invoke("cancel_prepare").ok);
+  EXPECT_FALSE(invoke("prepare", R"({"engine":"compat"})").ok);
+  EXPECT_FALSE(invoke("install_component", R"({"name":"online"})").ok);
+  EXPECT_TRUE(lib::registered_state()->cancel_requested->load());
+  held.release.set_value();
+  ASSERT_TRUE(app.wait_for("prepare://done"));
+}
+
+TEST_F(PrepareFlags, AWorkerThatCannotStartFreesTheFlagAndEndsWithItsDoneEvent) {
+  start();
+  lib::worker_bodies().start_thread = [](std::function<void()>) {
+    throw std::system_error(EAGAIN, std::generic_category());
+  };
+  auto answer = invoke("prepare", R"({"engine":"compat"})");
+  EXPECT_TRUE(answer.ok);
+  auto done = app.wait_for("prepare://done");
+  ASSERT_TRUE(done);
+  const std::string message =
+      "cannot start a worker thread: Resource temporarily unavailable (os error 11)";
+  EXPECT_EQ(done->payload, "{\"message\":\"" + message + "\",\"ok\":false}");
+  EXPECT_FALSE(lib::registered_state()->preparing.load());
+
+  ASSERT_TRUE(invoke("install_component", R"({"name":"online"})").ok);
+  auto installed = app.wait_for("component://done");
+  ASSERT_TRUE(installed);
+  EXPECT_EQ(installed->payload,
+            "{\"message\":\"" + message + "\",\"name\":\"online\",\"ok\":false}");
+  EXPECT_FALSE(lib::registered_state()->preparing.load());
 }
 
 TEST_F(PrepareFlags, AnInstallationReportsItsNameAndBlocksAPreparation) {

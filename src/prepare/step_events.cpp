@@ -1,10 +1,11 @@
-#include "lib/step_events.hpp"
+#include "prepare/step_events.hpp"
 
 #include <charconv>
 #include <cmath>
 
 #include "i18n/tr.hpp"
 #include "json/writer.hpp"
+#include "logs/logs.hpp"
 
 namespace prepare {
 
@@ -44,6 +45,13 @@ void emit_step(lib::AppHandle& app, std::string_view id, std::string_view label,
   }
   w.end_object();
   app.emit("prepare://step", w.take());
+}
+
+std::string report_step_failure(lib::AppHandle& app, std::string_view id, std::string_view label,
+                                std::string message) {
+  emit_step(app, id, label, "error", message, std::nullopt);
+  logs::log_line("prepare " + std::string(id) + " failed: " + message);
+  return message;
 }
 
 ConversionProgress::ConversionProgress(lib::AppHandle& app, std::string id, std::string label,

@@ -1,12 +1,14 @@
-#include "lib/step_events.hpp"
+#include "prepare/step_events.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "fake_app.hpp"
 #include "i18n/tr.hpp"
+#include "support.hpp"
 
 namespace {
 
@@ -57,6 +59,21 @@ TEST(ConversionProgress, EmitsAtMostOncePer200MsAndAlwaysTheFinalCall) {
                                R"("detail":"Decompressing and checking SHA-256","progress":1})");
 }
 
+TEST(ConversionProgress, TheRealClockHoldsBackTheFirst200Ms) {
+  lib_test::RecordingApp app;
+  const auto made = std::chrono::steady_clock::now();
+  prepare::ConversionProgress progress(app, "base", "Base game to NSP");
+  progress(1, 10, "a.nca");
+  // Only meaningful when this thread was not held up for 200 ms on a busy machine.
+  if (std::chrono::steady_clock::now() - made < std::chrono::milliseconds(150)) {
+    EXPECT_TRUE(app.events().empty());
+  }
+  app.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(220));
+  progress(2, 10, "a.nca");
+  EXPECT_EQ(app.events().size(), 1u);
+}
+
 TEST(ConversionProgress, ReportsZeroForAnEmptyOutputAndTranslatesTheDetail) {
   FakeClock clock;
   lib_test::RecordingApp app;
@@ -93,6 +110,22 @@ TEST(StepEvents, RecompileProgressAndNonFiniteProgress) {
             R"({"id":"x","label":"y","state":"running","detail":null,"progress":1.5})");
   EXPECT_EQ(events[4].payload,
             R"({"id":"x","label":"y","state":"running","detail":null,"progress":null})");
+}
+
+}  // namespace
+
+namespace {
+
+class StepFailure : public prepare_test::WithLog {};
+
+TEST_F(StepFailure, EmitsOneErrorEventLogsAndAnswersTheMessage) {
+  i18n::ITALIAN.store(false);
+  std::string message = prepare::report_step_failure(app, "dlc", "Extra content", "disk full");
+  EXPECT_EQ(message, "disk full");
+  ASSERT_EQ(app.events().size(), 1u);
+  EXPECT_EQ(app.events()[0].payload, R"({"id":"dlc","label":"Extra content","state":"error",)"
+                                     R"("detail":"disk full","progress":null})");
+  EXPECT_TRUE(prepare_test::has_line(log_path(), "prepare dlc failed: disk full"));
 }
 
 }  // namespace

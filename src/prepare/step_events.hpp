@@ -9,9 +9,9 @@
 
 #include "lib/app_handle.hpp"
 
-// The step events of a preparation or a component installation (`prepare://step`), and the two
-// progress callables that the long operations report through. They live beside the dispatcher
-// until the preparation module exists, which takes them over unchanged.
+// The step events of a preparation or a component installation (`prepare://step`), the failure
+// report every common step ends through, and the progress callables that the long operations
+// report through.
 namespace prepare {
 
 // Any thread. Emits one `prepare://step` event: {"id","label","state","detail","progress"} in
@@ -19,6 +19,12 @@ namespace prepare {
 void emit_step(lib::AppHandle& app, std::string_view id, std::string_view label,
                std::string_view state, std::optional<std::string> detail,
                std::optional<double> progress);
+
+// Any thread. Emits the step `id` as failed (detail `message`, no progress), appends
+// "prepare <id> failed: <message>" to the launcher log and answers `message`, so the caller can
+// end the run with it.
+std::string report_step_failure(lib::AppHandle& app, std::string_view id, std::string_view label,
+                                std::string message);
 
 // The monotonic clock that the conversion progress measures with; tests pass a fake one.
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;

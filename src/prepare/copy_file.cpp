@@ -1,0 +1,114 @@
+#include "prepare/copy_file.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nx/file_io.hpp>
+
+namespace prepare {
+
+namespace {
+
+std::unexpected<nx::IoError> last_error() {
+  return std::unexpected(nx::IoError::from_errno(errno));
+}
+
+// Closes a descriptor when it goes.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool is_folder(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Writes all `size` bytes of `in` to `out`: sendfile where the kernel can, read and write where it
+// cannot (some file systems refuse sendfile).
+std::expected<void, nx::IoError> pump(int in, int out, std::uint64_t size) {
+  std::uint64_t left = size;
+  while (left > 0) {
+    ssize_t n = ::sendfile(out, in, nullptr, left > (1u << 30) ? (1u << 30) : left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EINVAL || errno == ENOSYS) break;
+      return last_error();
+    }
+    if (n == 0) return {};  // the source became shorter while it was copied
+    left -= static_cast<std::uint64_t>(n);
+  }
+  if (left == 0) return {};
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return {};
+    for (ssize_t written = 0; written < n;) {
+      ssize_t w = ::write(out, buffer + written, static_cast<std::size_t>(n - written));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      written += w;
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<void, nx::IoError> make_dirs(const std::filesystem::path& dir) {
+  if (dir.empty()) return {};
+  if (auto ok = nx::check_path(dir); !ok) return ok;
+  if (::mkdir(dir.c_str(), 0777) == 0) return {};
+  const int first = errno;
+  if (first == EEXIST && is_folder(dir)) return {};
+  if (first != ENOENT) return std::unexpected(nx::IoError::from_errno(first));
+  const std::filesystem::path parent = dir.parent_path();
+  if (parent != dir) {
+    if (auto ok = make_dirs(parent); !ok) return ok;
+  }
+  if (::mkdir(dir.c_str(), 0777) == 0) return {};
+  if (errno == EEXIST && is_folder(dir)) return {};
+  return last_error();
+}
+
+std::expected<void, nx::IoError> copy_contents(const std::filesystem::path& source,
+                                               const std::filesystem::path& target) {
+  if (auto ok = nx::check_path(target); !ok) return ok;
+  auto in_fd = nx::open_regular_for_read(source);
+  if (!in_fd) return std::unexpected(in_fd.error());
+  Fd in{*in_fd};
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0) return last_error();
+  Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  if (out.fd < 0) return last_error();
+  if (auto ok = pump(in.fd, out.fd, static_cast<std::uint64_t>(st.st_size)); !ok) return ok;
+  // The mode is set after the data, so the umask does not change the copied permission bits.
+  if (::fchmod(out.fd, st.st_mode & 07777) != 0) return last_error();
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) return last_error();
+  return {};
+}
+
+std::expected<void, nx::IoError> copy_file(const std::filesystem::path& source,
+                                           const std::filesystem::path& target) {
+  if (auto ok = nx::check_path(target); !ok) return ok;
+  if (auto ok = make_dirs(target.parent_path()); !ok) return ok;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (::unlink(target.c_str()) != 0) return last_error();
+  }
+  return copy_contents(source, target);
+}
+
+}  // namespace prepare

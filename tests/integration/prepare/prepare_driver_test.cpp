@@ -1,0 +1,163 @@
+// A whole preparation through the developer driver, as the page starts one: key files, a firmware
+// zip and NSZ packages from the independent fixture generators, `qv-dev invoke prepare`, and the
+// step events and the done event it prints.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child.hpp"
+#include "pkggen.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using invoke_test::run_child;
+using testing_support::read_file;
+using testing_support::write_file;
+
+struct Printed {
+  std::string name;
+  nlohmann::json payload;
+};
+
+class PrepareDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = tmp_.path();
+    data = root / "q";
+    auto nx = run_child(
+        {QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/nxgen/make_nx_fixtures.py",
+         "--out", (root / "nx").string(), "--case", "solid-basic", "--case", "mixed", "--case",
+         "block-basic"},
+        {});
+    ASSERT_EQ(nx.status, 0) << nx.err;
+    auto zip =
+        run_child({QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/zipgen/zipgen.py",
+                   (root / "Firmware 17.0.1.zip").string(), "--deflate", "Firmware/a.nca=first",
+                   "Firmware/sub/b.cnmt.nca=meta", "readme.txt=x"},
+                  {});
+    ASSERT_EQ(zip.status, 0) << zip.err;
+    testing_support::run_pkggen("keys", root / "keys");
+    fs::copy_file(root / "nx" / "block-basic" / "block-basic.nsz", root / "DLC Pack.nsz");
+
+    nlohmann::json paths = {
+        {"prodKeys", (root / "keys" / "complete" / "prod.keys").string()},
+        {"titleKeys", (root / "keys" / "complete" / "title.keys").string()},
+        {"firmware", (root / "Firmware 17.0.1.zip").string()},
+        {"base", (root / "nx" / "solid-basic" / "solid-basic.nsz").string()},
+        {"update", (root / "nx" / "mixed" / "mixed.nsz").string()},
+        {"dlc", {(root / "DLC Pack.nsz").string()}},
+    };
+    write_file(data / "settings.json", nlohmann::json{{"paths", paths}}.dump());
+  }
+
+  // Runs `qv-dev invoke prepare` and parses what it prints after its answer.
+  std::vector<Printed> prepare() {
+    auto r = run_child(
+        {std::string(QV_BIN_DIR) + "/qv-dev", "invoke", "prepare", R"({"engine":"compat"})"},
+        {"QUORVAN_DATA_DIR=" + data.string(), "HOME=" + root.string(), "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "null");
+    std::vector<Printed> printed;
+    while (std::getline(lines, line)) {
+      const auto space = line.find(' ');
+      printed.push_back({line.substr(0, space), nlohmann::json::parse(line.substr(space + 1))});
+    }
+    return printed;
+  }
+
+  static std::string detail_of(const std::vector<Printed>& printed, const std::string& id) {
+    std::string detail;
+    for (const auto& p : printed) {
+      if (p.name == "prepare://step" && p.payload["id"] == id && p.payload["state"] == "done") {
+        detail = p.payload["detail"].is_null() ? "null" : p.payload["detail"].get<std::string>();
+      }
+    }
+    return detail;
+  }
+
+  std::size_t converted_log_lines() {
+    std::istringstream in(read_file(data / "logs" / "launcher.log"));
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+      n += line.find("] converted ") != std::string::npos;
+    return n;
+  }
+
+  testing_support::TempDir tmp_;
+  fs::path root;
+  fs::path data;
+};
+
+TEST_F(PrepareDriver, PrintsTheStepsAndEndsWithTheDoneEvent) {
+  auto printed = prepare();
+  ASSERT_GE(printed.size(), 7u);
+  const char* announced[] = {"keys", "firmware", "base", "update", "dlc", "config"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(printed[i].name, "prepare://step");
+    EXPECT_EQ(printed[i].payload["id"], announced[i]);
+    EXPECT_EQ(printed[i].payload["state"], "pending");
+  }
+  EXPECT_EQ(printed.back().name, "prepare://done");
+  EXPECT_EQ(printed.back().payload, nlohmann::json::parse(R"({"ok":true})"));
+  std::size_t dones = 0;
+  for (const auto& p : printed) {
+    dones += p.name == "prepare://done";
+    EXPECT_NE(p.payload.value("state", ""), "error") << p.payload;
+  }
+  EXPECT_EQ(dones, 1u);
+
+  const fs::path content = data / "content";
+  EXPECT_EQ(detail_of(printed, "keys"), "Copied prod.keys, title.keys");
+  EXPECT_EQ(detail_of(printed, "firmware"), "2 NCA files installed");
+  EXPECT_EQ(detail_of(printed, "base"), (content / "base" / "base-1.0.0.nsp").string());
+  EXPECT_EQ(detail_of(printed, "update"), (content / "updates" / "update-4.0.1.nsp").string());
+  EXPECT_EQ(detail_of(printed, "dlc"), "1 packages");
+  EXPECT_EQ(detail_of(printed, "config"), "null");
+  EXPECT_EQ(read_file(content / "updates" / "dlc-0.DLC Pack.nsp"),
+            read_file(root / "nx" / "block-basic" / "expected.nsp"));
+  EXPECT_EQ(read_file(data / "compat/nand/system/Contents/registered/b.cnmt.nca"), "meta");
+  auto manifest = nlohmann::json::parse(read_file(content / "manifest.json"));
+  EXPECT_EQ(manifest["updateVersion"], 0x170000);
+  EXPECT_EQ(converted_log_lines(), 3u);
+
+  // The same inputs again: nothing is converted or installed a second time.
+  auto again = prepare();
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.back().payload, nlohmann::json::parse(R"({"ok":true})"));
+  EXPECT_EQ(detail_of(again, "firmware"), "Already installed");
+  EXPECT_EQ(converted_log_lines(), 0u);
+}
+
+TEST_F(PrepareDriver, APrepareSentOnTheDoneEventIsAccepted) {
+  // The page may start the next preparation as soon as it sees the done event: the busy flag is
+  // free by then.
+  write_file(root / "script",
+             "prepare {\"engine\":\"compat\"}\nwait prepare://done\n"
+             "prepare {\"engine\":\"compat\"}\nwait prepare://done\n");
+  auto r = run_child(
+      {"/bin/sh", "-c",
+       "exec " + std::string(QV_BIN_DIR) + "/qv-dev script < " +
+           testing_support::shell_quoted((root / "script").string())},
+      {"QUORVAN_DATA_DIR=" + data.string(), "HOME=" + root.string(), "PATH=/usr/bin:/bin"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> answers, dones;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("answer ") || line.starts_with("error ")) answers.push_back(line);
+    if (line.starts_with("prepare://done ")) dones.push_back(line);
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"answer prepare null", "answer prepare null"}));
+  EXPECT_EQ(dones, (std::vector<std::string>{R"(prepare://done {"ok":true})",
+                                             R"(prepare://done {"ok":true})"}));
+}
+
+}  // namespace

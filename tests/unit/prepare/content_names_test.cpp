@@ -1,0 +1,65 @@
+#include "prepare/content_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "support.hpp"
+
+namespace {
+
+using namespace prepare_test;
+using testing_support::write_file;
+
+TEST(ContentNames, VersionLabels) {
+  const std::pair<std::uint32_t, std::string> cases[] = {
+      {0, "1.0.0"}, {0x140000, "3.0.4"}, {0x170000, "4.0.1"}, {0x150000, "v1376256"}, {1, "v1"}};
+  for (const auto& [version, label] : cases)
+    EXPECT_EQ(prepare::version_label(version), label) << version;
+}
+
+TEST(ContentNames, DlcOutputNames) {
+  const std::tuple<std::size_t, fs::path, std::string> cases[] = {
+      {0, "/g/DLC Pack.nsz", "dlc-0.DLC Pack.nsp"},
+      {0, "/g/pack.NSZ", "dlc-0.pack.NSZ"},  // only the exact lower case is replaced
+      {0, "/g/a.nsz.nsz", "dlc-0.a.nsp.nsp"},
+      {3, "/g/extra.nsp", "dlc-3.extra.nsp"},
+      {1, "/g/", "dlc-1.nsp"},
+      {2, "/g/bad\xff.nsz", "dlc-2.nsp"},
+  };
+  for (const auto& [index, source, name] : cases)
+    EXPECT_EQ(prepare::dlc_output_name(index, source), name) << source;
+}
+
+class StaleContent : public WithLog {};
+
+TEST_F(StaleContent, OldOutputsGoForeignFilesStay) {
+  const fs::path dir = tmp / "updates";
+  const fs::path kept[] = {dir / "update-4.0.1.nsp", dir / "dlc-0.pack.NSZ"};
+  for (const char* name :
+       {"update-4.0.1.nsp", "update-4.0.1.nsp.source", "update-4.0.1.nsp.part", "dlc-0.pack.NSZ",
+        "dlc-0.pack.nsp.source", "update-3.0.4.nsp", "update-3.0.4.nsp.source",
+        "DLC-1.old.NSP.PART", "notes.txt", "base-x.nsp.bak", "update.nsp"})
+    write_file(dir / name, "x");
+  fs::create_directories(dir / "dlc-5.nsp");
+  write_file(tmp / "elsewhere.nsp", "the link's target");
+  fs::create_symlink(tmp / "elsewhere.nsp", dir / "dlc-9.nsp");
+
+  prepare::remove_stale_content(dir, kept);
+  prepare::remove_stale_content(tmp / "missing", kept);  // nothing to list: nothing happens
+
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir))
+    left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"update-4.0.1.nsp", "update-4.0.1.nsp.source",
+                                         "update-4.0.1.nsp.part", "dlc-0.pack.NSZ",
+                                         "dlc-0.pack.nsp.source", "notes.txt", "base-x.nsp.bak",
+                                         "update.nsp", "dlc-5.nsp"}));
+  // A link is removed itself, never what it points to.
+  EXPECT_TRUE(fs::exists(tmp / "elsewhere.nsp"));
+  EXPECT_TRUE(has_line(log_path(), "removed stale content " + (dir / "update-3.0.4.nsp").string()));
+  EXPECT_TRUE(has_line(log_path(), "removed stale content " + (dir / "dlc-9.nsp").string()));
+}
+
+}  // namespace
