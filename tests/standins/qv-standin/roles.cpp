@@ -9,6 +9,8 @@ int run_kill(Context& ctx);            // roles/kill.cpp
 int run_lspci(Context& ctx);           // roles/lspci.cpp
 int run_nvidia_smi(Context& ctx);      // roles/nvidia_smi.cpp
 int run_xrandr(Context& ctx);          // roles/xrandr.cpp
+// roles/lumenforge_setup.cpp
+int run_lumenforge_setup(Context& ctx);
 
 namespace {
 
@@ -19,6 +21,7 @@ const Role ROLES[] = {
     {"lspci", run_lspci},
     {"nvidia-smi", run_nvidia_smi},
     {"xrandr", run_xrandr},
+    {"lumenforge-setup", run_lumenforge_setup},
 };
 
 }  // namespace

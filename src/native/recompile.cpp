@@ -1,0 +1,229 @@
+#include "native/recompile.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <nx/text.hpp>
+#include <nx/utf8.hpp>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "i18n/placeholders.hpp"
+#include "i18n/tr.hpp"
+#include "json/escape.hpp"
+#include "logs/logs.hpp"
+#include "native/content.hpp"
+#include "native/content_files.hpp"
+#include "native/image_state.hpp"
+#include "native/patch_stamp.hpp"
+#include "native/pipe_text.hpp"
+#include "native/progress_line.hpp"
+#include "native/sandbox.hpp"
+#include "paths/file_ops.hpp"
+#include "paths/manifest.hpp"
+#include "process/process.hpp"
+
+namespace native {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view SETUP_TOOL = "lumenforge-setup";
+constexpr std::string_view BASE_FILE = "base.nsp";
+// Also for update 4.0.1: the runtime and the tool expect this one name.
+constexpr std::string_view UPDATE_FILE = "update-3.0.4.nsp";
+constexpr std::string_view DLC_FOLDER = "dlc";
+
+std::string translated(std::string_view english) {
+  return std::string(i18n::tr(english));
+}
+
+// Base, update and DLC packages into content/, DLC files the manifest no longer names out of
+// content/dlc (other files there are the user's and stay).
+std::expected<void, nx::IoError> place_game_files(const fs::path& home,
+                                                  const paths::Manifest& manifest) {
+  const fs::path content = content_dir(home);
+  if (auto ok = place_content_file(manifest.base, content / BASE_FILE); !ok) return ok;
+  if (auto ok = place_content_file(manifest.update, content / UPDATE_FILE); !ok) return ok;
+  const fs::path dlc_folder = content / DLC_FOLDER;
+  if (auto ok = paths::create_dir_all(dlc_folder); !ok) return ok;
+
+  const std::vector<std::string> wanted = dlc_target_names(manifest.dlc);
+  for (const fs::path& file : list_dlc_files(home)) {
+    if (std::ranges::find(wanted, nx::lossy_utf8(file.filename().native())) != wanted.end()) {
+      continue;
+    }
+    // A file someone else removed meanwhile is as gone as it should be.
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+      return std::unexpected(nx::IoError::from_errno(errno));
+    }
+  }
+  for (const std::string& entry : manifest.dlc) {
+    const auto name = content_file_name(entry);
+    if (!name) continue;
+    if (auto ok = place_content_file(entry, dlc_folder / *name); !ok) return ok;
+  }
+  return {};
+}
+
+process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings::Settings& settings,
+                                   const std::vector<std::string>& patches) {
+  const fs::path content = content_dir(runtime.home);
+  process::SpawnSpec spec;
+  spec.program = runtime.root / SETUP_TOOL;
+  spec.cwd = runtime.root;
+  spec.args = {
+      "--base", (content / BASE_FILE).string(), "--update",   (content / UPDATE_FILE).string(),
+      "--keys", settings.paths.prodKeys,        "--firmware", settings.paths.firmware};
+  for (const fs::path& dlc : list_dlc_files(runtime.home)) {
+    spec.args.push_back("--dlc");
+    spec.args.push_back(dlc.string());
+  }
+  for (const std::string& patch : patches) {
+    spec.args.push_back("--patch");
+    spec.args.push_back(patch);
+  }
+  spec.env = sandbox_env(runtime.home);
+  // The tool may ask on its terminal; a compiler it starts stays in its group, so a cancel
+  // reaches every process of the build.
+  spec.stdin_mode = process::Stdin::Inherit;
+  spec.stdout_mode = process::Output::Pipe;
+  spec.stderr_mode = process::Output::Pipe;
+  spec.own_process_group = true;
+  return spec;
+}
+
+// Drains the tool's standard error on a thread of its own while the worker reads the standard
+// output, so that neither pipe can fill and stall the tool. The thread is joined on every path,
+// at the latest when the object goes.
+class StderrDrain {
+ public:
+  explicit StderrDrain(process::Fd pipe) {
+    try {
+      thread_ = std::thread([this](process::Fd fd) { text_ = read_pipe_to_string(std::move(fd)); },
+                            std::move(pipe));
+    } catch (const std::system_error&) {
+      // No thread: the reason stays empty, and the pipe, closed with the thread's discarded
+      // argument, makes a write to it fail in the tool instead of blocking it.
+    }
+  }
+  StderrDrain(const StderrDrain&) = delete;
+  StderrDrain& operator=(const StderrDrain&) = delete;
+  ~StderrDrain() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Waits for the end of the standard error and answers its text.
+  std::string join() {
+    if (thread_.joinable()) thread_.join();
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::thread thread_;
+};
+
+// Kills the tool and every process of its group, and reaps the tool.
+void kill_tool(process::Child& tool) {
+  if (!tool.kill_group(SIGKILL)) (void)tool.kill(SIGKILL);
+  (void)tool.wait();
+}
+
+// PROVISIONAL, to be swapped for the launch line's escaped command renderer once it is merged:
+// the body becomes `return "native setup: " + <renderer>(spec);`. Until then every text is
+// written as a JSON string, so nothing the tool is given can break the log line.
+std::string setup_log_line(const process::SpawnSpec& spec) {
+  std::string line = "native setup: ";
+  if (spec.cwd) line += "cd " + json::quote(spec.cwd->native()) + " && ";
+  for (const auto& [name, value] : spec.env)
+    line += name + "=" + json::quote(value) + " ";
+  line += json::quote(spec.program.native());
+  for (const std::string& arg : spec.args)
+    line += " " + json::quote(arg);
+  return line;
+}
+
+std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spec,
+                                                const fs::path& module, std::string_view stamp,
+                                                const std::atomic<bool>& cancel,
+                                                const StepProgress& progress) {
+  logs::log_line(setup_log_line(spec));
+  auto tool = process::spawn(spec);
+  if (!tool) return std::unexpected(std::string(SETUP_TOOL) + ": " + tool.error().text());
+
+  StderrDrain stderr_text(tool->take_stderr());
+  {
+    process::Fd stdout_pipe = tool->take_stdout();
+    LineReader lines(stdout_pipe.get());
+    for (;;) {
+      auto line = lines.next();
+      if (!line || !*line) break;
+      if (cancel.load()) {
+        kill_tool(*tool);
+        return std::unexpected(translated("Cancelled"));
+      }
+      // A line that is not text is skipped; the pipe stays open so that the tool can go on.
+      if (!nx::is_valid_utf8(**line)) continue;
+      if (auto reported = parse_progress_line(**line)) {
+        progress("running", std::move(reported->label), reported->progress);
+      }
+    }
+  }
+
+  const auto status = tool->wait();
+  if (!status) {
+    kill_tool(*tool);
+    return std::unexpected(status.error().text());
+  }
+  const std::string reason(nx::text::trim_unicode_space(stderr_text.join()));
+  if (status->success()) {
+    // A stamp that cannot be written only makes the next run build again.
+    (void)paths::write_whole_file(module / STAMP_FILE, stamp);
+    progress("done", translated("Game recompiled and verified"), 1.0);
+    return {};
+  }
+  progress("error", reason, std::nullopt);
+  return std::unexpected(
+      i18n::fill(i18n::tr("Recompilation failed: {reason}"), {{"reason", reason}}));
+}
+
+}  // namespace
+
+std::expected<void, std::string> recompile(const paths::DataLayout& layout,
+                                           const settings::Settings& settings,
+                                           const std::atomic<bool>& cancel,
+                                           const StepProgress& progress) {
+  auto runtime = locate_runtime(layout);
+  if (!runtime) return std::unexpected(runtime.error());
+  const auto manifest = paths::load_manifest(layout);
+  if (!manifest) return std::unexpected(translated("The game files are not ready"));
+
+  progress("running", translated("Game files into the engine's folder"), 0.0);
+  if (auto placed = place_game_files(runtime->home, *manifest); !placed) {
+    return std::unexpected(
+        i18n::fill(i18n::tr("Game files not prepared for the Native engine: {e}"),
+                   {{"e", placed.error().text()}}));
+  }
+
+  const std::vector<std::string> patches = active_patches(settings, manifest->update_version);
+  const std::string stamp = patch_stamp(patches);
+  const std::string engine_version = read_engine_version(runtime->root);
+  const fs::path module = module_dir(runtime->home);
+  if (image_up_to_date(module,
+                       {engine_version, expected_update_label(manifest->update_version), stamp})) {
+    progress("done", translated("Game already recompiled for this engine version"), 1.0);
+    return {};
+  }
+
+  progress("running", translated("Translating the ARM64 code to C and compiling"), 0.0);
+  return run_setup_tool(setup_tool_spec(*runtime, settings, patches), module, stamp, cancel,
+                        progress);
+}
+
+}  // namespace native
