@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "json/writer.hpp"
+#include "lib/answer_gate.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/state_registry.hpp"
 #include "lib/task_runtime.hpp"
@@ -85,7 +86,11 @@ void install_component_worker(AppHandle& app, paths::DataLayout layout, std::str
 std::expected<void, std::string> start_worker_thread(std::function<void()> body,
                                                      std::atomic<bool>& busy_flag) {
   try {
-    worker_bodies().start_thread(std::move(body));
+    // Started from a command's body, the work waits until that command has answered. The held
+    // work is move-only; the shared pointer makes it fit the copyable hand-off.
+    auto held = std::make_shared<std::move_only_function<void()>>(
+        hold_until_answered(std::move(body)));
+    worker_bodies().start_thread([held] { (*held)(); });
   } catch (const std::system_error& e) {
     busy_flag.store(false);
     return std::unexpected("cannot start a worker thread: " + nx::os_error_text(e.code().value()));

@@ -56,7 +56,8 @@ void end_installation(AppHandle& app, std::string_view name,
 
 // Main thread. Starts `body` on a new thread that nobody waits for. When the system cannot start
 // one, clears the busy flag and answers the reason; the caller then ends the work with its done
-// event, so the flag never stays set.
+// event, so the flag never stays set. Started from a command's body, `body` waits until that
+// command has answered (AnswerGate).
 [[nodiscard]] std::expected<void, std::string> start_worker_thread(std::function<void()> body,
                                                                    std::atomic<bool>& busy_flag);
 
