@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "components/native_engine.hpp"
+#include "corvalis/command.hpp"
 #include "json/writer.hpp"
 #include "paths/locators.hpp"
 
@@ -26,10 +27,6 @@ std::optional<std::string> path_text(const std::optional<std::filesystem::path>&
   if (!path) return std::nullopt;
   return nx::lossy_utf8(path->native());
 }
-
-// PENDING (for the lead): whether the user is signed in is corvalis::has_account, which is not in
-// this build yet. Replace this function's use with that call once it is merged.
-bool signed_in(const paths::DataLayout& /*layout*/) { return false; }
 
 void optional_text(json::Writer& w, const std::optional<std::string>& text) {
   if (text) {
@@ -63,7 +60,7 @@ ComponentsStatus status(const paths::DataLayout& layout) {
   s.online_version = std::string(paths::ONLINE_VERSION);
   s.online_engine = path_text(paths::find_online_engine(layout));
   s.online_download_mb = 40;
-  s.corvalis_signed_in = signed_in(layout);
+  s.corvalis_signed_in = corvalis::has_account(layout);
   return s;
 }
 

@@ -3,9 +3,9 @@
 #include <nx/utf8.hpp>
 
 #include "components/native_engine.hpp"
+#include "corvalis/data_dir.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
-#include "lib/pending_subsystems.hpp"
 #include "logs/logs.hpp"
 #include "native/recompile.hpp"
 #include "paths/data_layout.hpp"
@@ -58,13 +58,6 @@ void dlss_step(lib::AppHandle& app, std::string_view label) {
   emit_step(app, DLSS, label, "error",
             i18n::fill(i18n::tr("{e}. The game still works with FSR."), {{"e", how}}),
             std::nullopt);
-}
-
-// PENDING (for the lead): the online engine's data folder is filled by corvalis::setup_data_dir,
-// which is not in this build yet. Replace this function's use with that call once it is merged.
-std::expected<void, std::string> setup_online_data_dir(const paths::DataLayout& /*layout*/,
-                                                       const paths::Manifest& /*manifest*/) {
-  return std::unexpected(lib::not_available_text("Filling Ryujinx Corvalis's data folder"));
 }
 
 }  // namespace
@@ -123,7 +116,7 @@ std::expected<void, std::string> online_steps(lib::AppHandle& app,
 
   const std::string data_label(i18n::tr("Game, keys and firmware for Ryujinx Corvalis"));
   emit_step(app, ONLINE, data_label, "running", std::nullopt, std::nullopt);
-  if (auto filled = setup_online_data_dir(layout, *manifest); !filled) {
+  if (auto filled = corvalis::setup_data_dir(layout, *manifest); !filled) {
     emit_step(app, ONLINE, data_label, "error", filled.error(), std::nullopt);
     return filled;
   }

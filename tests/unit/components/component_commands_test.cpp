@@ -72,7 +72,9 @@ TEST_F(Components, StatusSeesTheEnginesAndNeedsAllFourDlssFiles) {
     write_file(plugins / file, "dll");
   // The fourth as a folder of that name is not a plugin file.
   fs::create_directories(plugins / "nvngx_dlssg.dll");
+  write_file(layout.data_dir / "online" / "corvalis_account.txt", "user");
   auto s = components::status(layout);
+  EXPECT_TRUE(s.corvalis_signed_in);
   EXPECT_EQ(s.native_engine, (dir / "lumenforge").string());
   EXPECT_EQ(s.online_engine, online_dir().string());
   EXPECT_FALSE(s.dlss_installed);
