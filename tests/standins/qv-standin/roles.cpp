@@ -11,6 +11,7 @@ int run_nvidia_smi(Context& ctx);      // roles/nvidia_smi.cpp
 int run_xrandr(Context& ctx);          // roles/xrandr.cpp
 // roles/lumenforge_setup.cpp
 int run_lumenforge_setup(Context& ctx);
+int run_ryujinx(Context& ctx);         // roles/ryujinx.cpp
 
 namespace {
 
@@ -22,6 +23,7 @@ const Role ROLES[] = {
     {"nvidia-smi", run_nvidia_smi},
     {"xrandr", run_xrandr},
     {"lumenforge-setup", run_lumenforge_setup},
+    {"Ryujinx", run_ryujinx},
 };
 
 }  // namespace
