@@ -53,8 +53,8 @@ Outcome install_online(lib::AppHandle& app, const paths::DataLayout& layout,
                        const std::atomic<bool>& cancel, const CorvalisInstallOptions& options) {
   const Step step(app, "online-engine", "Ryujinx Corvalis");
   step.running();
-  return step.finish(install_corvalis(
-      layout, prepare::online_engine_progress(app, step.label()), cancel, options));
+  return step.finish(install_corvalis(layout, prepare::online_engine_progress(app, step.label()),
+                                      cancel, options));
 }
 
 // Nothing is installed: on Linux the user sets the plugin up with the runtime's own script.
@@ -76,8 +76,7 @@ std::expected<void, std::string> install(lib::AppHandle& app, const paths::DataL
   return install_with(app, layout, name, cancel, CorvalisInstallOptions{});
 }
 
-std::expected<void, std::string> install_with(lib::AppHandle& app,
-                                              const paths::DataLayout& layout,
+std::expected<void, std::string> install_with(lib::AppHandle& app, const paths::DataLayout& layout,
                                               std::string_view name,
                                               const std::shared_ptr<std::atomic<bool>>& cancel,
                                               const CorvalisInstallOptions& options) {

@@ -88,8 +88,8 @@ std::expected<void, std::string> start_worker_thread(std::function<void()> body,
   try {
     // Started from a command's body, the work waits until that command has answered. The held
     // work is move-only; the shared pointer makes it fit the copyable hand-off.
-    auto held = std::make_shared<std::move_only_function<void()>>(
-        hold_until_answered(std::move(body)));
+    auto held =
+        std::make_shared<std::move_only_function<void()>>(hold_until_answered(std::move(body)));
     worker_bodies().start_thread([held] { (*held)(); });
   } catch (const std::system_error& e) {
     busy_flag.store(false);

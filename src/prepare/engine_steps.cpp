@@ -39,10 +39,9 @@ std::expected<void, std::string> native_engine_step(lib::AppHandle& app,
     return std::unexpected(root.error());
   }
   std::string detail =
-      found_first
-          ? i18n::fill(i18n::tr("Already here ({path})"), {{"path", path_text(*root)}})
-          : i18n::fill(i18n::tr("Lumenforge v{version} downloaded from GitHub"),
-                       {{"version", paths::NATIVE_VERSION}});
+      found_first ? i18n::fill(i18n::tr("Already here ({path})"), {{"path", path_text(*root)}})
+                  : i18n::fill(i18n::tr("Lumenforge v{version} downloaded from GitHub"),
+                               {{"version", paths::NATIVE_VERSION}});
   emit_step(app, NATIVE_ENGINE, label, "done", std::move(detail), 1.0);
   return {};
 }
@@ -69,8 +68,7 @@ components::StepCallback online_engine_progress(lib::AppHandle& app, std::string
   };
 }
 
-std::expected<void, std::string> native_steps(lib::AppHandle& app,
-                                              const paths::DataLayout& layout,
+std::expected<void, std::string> native_steps(lib::AppHandle& app, const paths::DataLayout& layout,
                                               const settings::Settings& settings,
                                               const std::atomic<bool>& cancel) {
   const std::string engine_label(i18n::tr("Native engine"));
@@ -85,26 +83,25 @@ std::expected<void, std::string> native_steps(lib::AppHandle& app,
 
   // The recompilation reports the "native" step itself, its failure included; an announced
   // "dlss" step then stays pending.
-  auto recompiled = native::recompile(
-      layout, settings, cancel,
-      [&app](std::string_view state, std::optional<std::string> detail,
-             std::optional<double> progress) {
-        recompile_progress(app, state, std::move(detail), progress);
-      });
+  auto recompiled =
+      native::recompile(layout, settings, cancel,
+                        [&app](std::string_view state, std::optional<std::string> detail,
+                               std::optional<double> progress) {
+                          recompile_progress(app, state, std::move(detail), progress);
+                        });
   if (!recompiled) return recompiled;
 
   if (dlss) dlss_step(app, dlss_label);
   return {};
 }
 
-std::expected<void, std::string> online_steps(lib::AppHandle& app,
-                                              const paths::DataLayout& layout,
+std::expected<void, std::string> online_steps(lib::AppHandle& app, const paths::DataLayout& layout,
                                               const std::atomic<bool>& cancel,
                                               const components::CorvalisInstallOptions& options) {
   const std::string engine_label(i18n::tr("Ryujinx Corvalis"));
   emit_step(app, ONLINE_ENGINE, engine_label, "running", std::nullopt, 0.0);
-  auto installed = components::install_corvalis(
-      layout, online_engine_progress(app, engine_label), cancel, options);
+  auto installed = components::install_corvalis(layout, online_engine_progress(app, engine_label),
+                                                cancel, options);
   if (!installed) {
     emit_step(app, ONLINE_ENGINE, engine_label, "error", installed.error(), std::nullopt);
     return std::unexpected(installed.error());

@@ -27,10 +27,9 @@ const std::string DLSS_BY_HAND =
 // One `prepare://step` payload as the page receives it.
 std::string step(std::string_view id, std::string_view label, std::string_view state,
                  std::optional<std::string> detail, std::optional<std::string_view> progress) {
-  return R"({"id":)" + json::quote(id) + R"(,"label":)" + json::quote(label) +
-         R"(,"state":)" + json::quote(state) +
-         R"(,"detail":)" + (detail ? json::quote(*detail) : "null") + R"(,"progress":)" +
-         (progress ? std::string(*progress) : "null") + "}";
+  return R"({"id":)" + json::quote(id) + R"(,"label":)" + json::quote(label) + R"(,"state":)" +
+         json::quote(state) + R"(,"detail":)" + (detail ? json::quote(*detail) : "null") +
+         R"(,"progress":)" + (progress ? std::string(*progress) : "null") + "}";
 }
 
 class Components : public ::testing::Test {
@@ -56,12 +55,13 @@ class Components : public ::testing::Test {
 };
 
 TEST_F(Components, StatusOfAnEmptyDataFolder) {
-  EXPECT_EQ(components::to_json(components::status(layout)),
-            R"({"nativeVersion":"0.2.4","nativeEngine":null,"nativeDownloadMb":0,)"
-            R"("nativeDownloadable":false,"dlssInstalled":false,"dlssVersion":"310.9.16",)"
-            R"("dlssDownloadMb":73,"dlssLicenseUrl":"https://github.com/NVIDIA/DLSS/blob/main/LICENSE.txt",)"
-            R"("dlssBuildable":false,"onlineVersion":"1.10.6","onlineEngine":null,)"
-            R"("onlineDownloadMb":40,"corvalisSignedIn":false})");
+  EXPECT_EQ(
+      components::to_json(components::status(layout)),
+      R"({"nativeVersion":"0.2.4","nativeEngine":null,"nativeDownloadMb":0,)"
+      R"("nativeDownloadable":false,"dlssInstalled":false,"dlssVersion":"310.9.16",)"
+      R"("dlssDownloadMb":73,"dlssLicenseUrl":"https://github.com/NVIDIA/DLSS/blob/main/LICENSE.txt",)"
+      R"("dlssBuildable":false,"onlineVersion":"1.10.6","onlineEngine":null,)"
+      R"("onlineDownloadMb":40,"corvalisSignedIn":false})");
 }
 
 TEST_F(Components, StatusSeesTheEnginesAndNeedsAllFourDlssFiles) {

@@ -28,8 +28,7 @@ TEST_F(InstallComponent, NamesAreJudgedByTheWorkerAndReportedOnlyThroughItsDoneE
   EXPECT_EQ(answer.text, "null");
   auto done = app.wait_for("component://done");
   ASSERT_TRUE(done);
-  EXPECT_EQ(done->payload,
-            R"({"message":"Unknown component: Online","name":"Online","ok":false})");
+  EXPECT_EQ(done->payload, R"({"message":"Unknown component: Online","name":"Online","ok":false})");
   EXPECT_TRUE(step_payloads(app).empty());
   EXPECT_FALSE(lib::registered_state()->preparing.load());
 }
@@ -44,11 +43,12 @@ TEST_F(InstallComponent, TheNativeEngineFoundThroughItsFolderVariable) {
   ASSERT_TRUE(done);
   EXPECT_EQ(done->payload, R"({"name":"native","ok":true})");
   const std::string root_text = (root / "lumenforge").string();
-  EXPECT_EQ(step_payloads(app),
-            (std::vector<std::string>{
-                R"({"id":"native-engine","label":"Native engine","state":"running","detail":null,"progress":0})",
-                R"({"id":"native-engine","label":"Native engine","state":"done","detail":")" +
-                    root_text + R"(","progress":1})"}));
+  EXPECT_EQ(
+      step_payloads(app),
+      (std::vector<std::string>{
+          R"({"id":"native-engine","label":"Native engine","state":"running","detail":null,"progress":0})",
+          R"({"id":"native-engine","label":"Native engine","state":"done","detail":")" + root_text +
+              R"(","progress":1})"}));
 
   auto status = invoke("components_status");
   ASSERT_TRUE(status.ok) << status.text;
@@ -99,8 +99,9 @@ TEST_F(InstallComponent, ACancelledDownloadEndsTheInstallationAndFreesTheFlag) {
   auto done = app.wait_for("component://done");
   ASSERT_TRUE(done);
   EXPECT_EQ(done->payload, R"({"message":"Cancelled","name":"online","ok":false})");
-  EXPECT_EQ(step_payloads(app).back(),
-            R"({"id":"online-engine","label":"Ryujinx Corvalis","state":"error","detail":"Cancelled","progress":null})");
+  EXPECT_EQ(
+      step_payloads(app).back(),
+      R"({"id":"online-engine","label":"Ryujinx Corvalis","state":"error","detail":"Cancelled","progress":null})");
   EXPECT_FALSE(lib::registered_state()->preparing.load());
   // One done event for the one installation that started.
   std::size_t dones = 0;

@@ -20,8 +20,8 @@ const std::string DLSS_BY_HAND =
 
 nlohmann::json step(const std::string& id, const std::string& label, const std::string& state,
                     nlohmann::json detail, nlohmann::json progress) {
-  return {{"id", id}, {"label", label}, {"state", state}, {"detail", detail},
-          {"progress", progress}};
+  return {
+      {"id", id}, {"label", label}, {"state", state}, {"detail", detail}, {"progress", progress}};
 }
 
 class EngineSteps : public WithLog {
@@ -68,19 +68,18 @@ TEST_F(EngineSteps, NativeRuntimeFoundThenRecompiled) {
   ASSERT_TRUE(native());
   const std::string engine = "Native engine";
   const std::string recompiling = "Recompiling the game (Native engine)";
-  EXPECT_EQ(all(), (std::vector<nlohmann::json>{
-                       step("native-engine", engine, "pending", nullptr, nullptr),
-                       step("native", recompiling, "pending", nullptr, nullptr),
-                       step("native-engine", engine, "running", nullptr, 0),
-                       step("native-engine", engine, "done",
-                            "Already here (" + root.string() + ")", 1),
-                       step("native", recompiling, "running",
-                            "Game files into the engine's folder", 0),
-                       step("native", recompiling, "running",
-                            "Translating the ARM64 code to C and compiling", 0),
-                       step("native", recompiling, "running", "Translating modules", 0.5),
-                       step("native", recompiling, "done", "Game recompiled and verified", 1),
-                   }));
+  EXPECT_EQ(all(),
+            (std::vector<nlohmann::json>{
+                step("native-engine", engine, "pending", nullptr, nullptr),
+                step("native", recompiling, "pending", nullptr, nullptr),
+                step("native-engine", engine, "running", nullptr, 0),
+                step("native-engine", engine, "done", "Already here (" + root.string() + ")", 1),
+                step("native", recompiling, "running", "Game files into the engine's folder", 0),
+                step("native", recompiling, "running",
+                     "Translating the ARM64 code to C and compiling", 0),
+                step("native", recompiling, "running", "Translating modules", 0.5),
+                step("native", recompiling, "done", "Game recompiled and verified", 1),
+            }));
 }
 
 TEST_F(EngineSteps, NativeRuntimeMissingEndsInItsStepWithoutLogLine) {
@@ -95,7 +94,8 @@ TEST_F(EngineSteps, NativeRuntimeMissingEndsInItsStepWithoutLogLine) {
   EXPECT_EQ(all().back(), step("native-engine", "Native engine", "error", message, nullptr));
   // "native" stays as announced.
   EXPECT_EQ(steps(app, "native").size(), 1u);
-  for (const auto& line : log_texts(log_path())) EXPECT_FALSE(line.starts_with("prepare ")) << line;
+  for (const auto& line : log_texts(log_path()))
+    EXPECT_FALSE(line.starts_with("prepare ")) << line;
 }
 
 TEST_F(EngineSteps, DlssIsExplainedAfterASuccessfulRecompilationOnly) {
