@@ -106,10 +106,12 @@ TEST_F(LaunchCommand, AnswerComesBeforeTheEventsOfTheRun) {
   ASSERT_TRUE(invoke("launch", R"({"engine":"online","room":null})").ok);
   ASSERT_TRUE(app_.wait_for("engine://exit"));
   const auto events = app_.events();
-  ASSERT_GE(events.size(), 4u);
+  ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0], (testing_support::Event{"answer", "null"}));
-  EXPECT_EQ(events[1].payload, R"({"engine":"ryujinx-corvalis","t":"hello"})");
-  EXPECT_EQ(events[2].payload, R"({"program_id":"0100152000022000","t":"running"})");
+  // The engine's own line may come before or after them: its pump runs from the start.
+  EXPECT_EQ(app_.payloads("engine://event"),
+            (std::vector<std::string>{R"({"engine":"ryujinx-corvalis","t":"hello"})",
+                                      R"({"program_id":"0100152000022000","t":"running"})"}));
 }
 
 TEST_F(LaunchCommand, OnlineClientWithoutAManifestOnlyMakesTheDataFolder) {
