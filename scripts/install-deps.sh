@@ -11,7 +11,9 @@ packages=(
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   python3 python3-cryptography python3-zstandard zstd openssl
   xvfb xauth xdotool imagemagick
+  nodejs chromium
   locales libc-l10n
+  iproute2 nftables miniupnpd-nftables
 )
 
 missing=()

@@ -111,7 +111,7 @@ const std::array<Message, MESSAGE_COUNT> MESSAGES = {{
             "Porta {port} UDP aperta sul router (UPnP)"},
     Message{
         "UPnP is off: friends outside your home network need the port opened by hand",
-        "UPnP disattivato: agli amici fuori dalla tua rete di casa serve la porta aperta a mano"},
+        "UPnP disattivato: gli amici fuori casa devono aprire la porta a mano"},
     Message{"Unknown component: {name}", "Componente sconosciuto: {name}"},
     Message{"Unpacking", "Estrazione"},
     Message{"Update to NSP", "Aggiornamento in NSP"},

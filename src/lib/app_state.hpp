@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/stop_request.hpp"
-#include "lib/hosted_room.hpp"
+#include "online/room.hpp"
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
 

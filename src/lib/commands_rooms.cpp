@@ -5,28 +5,37 @@
 
 #include "json/writer.hpp"
 #include "lib/args.hpp"
-#include "lib/pending_subsystems.hpp"
+#include "online/lobby.hpp"
+#include "online/room.hpp"
 
 namespace lib::commands {
-
-namespace {
-
-Answer pending(const Request& request) {
-  return std::unexpected(not_available_text("The command " + std::string(request.command)));
-}
-
-}  // namespace
 
 Answer list_rooms(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());
-  return pending(request);
+  std::string lobby_url;
+  {
+    std::lock_guard lock((*state)->settings.mutex);
+    lobby_url = (*state)->settings.value.online.lobbyUrl;
+  }
+  auto rooms = online::fetch_lobby_rooms(lobby_url);
+  if (!rooms) return std::unexpected(rooms.error());
+  return online::rooms_json(*rooms);
 }
 
 Answer host_room(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());
-  return pending(request);
+  AppState& st = **state;
+  // Held for the whole operation: a status, a stop or a second host waits for this one.
+  std::lock_guard lock(st.room.mutex);
+  auto copy_settings = [&st] {
+    std::lock_guard settings_lock(st.settings.mutex);
+    return settings::clone_settings(st.settings.value);
+  };
+  auto info = online::host_room(st.room.value, copy_settings, st.paths);
+  if (!info) return std::unexpected(info.error());
+  return online::hosted_room_json(*info);
 }
 
 Answer stop_room(const Request& request) {

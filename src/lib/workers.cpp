@@ -86,11 +86,7 @@ void install_component_worker(AppHandle& app, paths::DataLayout layout, std::str
 std::expected<void, std::string> start_worker_thread(std::function<void()> body,
                                                      std::atomic<bool>& busy_flag) {
   try {
-    // Started from a command's body, the work waits until that command has answered. The held
-    // work is move-only; the shared pointer makes it fit the copyable hand-off.
-    auto held =
-        std::make_shared<std::move_only_function<void()>>(hold_until_answered(std::move(body)));
-    worker_bodies().start_thread([held] { (*held)(); });
+    worker_bodies().start_thread(hold_until_answered(std::move(body)));
   } catch (const std::system_error& e) {
     busy_flag.store(false);
     return std::unexpected("cannot start a worker thread: " + nx::os_error_text(e.code().value()));

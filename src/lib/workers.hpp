@@ -28,9 +28,8 @@ struct WorkerBodies {
       component_install;
   // Starts a body on a new thread that nobody waits for; throws std::system_error when the
   // system cannot start one. Tests put a refusing one in its place.
-  std::function<void(std::function<void()>)> start_thread = [](std::function<void()> body) {
-    std::thread(std::move(body)).detach();
-  };
+  std::function<void(std::move_only_function<void()>)> start_thread =
+      [](std::move_only_function<void()> body) { std::thread(std::move(body)).detach(); };
 };
 
 // The bodies in use; by default `prepare::run` and `components::install`.

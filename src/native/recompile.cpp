@@ -14,7 +14,6 @@
 
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
-#include "json/escape.hpp"
 #include "logs/logs.hpp"
 #include "native/content.hpp"
 #include "native/content_files.hpp"
@@ -25,6 +24,7 @@
 #include "native/sandbox.hpp"
 #include "paths/file_ops.hpp"
 #include "paths/manifest.hpp"
+#include "process/command_text.hpp"
 #include "process/process.hpp"
 
 namespace native {
@@ -135,18 +135,9 @@ void kill_tool(process::Child& tool) {
   (void)tool.wait();
 }
 
-// PROVISIONAL, to be swapped for the launch line's escaped command renderer once it is merged:
-// the body becomes `return "native setup: " + <renderer>(spec);`. Until then every text is
-// written as a JSON string, so nothing the tool is given can break the log line.
+// The setup tool's command as the launcher log shows it (no secret is among its arguments).
 std::string setup_log_line(const process::SpawnSpec& spec) {
-  std::string line = "native setup: ";
-  if (spec.cwd) line += "cd " + json::quote(spec.cwd->native()) + " && ";
-  for (const auto& [name, value] : spec.env)
-    line += name + "=" + json::quote(value) + " ";
-  line += json::quote(spec.program.native());
-  for (const std::string& arg : spec.args)
-    line += " " + json::quote(arg);
-  return line;
+  return "native setup: " + process::command_text(spec);
 }
 
 std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spec,

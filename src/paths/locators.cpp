@@ -22,4 +22,11 @@ std::optional<std::filesystem::path> find_online_engine(const DataLayout& layout
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> find_room_server(const DataLayout& layout) {
+  if (!layout.compat_engine_dir) return std::nullopt;
+  std::filesystem::path program = *layout.compat_engine_dir / "quorvan-room";
+  if (regular_file_exists(program)) return program;
+  return std::nullopt;
+}
+
 }  // namespace paths

@@ -19,4 +19,8 @@ std::optional<std::filesystem::path> find_native_engine(const DataLayout& layout
 // every call. Any thread.
 std::optional<std::filesystem::path> find_online_engine(const DataLayout& layout);
 
+// compat_engine_dir/quorvan-room when that folder is known and the path is a regular file (a
+// symbolic link to one counts); looked up afresh on every call. Any thread.
+std::optional<std::filesystem::path> find_room_server(const DataLayout& layout);
+
 }  // namespace paths

@@ -1,10 +1,11 @@
 #!/bin/bash
-# The launcher's start under Xvfb: the window opens on the provisional page, the launcher log
-# starts with its two lines, the base folders exist, the page shows the settings and saves them
-# through the real dispatcher, and its close button ends the process. A FIFO in place of the
-# settings file neither blocks start-up nor SIGTERM. Then a file in the way of the data folder
-# ends start-up at once with the error's text and no launcher log.
-# A screenshot of the running window is kept as launcher-window.png beside this run's output.
+# The launcher's start under Xvfb: the window opens on the embedded page, the launcher log
+# starts with its two lines, the base folders exist, the page loads the settings and the
+# machine facts through the real dispatcher and its first autosave writes the settings back, and
+# the page's close button ends the process. A FIFO in place of the settings file neither blocks
+# start-up nor SIGTERM. Then a file in the way of the data folder ends start-up at once with the
+# error's text and no launcher log. A screenshot of the running window is kept as
+# launcher-window.png beside this run's output.
 set -u
 launcher=$1
 work=$(mktemp -d)
@@ -24,11 +25,10 @@ QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
     [ -n \"\$wid\" ] && break
     sleep 0.1
   done
-  # Save is clicked until the page has its settings and writes them back.
-  for _ in \$(seq 1 60); do
-    xdotool mousemove --window \"\$wid\" 190 84 click 1
-    sleep 0.5
+  # The page saves on its own 350 ms after it has loaded.
+  for _ in \$(seq 1 300); do
     [ -f '$data/settings.json' ] && break
+    sleep 0.1
   done
   sleep 0.5
   import -window root '$work/launcher-window.png'
@@ -47,7 +47,8 @@ sed -n 2p "$log" | grep -qF "] data=\"$data\" compat=" || fail "second log line:
 for folder in "" logs content/base content/updates compat; do
   [ -d "$data/$folder" ] || fail "no folder $data/$folder"
 done
-head -c 20 "$data/settings.json" | grep -q '"version": 1' || fail "settings.json: $(head -c 200 "$data/settings.json")"
+grep -q '"version": 1' "$data/settings.json" && grep -q '"preset": "bilanciato"' "$data/settings.json" ||
+  fail "settings.json: $(head -c 300 "$data/settings.json" 2>&1)"
 colours=$(identify -format '%k' "$work/launcher-window.png" 2> /dev/null)
 [ "${colours:-0}" -gt 20 ] || fail "the screenshot shows no page ($colours colours)"
 
@@ -72,7 +73,10 @@ QUORVAN_DATA_DIR=$fifo_data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
   wait \$pid
   echo \$? > '$work/fifo.status'"
 [ "$(cat "$work/fifo.status")" = 0 ] || fail "FIFO settings: status $(cat "$work/fifo.status"): $(cat "$work/fifo.err")"
-[ -p "$fifo_data/settings.json" ] || fail "FIFO settings: the FIFO was moved or replaced"
+# Start-up leaves the FIFO where it is; the page's own autosave may then replace it with the
+# defaults it loaded.
+[ -p "$fifo_data/settings.json" ] || grep -q '"version": 1' "$fifo_data/settings.json" ||
+  fail "FIFO settings: neither the FIFO nor saved defaults: $(head -c 300 "$fifo_data/settings.json")"
 colours=$(identify -format '%k' "$work/fifo-window.png" 2> /dev/null)
 [ "${colours:-0}" -gt 20 ] || fail "FIFO settings: the screenshot shows no page ($colours colours)"
 

@@ -3,15 +3,15 @@
 
 namespace standin {
 
-int run_quorvan_engine(Context& ctx);  // roles/quorvan_engine.cpp
-int run_mk8d_engine(Context& ctx);     // roles/mk8d_engine.cpp
-int run_kill(Context& ctx);            // roles/kill.cpp
-int run_lspci(Context& ctx);           // roles/lspci.cpp
-int run_nvidia_smi(Context& ctx);      // roles/nvidia_smi.cpp
-int run_xrandr(Context& ctx);          // roles/xrandr.cpp
-// roles/lumenforge_setup.cpp
-int run_lumenforge_setup(Context& ctx);
-int run_ryujinx(Context& ctx);         // roles/ryujinx.cpp
+int run_quorvan_engine(Context& ctx);    // roles/quorvan_engine.cpp
+int run_mk8d_engine(Context& ctx);       // roles/mk8d_engine.cpp
+int run_kill(Context& ctx);              // roles/kill.cpp
+int run_lspci(Context& ctx);             // roles/lspci.cpp
+int run_nvidia_smi(Context& ctx);        // roles/nvidia_smi.cpp
+int run_xrandr(Context& ctx);            // roles/xrandr.cpp
+int run_lumenforge_setup(Context& ctx);  // roles/lumenforge_setup.cpp
+int run_quorvan_room(Context& ctx);      // roles/quorvan_room.cpp
+int run_ryujinx(Context& ctx);           // roles/ryujinx.cpp
 
 namespace {
 
@@ -23,6 +23,7 @@ const Role ROLES[] = {
     {"nvidia-smi", run_nvidia_smi},
     {"xrandr", run_xrandr},
     {"lumenforge-setup", run_lumenforge_setup},
+    {"quorvan-room", run_quorvan_room},
     {"Ryujinx", run_ryujinx},
 };
 

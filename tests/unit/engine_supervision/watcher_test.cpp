@@ -319,10 +319,13 @@ TEST_F(WatcherTest, NativeRunEndsTheMonitorAndAppendsTheTail) {
   monitor_thread.join();
   EXPECT_TRUE(monitor_done);
 
-  std::string expected = "own line\n";
+  // The pumps are not tied to the watcher: the engine's own line may land before or after the
+  // tail, but each is whole.
+  std::string tail;
   for (int i = 101; i <= 400; ++i)
-    expected += "line " + std::to_string(i) + "\n";
-  EXPECT_EQ(testing_support::read_file(engine_log()), expected);
+    tail += "line " + std::to_string(i) + "\n";
+  const std::string log = testing_support::read_file(engine_log());
+  EXPECT_TRUE(log == "own line\n" + tail || log == tail + "own line\n") << log;
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(PrepareFlags, ARefusedStartKeepsTheCancelOfTheRunningOne) {
 
 TEST_F(PrepareFlags, AWorkerThatCannotStartFreesTheFlagAndEndsWithItsDoneEvent) {
   start();
-  lib::worker_bodies().start_thread = [](std::function<void()>) {
+  lib::worker_bodies().start_thread = [](std::move_only_function<void()>) {
     throw std::system_error(EAGAIN, std::generic_category());
   };
   auto answer = invoke("prepare", R"({"engine":"compat"})");

@@ -2,6 +2,7 @@
 
 #include "lib/debug_path.hpp"
 #include "lib_fixture.hpp"
+#include "process/process.hpp"
 
 namespace {
 
@@ -95,6 +96,22 @@ TEST_F(Setup, DecidesTheLanguageFromTheSettingAndTheLocale) {
   EXPECT_FALSE(i18n::ITALIAN.load());
 }
 
+// A hosted room whose server is a real child process (sleep), with no port mapping.
+online::HostedRoom sleeping_room(std::string address, std::uint16_t port) {
+  process::SpawnSpec spec;
+  spec.program = "/bin/sleep";
+  spec.args = {"60"};
+  spec.stdout_mode = process::Output::Null;
+  spec.stderr_mode = process::Output::Null;
+  auto child = process::spawn(spec);
+  EXPECT_TRUE(child) << child.error().text();
+  return online::HostedRoom{std::move(*child), std::move(address), std::nullopt, port};
+}
+
+bool process_exists(pid_t pid) {
+  return fs::exists("/proc/" + std::to_string(pid));
+}
+
 TEST_F(Setup, ExitStopsAHostedRoomOnlyWhenTheRoomLockIsFree) {
   start();
   lib::AppState* state = lib::registered_state();
@@ -103,7 +120,8 @@ TEST_F(Setup, ExitStopsAHostedRoomOnlyWhenTheRoomLockIsFree) {
   lib::stop_room_on_exit(lib::RunEvent::Exit);  // no room: no line
   EXPECT_EQ(log_texts(log).size(), 2u);
 
-  state->room.value = online::HostedRoom{"192.168.1.2", 24872};
+  state->room.value = sleeping_room("192.168.1.2", 24872);
+  const pid_t server = state->room.value->child.pid();
   auto status = invoke("room_status");
   EXPECT_EQ(status.text, R"({"address":"192.168.1.2","hosting":true,"port":24872})");
   lib::stop_room_on_exit(lib::RunEvent::Ready);  // not the exit event
@@ -113,9 +131,11 @@ TEST_F(Setup, ExitStopsAHostedRoomOnlyWhenTheRoomLockIsFree) {
   }
   EXPECT_TRUE(state->room.value.has_value());
   EXPECT_EQ(log_texts(log).size(), 2u);
+  EXPECT_TRUE(process_exists(server));
 
   lib::stop_room_on_exit(lib::RunEvent::Exit);
   EXPECT_FALSE(state->room.value.has_value());
+  EXPECT_FALSE(process_exists(server));  // killed and reaped: not even a zombie is left
   auto texts = log_texts(log);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[2], "room stopped on exit");
@@ -124,11 +144,13 @@ TEST_F(Setup, ExitStopsAHostedRoomOnlyWhenTheRoomLockIsFree) {
 
 TEST_F(Setup, StopRoomAnswersNullAndEmptiesTheRoom) {
   start();
-  lib::registered_state()->room.value = online::HostedRoom{"10.0.0.1", 5000};
+  lib::registered_state()->room.value = sleeping_room("10.0.0.1", 5000);
+  const pid_t server = lib::registered_state()->room.value->child.pid();
   auto answer = invoke("stop_room");
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.text, "null");
   EXPECT_FALSE(lib::registered_state()->room.value.has_value());
+  EXPECT_FALSE(process_exists(server));
   EXPECT_EQ(invoke("stop_room").text, "null");
 }
 

@@ -137,7 +137,10 @@ TEST_F(RecompileTest, BuildsOnceThenSkipsUntilTheEngineVersionChanges) {
   EXPECT_EQ(read_file(content() / "update-3.0.4.nsp"), "update");
   EXPECT_EQ(read_file(content() / "dlc/Wave 1.nsp"), "dlc 1");
   const std::string log = read_file(log_);
-  EXPECT_NE(log.find("native setup: "), std::string::npos) << log;
+  EXPECT_NE(
+      log.find("native setup: cd \"" + root_.string() + "\" && LUMENFORGE_APP_NAME=\"lumenforge\""),
+      std::string::npos)
+      << log;
   EXPECT_NE(log.find("lumenforge-setup"), std::string::npos) << log;
 
   ASSERT_TRUE(run());

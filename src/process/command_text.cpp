@@ -1,10 +1,10 @@
-#include "engine/command_text.hpp"
+#include "process/command_text.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-namespace engine {
+namespace process {
 
 namespace {
 
@@ -137,4 +137,4 @@ process::SpawnSpec masked_copy(const process::SpawnSpec& spec, std::string_view 
   return copy;
 }
 
-}  // namespace engine
+}  // namespace process

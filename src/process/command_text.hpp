@@ -5,7 +5,7 @@
 
 #include "process/process.hpp"
 
-namespace engine {
+namespace process {
 
 // Any thread. The form in which a child command is written to the launcher log:
 //   cd "<cwd>" && NAME="value" ... "<program>" "<arg>" ...
@@ -24,4 +24,4 @@ std::string quote_for_log(std::string_view text);
 process::SpawnSpec masked_copy(const process::SpawnSpec& spec, std::string_view secret_arg,
                                std::string_view masked_arg);
 
-}  // namespace engine
+}  // namespace process

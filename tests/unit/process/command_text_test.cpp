@@ -1,4 +1,4 @@
-#include "engine/command_text.hpp"
+#include "process/command_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(CommandText, QuotesEscapeWhatCouldBreakOrForgeALine) {
       {"", R"("")"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(engine::quote_for_log(c.in), c.out) << c.in;
+    EXPECT_EQ(process::quote_for_log(c.in), c.out) << c.in;
 }
 
 TEST(CommandText, RendersFolderSortedEnvironmentProgramAndArguments) {
@@ -31,7 +31,7 @@ TEST(CommandText, RendersFolderSortedEnvironmentProgramAndArguments) {
               {"QUORVAN_LANGUAGE", "en"},
               {"QUORVAN_TELEMETRY", "1"}};
   spec.args = {"-f", "/games/base game.nsp"};
-  EXPECT_EQ(engine::command_text(spec),
+  EXPECT_EQ(process::command_text(spec),
             R"(cd "/opt/q/engine" && QUORVAN_CONTENT_DIRS="/d/content" QUORVAN_LANGUAGE="en" )"
             R"(QUORVAN_TELEMETRY="1" QUORVAN_USER_DIR="/d/user" "/opt/q/engine/quorvan-engine" )"
             R"("-f" "/games/base game.nsp")");
@@ -39,7 +39,7 @@ TEST(CommandText, RendersFolderSortedEnvironmentProgramAndArguments) {
   process::SpawnSpec bare;
   bare.program = "kill";
   bare.args = {"-TERM", "42"};
-  EXPECT_EQ(engine::command_text(bare), R"("kill" "-TERM" "42")");
+  EXPECT_EQ(process::command_text(bare), R"("kill" "-TERM" "42")");
 }
 
 // The secret is masked in the argument list before anything is rendered, so no escape of it can
@@ -52,12 +52,12 @@ TEST(CommandText, MaskedCopyKeepsEveryFormOfTheSecretOutOfTheText) {
   spec.args = {"-m", join, "/g/base.nsp"};
 
   const std::string text =
-      engine::command_text(engine::masked_copy(spec, join, "Racer:***@10.0.0.2:24872"));
+      process::command_text(process::masked_copy(spec, join, "Racer:***@10.0.0.2:24872"));
   EXPECT_EQ(text, R"("/e/quorvan-engine" "-m" "Racer:***@10.0.0.2:24872" "/g/base.nsp")");
   EXPECT_EQ(spec.args[1], join) << "the child still gets the real argument";
 
   // Nothing is masked without a secret.
-  EXPECT_EQ(engine::masked_copy(spec, "", "***").args, spec.args);
+  EXPECT_EQ(process::masked_copy(spec, "", "***").args, spec.args);
 }
 
 }  // namespace

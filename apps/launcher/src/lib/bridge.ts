@@ -1,0 +1,107 @@
+// The page's only door to the launcher. Inside the desktop shell every facility goes through the
+// shell's interface modules, each loaded on first use; outside it, commands go to the sample
+// backend and events arrive as window custom events.
+import { mockBackend } from './mock';
+import { SHELL_GLOBAL } from './shell/global';
+import type {
+  CandidatePaths,
+  ComponentsStatus,
+  DialogOptions,
+  Engine,
+  FirmwareReport,
+  GameFolderScan,
+  HostedRoomInfo,
+  KeysReport,
+  LobbyRoom,
+  ModEntry,
+  RoomStatus,
+  RoomTarget,
+  Settings,
+  SystemInfo,
+} from './types';
+
+// Fixed once, when this module is first evaluated.
+export const isDesktopShell: boolean =
+  typeof window !== 'undefined' && (window as unknown as Record<string, unknown>)[SHELL_GLOBAL] != null;
+
+type Args = Record<string, unknown>;
+
+function once<T>(load: () => Promise<T>): () => Promise<T> {
+  let loaded: Promise<T> | undefined;
+  return () => (loaded ??= load());
+}
+
+const shellCore = once(() => import('./shell/core'));
+const shellEvent = once(() => import('./shell/event'));
+const shellDialog = once(() => import('./shell/dialog'));
+const shellOpener = once(() => import('./shell/opener'));
+const shellWindow = once(() => import('./shell/window'));
+
+// Resolves with the command's answer; rejects with the backend's error text, unchanged.
+export async function invokeCommand<T>(command: string, args: Args = {}): Promise<T> {
+  if (isDesktopShell) return (await shellCore()).invoke<T>(command, args);
+  return mockBackend(command, args) as Promise<T>;
+}
+
+// Resolves to the function that ends the subscription once it is registered.
+export async function listenEvent<T>(event: string, handler: (payload: T) => void): Promise<() => void> {
+  if (isDesktopShell) return (await shellEvent()).listen<T>(event, handler);
+  const listener = (e: Event) => handler((e as CustomEvent<T>).detail);
+  window.addEventListener(event, listener);
+  return () => window.removeEventListener(event, listener);
+}
+
+export async function pickPath(options: DialogOptions): Promise<string | null> {
+  if (!isDesktopShell) return null;
+  return (await shellDialog()).open(options);
+}
+
+export async function openExternal(url: string): Promise<void> {
+  if (!isDesktopShell) {
+    window.open(url, '_blank', 'noopener');
+    return;
+  }
+  await (await shellOpener()).openUrl(url);
+}
+
+// The title bar's window buttons; only inside the shell.
+export const windowOps = {
+  async minimize() {
+    if (isDesktopShell) await (await shellWindow()).currentWindow().minimize();
+  },
+  async toggleMaximize() {
+    if (isDesktopShell) await (await shellWindow()).currentWindow().toggleMaximize();
+  },
+  async close() {
+    if (isDesktopShell) await (await shellWindow()).currentWindow().close();
+  },
+};
+
+// One method per backend command; each returns the command's promise unchanged.
+export const backend = {
+  getSettings: () => invokeCommand<Settings>('get_settings'),
+  saveSettings: (settings: Settings) => invokeCommand<null>('save_settings', { settings }),
+  systemInfo: () => invokeCommand<SystemInfo>('system_info'),
+  findCandidates: () => invokeCommand<CandidatePaths>('find_candidates'),
+  scanGameFolder: (path: string) => invokeCommand<GameFolderScan>('scan_game_folder', { path }),
+  inspectKeys: (path: string) => invokeCommand<KeysReport>('inspect_keys', { path }),
+  inspectFirmware: (path: string) => invokeCommand<FirmwareReport>('inspect_firmware', { path }),
+  prepare: (engine: Engine) => invokeCommand<null>('prepare', { engine }),
+  cancelPrepare: () => invokeCommand<null>('cancel_prepare'),
+  componentsStatus: () => invokeCommand<ComponentsStatus>('components_status'),
+  installComponent: (name: string) => invokeCommand<null>('install_component', { name }),
+  openOnlineClient: () => invokeCommand<null>('open_online_client'),
+  launch: (engine: Engine, room?: RoomTarget | null) =>
+    invokeCommand<null>('launch', { engine, room: room ?? null }),
+  stopEngine: () => invokeCommand<null>('stop_engine'),
+  listRooms: () => invokeCommand<LobbyRoom[]>('list_rooms'),
+  hostRoom: () => invokeCommand<HostedRoomInfo>('host_room'),
+  stopRoom: () => invokeCommand<null>('stop_room'),
+  roomStatus: () => invokeCommand<RoomStatus>('room_status'),
+  listMods: () => invokeCommand<ModEntry[]>('list_mods'),
+  setModEnabled: (name: string, enabled: boolean) =>
+    invokeCommand<null>('set_mod_enabled', { name, enabled }),
+  modsFolder: () => invokeCommand<string>('mods_folder'),
+  openFolder: (which: 'mods' | 'logs' | 'data') => invokeCommand<null>('open_folder', { which }),
+  readLog: (which: 'engine' | 'launcher' = 'launcher') => invokeCommand<string>('read_log', { which }),
+};

@@ -1,0 +1,22 @@
+// Title bar, section tower, footer and shared controls.
+export const shellRows: readonly (readonly [string, string])[] = [
+  ['Sections', 'Sezioni'],
+  ['Engine', 'Motore'],
+  ['Game', 'Gioco'],
+  ['Select', 'Seleziona'],
+  ['Back', 'Indietro'],
+  ['Play', 'Gioca'],
+  ['No controller: use the arrow keys, Enter and Esc', 'Nessun controller: usa le frecce, Invio ed Esc'],
+  ['Button legend', 'Comandi'],
+  ['Minimize', 'Riduci a icona'],
+  ['Maximize', 'Ingrandisci'],
+  ['Close', 'Chiudi'],
+  ['On', 'Attivo'],
+  ['Off', 'Spento'],
+  ['Cost for the graphics card', 'Costo per la scheda video'],
+  ['Cost: {level} of 3', 'Costo: {level} su 3'],
+  ['recommended', 'consigliato'],
+  ['Racing', 'In gara'],
+  ['Quit the game', 'Esci dal gioco'],
+  ['Ready…', 'Pronti…'],
+];

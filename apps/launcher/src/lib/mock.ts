@@ -1,0 +1,269 @@
+// The sample backend: answers every command with sample data after 120 ms and plays sample
+// events on the page's window, so the page runs in an ordinary browser. Its texts are English
+// and never translated.
+import { SHELL_GLOBAL } from './shell/global';
+import { freshDefaults } from './presets';
+import type { Settings, StepEvent } from './types';
+
+export interface MockParams {
+  page: string;
+  engine: string | null;
+  online: string | null;
+  lang: string | null;
+  step: string | null;
+}
+
+// Present only outside the shell and only when the query has `page` (any value, also empty).
+export function readMockParams(search: string, insideShell: boolean): MockParams | null {
+  if (insideShell) return null;
+  const query = new URLSearchParams(search);
+  const page = query.get('page');
+  if (page === null) return null;
+  return {
+    page,
+    engine: query.get('engine'),
+    online: query.get('online'),
+    lang: query.get('lang'),
+    step: query.get('step'),
+  };
+}
+
+const inBrowser = typeof window !== 'undefined';
+export const mockParams: MockParams | null = inBrowser
+  ? readMockParams(window.location.search, (window as unknown as Record<string, unknown>)[SHELL_GLOBAL] != null)
+  : null;
+
+export const SAMPLE_DELAY_MS = 120;
+const DATA_DIR = 'C:\\Users\\Player\\AppData\\Local\\Quorvan\\data';
+const DLSS_LICENSE_URL = 'https://github.com/NVIDIA/DLSS/blob/main/LICENSE.txt';
+
+export interface SampleState {
+  settings: Settings;
+  nativeFlag: boolean;
+  dlssFlag: boolean;
+  onlineFlag: boolean;
+  localeLanguage: string;
+  localeCountry: string;
+}
+
+export function sampleState(params: MockParams | null): SampleState {
+  const settings = freshDefaults();
+  const native = params?.engine === 'native';
+  if (params) {
+    settings.setupDone = params.page !== 'setup';
+    settings.paths.dlc = ['D:\\Games\\Switch\\Mario Kart 8 Deluxe\\Booster Course Pass.nsp'];
+    settings.online.nickname = 'Lakitu_64';
+    if (native) {
+      settings.engine = 'native';
+      settings.native.dlss = true;
+      settings.image.upscaler = 'dlss';
+      settings.image.renderScale = 67;
+      settings.smoothness.frameGen = 'dlss';
+    }
+  }
+  const italian = params?.lang === 'it';
+  return {
+    settings,
+    nativeFlag: native,
+    dlssFlag: native,
+    onlineFlag: params?.online === '1',
+    localeLanguage: italian ? 'it' : 'en',
+    localeCountry: italian ? 'IT' : 'GB',
+  };
+}
+
+let state = sampleState(mockParams);
+
+// For tests: start again from the given parameters.
+export function resetSample(params: MockParams | null): void {
+  state = sampleState(params);
+}
+
+const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+function emit(event: string, detail: unknown): void {
+  window.dispatchEvent(new CustomEvent(event, { detail }));
+}
+
+function samplePackage(folder: string, kind: string, fileName: string, titleId: string, version: number,
+                       displayVersion: string | null, size: number, solid: boolean) {
+  return {
+    path: `${folder}\\${fileName}`,
+    fileName,
+    container: fileName.endsWith('.nsz') ? 'nsz' : 'nsp',
+    titleId,
+    kind,
+    version,
+    displayVersion,
+    solid,
+    size,
+    note: solid ? 'Solid compression: converted to NSP once' : null,
+  };
+}
+
+function enginePath(kind: 'native' | 'online', version: string): string {
+  return `${DATA_DIR}\\engines\\${kind}\\v${version}`;
+}
+
+const rooms = [
+  { id: '1', name: 'Thursday Grand Prix', description: '150cc only, no blue shells', players: 5,
+    hasPassword: false, gameVersion: '4.0.1', owner: 'Koopa_Kid', address: '192.0.2.10' },
+  { id: '2', name: 'Booster Course Pass tour', description: '', players: 2,
+    hasPassword: true, gameVersion: '4.0.1', owner: 'ShyGuyRacer', address: '198.51.100.24' },
+  { id: '3', name: 'Old version', description: 'Group still on 3.0.4', players: 3,
+    hasPassword: false, gameVersion: '3.0.4', owner: 'DryBones', address: '203.0.113.7' },
+].map((room) => ({ ...room, port: 24872, maxPlayers: 8, game: 'Mario Kart 8 Deluxe' }));
+
+async function samplePreparation(): Promise<void> {
+  const steps: [string, string][] = [
+    ['keys', 'Copying the keys'],
+    ['firmware', 'Installing the firmware'],
+    ['base', 'Base game to NSP'],
+    ['config', 'Configuring the engine'],
+  ];
+  for (const [id, label] of steps) {
+    const step: StepEvent = { id, label, state: 'running', detail: null, progress: 0 };
+    for (const progress of [0, 0.25, 0.5, 0.75, 1]) {
+      emit('prepare://step', { ...step, progress });
+      await wait(220);
+    }
+    emit('prepare://step', { ...step, state: 'done', progress: 1 });
+  }
+  emit('prepare://done', { ok: true });
+}
+
+async function sampleInstallation(name: string): Promise<void> {
+  const [id, label] =
+    name === 'native' ? ['native-engine', 'Native engine']
+    : name === 'online' ? ['online-engine', 'Ryujinx Corvalis']
+    : ['dlss', 'NVIDIA DLSS for this PC'];
+  let progress = 0;
+  for (let i = 0; i < 11; i++) {
+    emit('prepare://step', {
+      id, label, state: 'running', progress, detail: `Downloading: ${Math.round(progress * 100)}%`,
+    });
+    await wait(180);
+    progress += 0.1;
+  }
+  emit('prepare://step', { id, label, state: 'done', detail: 'Ready', progress: 1 });
+  if (name === 'native') state.nativeFlag = true;
+  else if (name === 'online') state.onlineFlag = true;
+  else state.dlssFlag = true;
+  emit('component://done', { ok: true, name });
+}
+
+async function sampleRace(): Promise<void> {
+  emit('engine://event', { t: 'hello', engine: 'quorvan-compat' });
+  await wait(800);
+  emit('engine://event', { t: 'running', program_id: '0100152000022000' });
+  for (let i = 0; i < 20; i++) {
+    await wait(500);
+    emit('engine://event', { t: 'perf', fps: 59.9 + Math.random() * 0.1, frametime_ms: 16.6, speed: 100 });
+  }
+  emit('engine://exit', { code: 0, message: null });
+}
+
+function answer(command: string, args: Record<string, unknown>): unknown {
+  switch (command) {
+    case 'get_settings':
+      return structuredClone(state.settings);
+    case 'save_settings':
+      state.settings = structuredClone(args.settings) as Settings;
+      return null;
+    case 'system_info':
+      return {
+        os: 'Windows 11 Pro 26300',
+        cpu: 'Intel Core Ultra 7 265K',
+        cores: 20,
+        ramGb: 64,
+        gpus: [{ name: 'NVIDIA GeForce RTX 5070 Ti', vendor: 'nvidia', vramMb: 16303, driver: '621.01' }],
+        displays: [{ width: 2560, height: 1440, refreshHz: 240 }],
+        losslessDll: 'C:\\Steam\\steamapps\\common\\Lossless Scaling\\Lossless.dll',
+        nativeEngine: state.nativeFlag,
+        compatEngine: true,
+        onlineEngine: state.onlineFlag,
+        locale: { language: state.localeLanguage, country: state.localeCountry },
+        dataDir: DATA_DIR,
+      };
+    case 'find_candidates':
+      return {
+        gameFolders: ['D:\\Games\\Switch\\Mario Kart 8 Deluxe'],
+        keys: ['D:\\Games\\Switch\\Keys\\prod.keys'],
+        firmware: ['D:\\Games\\Switch\\Firmware.22.5.0'],
+      };
+    case 'scan_game_folder': {
+      const folder = String(args.path);
+      return {
+        folder,
+        base: samplePackage(folder, 'base', 'MK8D [0100152000022000][v0].nsz', '0100152000022000', 0,
+                            '1.0.0', 4907846869, true),
+        update: samplePackage(folder, 'update', 'MK8D [0100152000022800][v1507328].nsz',
+                              '0100152000022800', 1507328, '4.0.1', 3770194474, false),
+        dlc: [samplePackage(folder, 'dlc', 'MK8D Booster Course Pass [0100152000023001].nsp',
+                            '0100152000023001', 65536, null, 121034, false)],
+        others: [],
+        problems: [],
+      };
+    }
+    case 'inspect_keys': {
+      const path = String(args.path);
+      return {
+        path, ok: true, count: 212, hasHeaderKey: true, maxMasterKeyRevision: 20, missingRequired: [],
+        titleKeysPath: path.replace('prod.keys', 'title.keys'), titleKeysCount: 4,
+      };
+    }
+    case 'inspect_firmware':
+      return { path: String(args.path), ok: true, ncaCount: 248, versionHint: '22.5.0', isZip: false };
+    case 'prepare':
+      void samplePreparation();
+      return null;
+    case 'components_status':
+      return {
+        nativeVersion: '0.2.4',
+        nativeEngine: state.nativeFlag ? enginePath('native', '0.2.4') : null,
+        nativeDownloadMb: 213,
+        nativeDownloadable: true,
+        dlssInstalled: state.dlssFlag,
+        dlssVersion: '310.9.16',
+        dlssDownloadMb: 73,
+        dlssLicenseUrl: DLSS_LICENSE_URL,
+        dlssBuildable: true,
+        onlineVersion: '1.10.6',
+        onlineEngine: state.onlineFlag ? enginePath('online', '1.10.6') : null,
+        onlineDownloadMb: 42,
+        corvalisSignedIn: state.onlineFlag,
+      };
+    case 'install_component':
+      void sampleInstallation(String(args.name));
+      return null;
+    case 'launch':
+      void sampleRace();
+      return null;
+    case 'stop_engine':
+      emit('engine://exit', { code: 0, message: null });
+      return null;
+    case 'list_rooms':
+      return structuredClone(rooms);
+    case 'host_room':
+      return { address: '192.168.1.23', port: 24872, upnp: 'Port opened on the router (UPnP)' };
+    case 'room_status':
+      return { hosting: false, address: null, port: null };
+    case 'list_mods':
+      return [
+        { name: 'Kart HD textures', path: 'mods/Kart HD textures', enabled: true, kinds: ['romfs'], size: 812_000_000 },
+        { name: 'Classic-style menus', path: 'mods/UI', enabled: false, kinds: ['romfs'], size: 24_000_000 },
+      ];
+    case 'mods_folder':
+      return `${DATA_DIR}\\compat\\load\\0100152000022000`;
+    case 'read_log':
+      return '[ 0.000] Quorvan launcher started\n[ 0.120] Emulator engine found\n';
+    default:
+      return null;
+  }
+}
+
+// Never fails.
+export async function mockBackend(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  await wait(SAMPLE_DELAY_MS);
+  return answer(command, args);
+}

@@ -1,0 +1,213 @@
+// The page's one state store: the settings every page edits, the machine facts, the current
+// section, the running game as the engine reports it, the engine's recent lines and the toasts.
+import { backend, listenEvent } from './bridge';
+import { resolveLanguage, setLanguage, translate } from './i18n.svelte';
+import { mockParams, type MockParams } from './mock';
+import { CUSTOM_PRESET, freshDefaults } from './presets';
+import type { Settings, SystemInfo } from './types';
+
+export type Tone = 'info' | 'ok' | 'warn' | 'error';
+export interface Toast {
+  id: number;
+  text: string;
+  tone: Tone;
+}
+export interface LaunchState {
+  running: boolean;
+  fps: number | null;
+  frametimeMs: number | null;
+  speed: number | null;
+  lastError: string | null;
+}
+
+export const sections = [
+  { id: 'home', label: 'Play', hint: 'Start and summary' },
+  { id: 'grafica', label: 'Graphics', hint: 'Resolution, upscaling, smoothness' },
+  { id: 'controlli', label: 'Controls', hint: 'Controllers and shortcuts' },
+  { id: 'audio', label: 'Audio', hint: 'Volume and output' },
+  { id: 'online', label: 'Online', hint: 'Online races and rooms' },
+  { id: 'mod', label: 'Mods', hint: 'Extra content' },
+  { id: 'sistema', label: 'System', hint: 'Files, language, logs' },
+] as const;
+export type SectionId = (typeof sections)[number]['id'];
+
+export const SAVE_DELAY_MS = 350;
+export const TOAST_MS = 4200;
+export const ENGINE_EXIT_TOAST_MS = 8000;
+export const ENGINE_LOG_LINES = 800;
+
+const emptyLaunch = (): LaunchState => ({
+  running: false,
+  fps: null,
+  frametimeMs: null,
+  speed: null,
+  lastError: null,
+});
+
+export const appStore = $state({
+  settings: freshDefaults(),
+  system: null as SystemInfo | null,
+  page: 'home' as SectionId,
+  loaded: false,
+  launch: emptyLaunch(),
+  engineLog: [] as string[],
+  toasts: [] as Toast[],
+});
+
+let saveTimer: ReturnType<typeof setTimeout> | undefined;
+let toastCounter = 0;
+// The sample parameters that `init` and `applyLanguage` honour; tests replace them.
+let sampleParams: MockParams | null = mockParams;
+
+export function setSampleParams(params: MockParams | null): void {
+  sampleParams = params;
+}
+
+function isSection(id: string): id is SectionId {
+  return sections.some((s) => s.id === id);
+}
+
+export function applyLanguage(): void {
+  const forced = sampleParams?.lang;
+  if (forced === 'en' || forced === 'it') {
+    setLanguage(forced);
+    return;
+  }
+  setLanguage(resolveLanguage(appStore.settings.ui.language, appStore.system?.locale ?? null));
+}
+
+// Loads the settings and the machine facts together; uses them only when both arrive. Engine
+// events reach the store only from the end of a successful start-up.
+export async function init(): Promise<void> {
+  const [settings, system] = await Promise.all([backend.getSettings(), backend.systemInfo()]);
+  appStore.settings = settings;
+  appStore.system = system;
+  applyLanguage();
+  if (sampleParams && isSection(sampleParams.page)) appStore.page = sampleParams.page;
+  appStore.loaded = true;
+  await Promise.all([
+    listenEvent<Record<string, unknown>>('engine://event', onEngineEvent),
+    listenEvent<string>('engine://log', onEngineLog),
+    listenEvent<{ code?: number | null; message?: string | null }>('engine://exit', onEngineExit),
+  ]);
+}
+
+export function scheduleSave(): void {
+  if (!appStore.loaded) return;
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(() => {
+    saveTimer = undefined;
+    backend.saveSettings(snapshotSettings()).catch((error: unknown) => {
+      toast(translate('Settings not saved: {error}', { error: String(error) }), 'error');
+    });
+  }, SAVE_DELAY_MS);
+}
+
+// Cancels a pending save and saves now; a failure reaches the caller.
+export function saveNow(): Promise<null> {
+  clearTimeout(saveTimer);
+  saveTimer = undefined;
+  return backend.saveSettings(snapshotSettings());
+}
+
+function snapshotSettings(): Settings {
+  return $state.snapshot(appStore.settings) as Settings;
+}
+
+export function toast(text: string, tone: Tone = 'info', ms: number = TOAST_MS): void {
+  const id = ++toastCounter;
+  appStore.toasts.push({ id, text, tone });
+  setTimeout(() => {
+    const at = appStore.toasts.findIndex((t) => t.id === id);
+    if (at >= 0) appStore.toasts.splice(at, 1);
+  }, ms);
+}
+
+const upscalerByNumber: Record<number, string> = {
+  0: 'nearest', 1: 'bilinear', 2: 'bicubic', 4: 'lanczos', 5: 'scaleforce',
+  6: 'fsr1', 7: 'area', 12: 'mmpx', 13: 'sgsr', 14: 'sgsr_edge',
+};
+const antiAliasingByNumber = ['none', 'fxaa', 'smaa'];
+const hudByNumber = ['off', 'compact', 'full'];
+const UINT32_MAX = 4294967295;
+
+// A whole number inside the range that the settings record accepts for the field.
+function whole(n: number, max = UINT32_MAX): number {
+  return Math.min(max, Math.max(0, Math.round(n)));
+}
+
+// Writes a setting that the engine reports back into `settings`; afterwards the settings count
+// as hand-made, whatever the key. A number that is not finite changes no field.
+export function applyEngineSetting(settings: Settings, key: string, n: number): void {
+  if (Number.isFinite(n)) {
+    switch (key) {
+      case 'scaling_filter':
+        if (Object.hasOwn(upscalerByNumber, n)) settings.image.upscaler = upscalerByNumber[n];
+        break;
+      case 'fsr_sharpening_slider':
+        settings.image.sharpness = whole(100 - n / 2, 100);
+        break;
+      case 'anti_aliasing':
+        if (Number.isInteger(n) && antiAliasingByNumber[n]) settings.image.antiAliasing = antiAliasingByNumber[n];
+        break;
+      case 'resolution_setup':
+        settings.image.compatScale = whole(n);
+        break;
+      case 'frame_gen_multiplier':
+        settings.smoothness.frameGen = n === 0 ? 'off' : 'lsfg';
+        if (n >= 2) settings.smoothness.multiplier = whole(n);
+        break;
+      case 'frame_gen_flow_scale':
+        settings.smoothness.flowScale = whole(n);
+        break;
+      case 'volume':
+        settings.audio.volume = whole(n);
+        break;
+      case 'hud':
+        if (Number.isInteger(n) && hudByNumber[n]) settings.smoothness.hud = hudByNumber[n];
+        break;
+    }
+  }
+  settings.preset = CUSTOM_PRESET;
+}
+
+function onEngineEvent(event: Record<string, unknown>): void {
+  if (event === null || typeof event !== 'object') return;
+  switch (event.t) {
+    case 'hello':
+      appStore.launch.running = true;
+      break;
+    case 'perf':
+      appStore.launch.fps = figure(event.fps);
+      appStore.launch.frametimeMs = figure(event.frametime_ms);
+      appStore.launch.speed = figure(event.speed);
+      break;
+    case 'setting':
+      applyEngineSetting(appStore.settings, String(event.key), Number(event.value));
+      break;
+  }
+}
+
+function figure(value: unknown): number {
+  return typeof value === 'number' ? value : 0;
+}
+
+function onEngineLog(line: string): void {
+  appStore.engineLog.push(String(line));
+  const excess = appStore.engineLog.length - ENGINE_LOG_LINES;
+  if (excess > 0) appStore.engineLog.splice(0, excess);
+}
+
+function onEngineExit(exit: { code?: number | null; message?: string | null }): void {
+  const code = exit?.code ?? null;
+  const failed = code !== 0 && code !== null;
+  const launch = emptyLaunch();
+  if (failed) {
+    launch.lastError = exit.message ?? translate('The engine closed with code {code}', { code });
+  }
+  appStore.launch = launch;
+  if (failed) toast(launch.lastError as string, 'error', ENGINE_EXIT_TOAST_MS);
+}
+
+// For tests: the handlers that `init` subscribes.
+export const engineHandlers = { onEngineEvent, onEngineLog, onEngineExit };

@@ -1,0 +1,200 @@
+// Records exchanged with the backend, in their JSON form.
+
+export type Engine = 'native' | 'compat' | 'online';
+
+export interface Settings {
+  version: number;
+  setupDone: boolean;
+  engine: Engine;
+  preset: string;
+  paths: {
+    gameFolder: string;
+    base: string;
+    update: string;
+    dlc: string[];
+    prodKeys: string;
+    titleKeys: string;
+    firmware: string;
+  };
+  display: { fullscreen: boolean; vsync: string; aspect: string; outputHeight: number };
+  image: {
+    compatScale: number;
+    renderScale: number;
+    upscaler: string;
+    sharpness: number;
+    antiAliasing: string;
+    anisotropy: string;
+    hdr: boolean;
+    hdrPaperWhite: number;
+    hdrPeak: number;
+  };
+  smoothness: {
+    frameGen: string;
+    multiplier: number;
+    flowScale: number;
+    hud: string;
+    speedLimit: boolean;
+  };
+  advanced: {
+    gpuAccuracy: string;
+    asyncShaders: boolean;
+    diskShaderCache: boolean;
+    astcDecode: string;
+    vramMode: string;
+    cpuAccuracy: string;
+  };
+  audio: { volume: number; muteInBackground: boolean; output: string };
+  controls: { rumble: boolean; motion: boolean; players: number; split60: boolean };
+  online: {
+    nickname: string;
+    lobbyUrl: string;
+    hostPort: number;
+    maxPlayers: number;
+    password: string;
+    roomName: string;
+    upnp: boolean;
+  };
+  system: { language: string; region: string };
+  native: { dlss: boolean };
+  ui: { language: string };
+}
+
+export interface SystemLocale {
+  language?: string | null;
+  country?: string | null;
+}
+
+export interface SystemInfo {
+  os: string;
+  cpu: string;
+  cores: number;
+  ramGb: number;
+  gpus: { name: string; vendor: string; vramMb: number | null; driver: string | null }[];
+  displays: { width: number; height: number; refreshHz: number }[];
+  losslessDll: string | null;
+  nativeEngine: boolean;
+  compatEngine: boolean;
+  onlineEngine: boolean;
+  locale: SystemLocale | null;
+  dataDir: string;
+}
+
+export interface CandidatePaths {
+  gameFolders: string[];
+  keys: string[];
+  firmware: string[];
+}
+
+export interface GamePackage {
+  path: string;
+  fileName: string;
+  container: 'nsp' | 'nsz';
+  titleId: string;
+  kind: 'base' | 'update' | 'dlc';
+  version: number;
+  displayVersion: string | null;
+  solid: boolean;
+  size: number;
+  note: string | null;
+}
+
+export interface GameFolderScan {
+  folder: string;
+  base: GamePackage | null;
+  update: GamePackage | null;
+  dlc: GamePackage[];
+  others: GamePackage[];
+  problems: string[];
+}
+
+export interface KeysReport {
+  path: string;
+  ok: boolean;
+  count: number;
+  hasHeaderKey: boolean;
+  maxMasterKeyRevision: number | null;
+  missingRequired: string[];
+  titleKeysPath: string | null;
+  titleKeysCount: number | null;
+}
+
+export interface FirmwareReport {
+  path: string;
+  ok: boolean;
+  ncaCount: number;
+  versionHint: string | null;
+  isZip: boolean;
+}
+
+export interface ComponentsStatus {
+  nativeVersion: string;
+  nativeEngine: string | null;
+  nativeDownloadMb: number;
+  nativeDownloadable: boolean;
+  dlssInstalled: boolean;
+  dlssVersion: string;
+  dlssDownloadMb: number;
+  dlssLicenseUrl: string;
+  dlssBuildable: boolean;
+  onlineVersion: string;
+  onlineEngine: string | null;
+  onlineDownloadMb: number;
+  corvalisSignedIn: boolean;
+}
+
+export interface RoomTarget {
+  address: string;
+  port: number;
+  password: string;
+}
+
+export interface LobbyRoom {
+  id: string;
+  name: string;
+  description: string;
+  owner: string;
+  address: string;
+  port: number;
+  players: number;
+  maxPlayers: number;
+  hasPassword: boolean;
+  game: string;
+  gameVersion: string | null;
+}
+
+export interface HostedRoomInfo {
+  address: string;
+  port: number;
+  upnp: string;
+}
+
+export interface RoomStatus {
+  hosting: boolean;
+  address: string | null;
+  port: number | null;
+}
+
+export interface ModEntry {
+  name: string;
+  path: string;
+  enabled: boolean;
+  kinds: string[];
+  size: number;
+}
+
+export type StepState = 'pending' | 'running' | 'done' | 'skipped' | 'error';
+
+export interface StepEvent {
+  id: string;
+  label: string;
+  state: StepState;
+  detail: string | null;
+  progress: number | null;
+}
+
+export type DialogOptions = {
+  directory?: boolean;
+  title?: string;
+  filters?: { name: string; extensions: string[] }[];
+  defaultPath?: string;
+};

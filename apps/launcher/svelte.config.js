@@ -1,0 +1,2 @@
+// No preprocessing beyond TypeScript, which Svelte 5 understands by itself.
+export default {};

@@ -1,0 +1,51 @@
+// Debian's Chromium, headless, driven by playwright-core; no browser download, no network.
+import { chromium } from 'playwright-core';
+import { existsSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer } from './server.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const distFolder = resolve(process.env.QV_PAGE_DIST ?? join(here, '../../dist'));
+
+export async function openBrowser() {
+  if (!existsSync(join(distFolder, 'index.html'))) {
+    throw new Error(`no built page in ${distFolder}: run npm run build first`);
+  }
+  const server = await startServer(distFolder);
+  const browser = await chromium.launch({
+    executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
+    ],
+  });
+  return {
+    server,
+    browser,
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+// A page at 1280×800 that records every console message about the content security policy and
+// every violation report.
+export async function newPage(env, { initScript } = {}) {
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const violations = [];
+  page.on('console', (message) => {
+    if (/Content Security Policy/i.test(message.text())) violations.push(message.text());
+  });
+  page.on('pageerror', (error) => violations.push(`page error: ${error.message}`));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error(`Content Security Policy violation: ${e.violatedDirective} ${e.blockedURI}`);
+    });
+  });
+  if (initScript) await page.addInitScript(initScript.fn, initScript.arg);
+  return { page, violations, close: () => context.close() };
+}

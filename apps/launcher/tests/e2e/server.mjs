@@ -1,0 +1,100 @@
+// Serves a built page on 127.0.0.1 with the launcher's own serving rules: one trailing slash
+// removed, percent escapes decoded, an empty path meaning /index.html, the ".html",
+// "/index.html" and /index.html fallbacks, content types by kind, and on HTML documents the
+// content security policy with 'self' and the hashes of every script file.
+//
+//   node tests/e2e/server.mjs [dist-folder] [port]
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const config = JSON.parse(readFileSync(join(here, '../../build-config.json'), 'utf8'));
+
+const contentTypes = [
+  ['.html', 'text/html'], ['.js', 'text/javascript'], ['.mjs', 'text/javascript'], ['.css', 'text/css'],
+  ['.json', 'application/json'], ['.ttf', 'font/ttf'], ['.woff2', 'font/woff2'], ['.woff', 'font/woff'],
+  ['.svg', 'image/svg+xml'], ['.png', 'image/png'], ['.ico', 'image/x-icon'], ['.txt', 'text/plain'],
+];
+
+function contentType(path) {
+  return contentTypes.find(([ext]) => path.endsWith(ext))?.[1] ?? 'application/octet-stream';
+}
+
+function readTree(folder) {
+  const files = new Map();
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      if (name.startsWith('.')) continue;
+      const path = join(dir, name);
+      if (statSync(path).isDirectory()) walk(path);
+      else files.set('/' + relative(folder, path).split('\\').join('/'), readFileSync(path));
+    }
+  };
+  walk(folder);
+  return files;
+}
+
+function percentDecode(text) {
+  return Buffer.from(
+    text.replace(/%([0-9a-fA-F]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16))),
+    'latin1',
+  ).toString('utf8');
+}
+
+export function resolvePath(rawPath, exists) {
+  const path = percentDecode(rawPath.endsWith('/') ? rawPath.slice(0, -1) : rawPath);
+  if (path === '') return '/index.html';
+  for (const candidate of [path, `${path}.html`, `${path}/index.html`]) {
+    if (exists(candidate)) return candidate;
+  }
+  return '/index.html';
+}
+
+export function htmlPolicy(configured, hashes) {
+  const directives = configured.split(';').map((d) => d.trim()).filter((d) => d !== '');
+  let at = directives.findIndex((d) => d.split(/\s+/)[0] === 'script-src');
+  if (at < 0) {
+    directives.push('script-src');
+    at = directives.length - 1;
+  }
+  const sources = directives[at].split(/\s+/);
+  for (const source of ["'self'", ...hashes]) if (!sources.includes(source)) sources.push(source);
+  directives[at] = sources.join(' ');
+  return directives.join('; ');
+}
+
+export function scriptHashes(files) {
+  return [...files]
+    .filter(([path]) => path.endsWith('.js'))
+    .map(([, bytes]) => `'sha256-${createHash('sha256').update(bytes).digest('base64')}'`);
+}
+
+export async function startServer(folder, port = 0) {
+  const files = readTree(folder);
+  if (!files.has('/index.html')) throw new Error(`${folder} holds no index.html`);
+  const policy = htmlPolicy(config.contentSecurityPolicy, scriptHashes(files));
+  const server = createServer((request, response) => {
+    const rawPath = (request.url ?? '/').split(/[?#]/)[0];
+    const path = resolvePath(rawPath, (p) => files.has(p));
+    const headers = { 'Content-Type': contentType(path), 'Access-Control-Allow-Origin': '*' };
+    if (path.endsWith('.html')) headers['Content-Security-Policy'] = policy;
+    response.writeHead(200, headers);
+    response.end(files.get(path));
+  });
+  await new Promise((done) => server.listen(port, '127.0.0.1', done));
+  const { port: bound } = server.address();
+  return {
+    url: `http://127.0.0.1:${bound}`,
+    policy,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const folder = resolve(process.argv[2] ?? join(here, '../../dist'));
+  const served = await startServer(folder, Number(process.argv[3] ?? 8080));
+  console.log(`serving ${folder} at ${served.url}`);
+}

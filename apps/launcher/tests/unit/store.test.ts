@@ -1,0 +1,287 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+// A recording backend in place of the bridge: the store talks to nothing else.
+const calls = vi.hoisted(() => ({
+  saved: [] as unknown[],
+  listened: [] as string[],
+  loadedAtListen: [] as unknown[],
+  probe: (() => undefined) as () => unknown,
+  handlers: new Map<string, (payload: unknown) => void>(),
+  getSettings: null as null | (() => Promise<unknown>),
+  systemInfo: null as null | (() => Promise<unknown>),
+  saveSettings: null as null | ((s: unknown) => Promise<null>),
+}));
+vi.mock('../../src/lib/bridge', () => ({
+  backend: {
+    getSettings: () => calls.getSettings!(),
+    systemInfo: () => calls.systemInfo!(),
+    saveSettings: (s: unknown) => calls.saveSettings!(s),
+  },
+  listenEvent: async (name: string, handler: (payload: unknown) => void) => {
+    calls.listened.push(name);
+    calls.loadedAtListen.push(calls.probe());
+    calls.handlers.set(name, handler);
+    return () => calls.handlers.delete(name);
+  },
+}));
+
+import { italianDictionary } from '../../src/lib/dictionary';
+import { currentLanguage, setLanguage } from '../../src/lib/i18n.svelte';
+import { freshDefaults } from '../../src/lib/presets';
+import {
+  appStore,
+  applyEngineSetting,
+  engineHandlers,
+  init,
+  saveNow,
+  sections,
+  scheduleSave,
+  setSampleParams,
+  toast,
+} from '../../src/lib/store.svelte';
+import type { Settings } from '../../src/lib/types';
+
+const system = { locale: { language: 'it', country: 'IT' } };
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  calls.saved = [];
+  calls.listened = [];
+  calls.loadedAtListen = [];
+  calls.handlers.clear();
+  calls.getSettings = async () => ({ ...freshDefaults(), preset: 'qualita' });
+  calls.systemInfo = async () => system;
+  calls.saveSettings = async (s) => {
+    calls.saved.push(s);
+    return null;
+  };
+  appStore.settings = freshDefaults();
+  appStore.system = null;
+  appStore.loaded = false;
+  appStore.page = 'home';
+  appStore.toasts = [];
+  appStore.engineLog = [];
+  appStore.launch = { running: false, fps: null, frametimeMs: null, speed: null, lastError: null };
+  setSampleParams(null);
+  setLanguage('en');
+});
+
+afterEach(() => {
+  vi.runOnlyPendingTimers();
+  vi.useRealTimers();
+});
+
+it('names the seven sections in tower order, each label and hint translatable', () => {
+  expect(sections.map((s) => s.id)).toEqual(['home', 'grafica', 'controlli', 'audio', 'online', 'mod', 'sistema']);
+  for (const { label, hint } of sections) {
+    expect(italianDictionary.has(label), label).toBe(true);
+    expect(italianDictionary.has(hint), hint).toBe(true);
+  }
+});
+
+describe('init', () => {
+  it('stores both answers, decides the language, then subscribes to the engine events', async () => {
+    calls.probe = () => appStore.loaded;
+    await init();
+    expect(calls.loadedAtListen).toEqual([true, true, true]);
+    expect(appStore.loaded).toBe(true);
+    expect(appStore.settings.preset).toBe('qualita');
+    expect(appStore.system).toEqual(system);
+    expect(currentLanguage()).toBe('it');
+    expect(calls.listened.sort()).toEqual(['engine://event', 'engine://exit', 'engine://log']);
+  });
+
+  it.each(['getSettings', 'systemInfo'] as const)('fails whole when %s fails', async (which) => {
+    calls[which] = async () => Promise.reject('The command is not available');
+    await expect(init()).rejects.toBe('The command is not available');
+    expect(appStore.loaded).toBe(false);
+    expect(appStore.settings.preset).toBe('bilanciato');
+    expect(appStore.system).toBeNull();
+    expect(calls.listened).toEqual([]);
+    expect(currentLanguage()).toBe('en');
+  });
+
+  it('in sample mode opens the named section and lets lang force the language', async () => {
+    setSampleParams({ page: 'grafica', engine: null, online: null, lang: 'en', step: null });
+    await init();
+    expect(appStore.page).toBe('grafica');
+    expect(currentLanguage()).toBe('en');
+    setSampleParams({ page: 'setup', engine: null, online: null, lang: null, step: null });
+    appStore.page = 'home';
+    await init();
+    expect(appStore.page).toBe('home');
+    expect(currentLanguage()).toBe('it');
+  });
+});
+
+describe('autosave', () => {
+  it('does nothing before loading; a burst gives one save 350 ms after its last change', async () => {
+    scheduleSave();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(calls.saved).toEqual([]);
+
+    appStore.loaded = true;
+    appStore.settings.audio.volume = 10;
+    scheduleSave();
+    await vi.advanceTimersByTimeAsync(300);
+    appStore.settings.audio.volume = 20;
+    scheduleSave();
+    await vi.advanceTimersByTimeAsync(300);
+    appStore.settings.controls.players = 3;
+    scheduleSave();
+    await vi.advanceTimersByTimeAsync(349);
+    expect(calls.saved).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(calls.saved).toHaveLength(1);
+    const sent = calls.saved[0] as Settings;
+    expect([sent.audio.volume, sent.controls.players]).toEqual([20, 3]);
+    // A plain copy: later edits do not reach what was sent.
+    appStore.settings.audio.volume = 99;
+    expect(sent.audio.volume).toBe(20);
+  });
+
+  it('a failed save shows the backend text in an error toast and keeps the edits', async () => {
+    calls.saveSettings = () => Promise.reject('settings: "volume" must be a whole number');
+    appStore.loaded = true;
+    appStore.settings.audio.volume = 5;
+    scheduleSave();
+    await vi.advanceTimersByTimeAsync(350);
+    expect(appStore.toasts).toEqual([
+      { id: expect.any(Number), text: 'Settings not saved: settings: "volume" must be a whole number', tone: 'error' },
+    ]);
+    expect(appStore.settings.audio.volume).toBe(5);
+  });
+
+  it('saveNow cancels the pending save and hands its failure to the caller', async () => {
+    appStore.loaded = true;
+    scheduleSave();
+    await saveNow();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(calls.saved).toHaveLength(1);
+    calls.saveSettings = () => Promise.reject('disk full');
+    await expect(saveNow()).rejects.toBe('disk full');
+    expect(appStore.toasts).toEqual([]);
+  });
+});
+
+describe('toasts', () => {
+  it('get rising ids and leave after their time, in the order shown', async () => {
+    toast('first');
+    await vi.advanceTimersByTimeAsync(1000);
+    toast('second', 'ok');
+    toast('long', 'error', 8000);
+    const ids = appStore.toasts.map((t) => t.id);
+    expect(ids[1]).toBe(ids[0] + 1);
+    expect(appStore.toasts.map((t) => [t.text, t.tone])).toEqual([['first', 'info'], ['second', 'ok'], ['long', 'error']]);
+    await vi.advanceTimersByTimeAsync(3199);
+    expect(appStore.toasts).toHaveLength(3);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(appStore.toasts.map((t) => t.text)).toEqual(['second', 'long']);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(appStore.toasts.map((t) => t.text)).toEqual(['long']);
+    await vi.advanceTimersByTimeAsync(3799);
+    expect(appStore.toasts).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(appStore.toasts).toEqual([]);
+  });
+});
+
+describe('engine events', () => {
+  const { onEngineEvent, onEngineLog, onEngineExit } = engineHandlers;
+
+  it('hello starts the run; perf fills the figures with 0 for a missing one; others are ignored', () => {
+    onEngineEvent({ t: 'perf', fps: 59.9, frametime_ms: 16.6 });
+    expect(appStore.launch).toEqual({ running: false, fps: 59.9, frametimeMs: 16.6, speed: 0, lastError: null });
+    onEngineEvent({ t: 'hello', engine: 'quorvan-compat' });
+    onEngineEvent({ t: 'running', program_id: '0100152000022000' });
+    onEngineEvent({ t: 'perf', fps: null, speed: 100 });
+    expect(appStore.launch).toEqual({ running: true, fps: 0, frametimeMs: 0, speed: 100, lastError: null });
+  });
+
+  it('a setting report changes the settings and marks them custom', () => {
+    onEngineEvent({ t: 'setting', key: 'volume', value: '35' });
+    expect([appStore.settings.audio.volume, appStore.settings.preset]).toEqual([35, 'personalizzato']);
+  });
+
+  it('keeps the newest 800 log lines', () => {
+    for (let i = 1; i <= 801; i++) onEngineLog(`line ${i}`);
+    expect(appStore.engineLog).toHaveLength(800);
+    expect(appStore.engineLog[0]).toBe('line 2');
+    expect(appStore.engineLog[799]).toBe('line 801');
+  });
+
+  it.each([
+    [{ code: 0, message: null }, null],
+    [{ code: null, message: 'ended' }, null],
+    [{}, null],
+    [{ code: 1, message: null }, 'The engine closed with code 1'],
+    [{ code: -11, message: 'The engine crashed (SIGSEGV)' }, 'The engine crashed (SIGSEGV)'],
+  ])('exit %j', async (exit, lastError) => {
+    onEngineEvent({ t: 'hello' });
+    onEngineEvent({ t: 'perf', fps: 60, frametime_ms: 16, speed: 100 });
+    onEngineExit(exit);
+    expect(appStore.launch).toEqual({ running: false, fps: null, frametimeMs: null, speed: null, lastError });
+    expect(appStore.toasts.map((t) => [t.text, t.tone])).toEqual(lastError ? [[lastError, 'error']] : []);
+    await vi.advanceTimersByTimeAsync(7999);
+    expect(appStore.toasts).toHaveLength(lastError ? 1 : 0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(appStore.toasts).toEqual([]);
+  });
+
+  it('the fallback exit text is Italian while the page is', () => {
+    setLanguage('it');
+    onEngineExit({ code: 3, message: null });
+    expect(appStore.launch.lastError).toBe('Il motore si è chiuso con il codice 3');
+  });
+});
+
+describe('applyEngineSetting', () => {
+  // key, value, path of the field, expected value (undefined: unchanged)
+  const cases: [string, number, string, unknown][] = [
+    ['scaling_filter', 0, 'image.upscaler', 'nearest'],
+    ['scaling_filter', 5, 'image.upscaler', 'scaleforce'],
+    ['scaling_filter', 14, 'image.upscaler', 'sgsr_edge'],
+    ['scaling_filter', 3, 'image.upscaler', undefined],
+    ['scaling_filter', 6.5, 'image.upscaler', undefined],
+    ['fsr_sharpening_slider', 80, 'image.sharpness', 60],
+    ['fsr_sharpening_slider', 81, 'image.sharpness', 60],
+    ['fsr_sharpening_slider', 250, 'image.sharpness', 0],
+    ['fsr_sharpening_slider', -4, 'image.sharpness', 100],
+    ['anti_aliasing', 2, 'image.antiAliasing', 'smaa'],
+    ['anti_aliasing', 0, 'image.antiAliasing', 'none'],
+    ['anti_aliasing', 3, 'image.antiAliasing', undefined],
+    ['resolution_setup', 3, 'image.compatScale', 3],
+    ['resolution_setup', 2.6, 'image.compatScale', 3],
+    ['resolution_setup', -1, 'image.compatScale', 0],
+    ['frame_gen_multiplier', 0, 'smoothness.frameGen', 'off'],
+    ['frame_gen_multiplier', 1, 'smoothness.frameGen', 'lsfg'],
+    ['frame_gen_flow_scale', 0.4, 'smoothness.flowScale', 0],
+    ['volume', 1e12, 'audio.volume', 4294967295],
+    ['volume', Number.NaN, 'audio.volume', undefined],
+    ['volume', Number.POSITIVE_INFINITY, 'audio.volume', undefined],
+    ['hud', 2, 'smoothness.hud', 'full'],
+    ['hud', 0, 'smoothness.hud', 'off'],
+    ['hud', 7, 'smoothness.hud', undefined],
+    ['unknown_key', 1, 'image.upscaler', undefined],
+  ];
+  const get = (s: Settings, path: string) =>
+    path.split('.').reduce<unknown>((o, k) => (o as Record<string, unknown>)[k], s);
+
+  it.each(cases)('%s %d', (key, n, path, expected) => {
+    const s = freshDefaults();
+    s.image.antiAliasing = 'fxaa';
+    s.smoothness.hud = 'compact';
+    const before = get(s, path);
+    applyEngineSetting(s, key, n);
+    expect(get(s, path)).toBe(expected === undefined ? before : expected);
+    expect(s.preset).toBe('personalizzato');
+  });
+
+  it('the multiplier follows only from 2 up', () => {
+    for (const [n, multiplier] of [[1, 2], [3, 3], [0, 2]]) {
+      const s = freshDefaults();
+      applyEngineSetting(s, 'frame_gen_multiplier', n);
+      expect(s.smoothness.multiplier, String(n)).toBe(multiplier);
+    }
+  });
+});

@@ -1,0 +1,19 @@
+import { defineConfig } from 'vitest/config';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
+
+// A plain static build: index.html plus hashed files under /assets/, no inline scripts (the
+// launcher's content security policy admits scripts from its own origin only), and the shell's
+// interface modules as chunks of their own, loaded on first use.
+export default defineConfig({
+  base: '/',
+  plugins: [svelte()],
+  build: {
+    target: 'es2022',
+    modulePreload: false,
+    assetsInlineLimit: 0,
+  },
+  test: {
+    include: ['tests/unit/**/*.test.ts', 'tests/backend/**/*.test.ts'],
+    environment: 'node',
+  },
+});

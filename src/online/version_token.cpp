@@ -1,0 +1,89 @@
+#include "online/version_token.hpp"
+
+#include <cstddef>
+
+namespace online {
+
+namespace {
+
+bool is_separator(char32_t c) {
+  switch (c) {
+    case U'(':
+    case U')':
+    case U'[':
+    case U']':
+    case U' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return (c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A);
+  }
+}
+
+// The code point starting at `text[i]` and its length in bytes. Text from the JSON reader is
+// valid UTF-8; a stray byte anywhere else counts as a one-byte character that separates nothing.
+std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t len = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
+  if (len == 0 || i + len > text.size()) return {0xFFFD, 1};
+  char32_t c = len == 1 ? lead : lead & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  return {c, len};
+}
+
+bool is_version(std::string_view piece) {
+  int parts = 0;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = piece.find('.', start);
+    std::string_view part = piece.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (part.empty()) return false;
+    for (char c : part) {
+      if (c < '0' || c > '9') return false;
+    }
+    ++parts;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts == 3;
+}
+
+}  // namespace
+
+std::optional<std::string> version_token(std::string_view text) {
+  std::size_t piece_start = 0;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t len = 1;
+    bool cut = i == text.size();
+    if (!cut) {
+      auto [c, n] = decode_at(text, i);
+      len = n;
+      cut = is_separator(c);
+    }
+    if (cut) {
+      std::string_view piece = text.substr(piece_start, i - piece_start);
+      if (!piece.empty() && is_version(piece)) return std::string(piece);
+      piece_start = i + len;
+    }
+    i += len;
+  }
+  return std::nullopt;
+}
+
+}  // namespace online

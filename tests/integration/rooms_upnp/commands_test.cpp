@@ -1,0 +1,117 @@
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "env_table.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/lib.hpp"
+#include "lib/state_registry.hpp"
+#include "standin.hpp"
+#include "upnp_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class NoWindow final : public lib::AppHandle {
+ public:
+  void emit(std::string_view, std::string) override {}
+  std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
+};
+
+// The room commands through the dispatcher, with the launcher's start-up and its default timings.
+class RoomCommands : public rooms_test::InNamespaces {
+ protected:
+  void start_launcher() {
+    fs::path compat = dir_ / "res" / "engine" / "compat";
+    testing_support::write_file(compat / "quorvan-engine", "");
+    server_ = testing_support::place_standin(compat / "quorvan-room");
+    lib::StartupEnv env;
+    env.getenv = testing_support::env_table({{"QUORVAN_DATA_DIR", (dir_ / "data").string()}});
+    env.resource_dir = dir_ / "res";
+    auto started = lib::setup_app(app_, env);
+    ASSERT_TRUE(started) << started.error();
+  }
+
+  // One command's answer: its JSON, or "error: " and its text.
+  std::string invoke(std::string_view command) {
+    auto answer = std::make_shared<std::promise<std::string>>();
+    auto future = answer->get_future();
+    lib::invoke_handler(app_, command, "{}", lib::Responder([answer](lib::CommandResult r) {
+                          answer->set_value(r.ok ? r.text : "error: " + r.text);
+                        }));
+    if (future.wait_for(20s) != std::future_status::ready) return "<no answer>";
+    return future.get();
+  }
+
+  long long server_pid(std::size_t run = 1) {
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+      auto records = testing_support::standin_records(server_);
+      if (records.size() >= run) return std::stoll(records[run - 1].find("pid")->text);
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+  std::size_t deletes() {
+    std::size_t n = 0;
+    for (const std::string& a : actions())
+      n += a.find("DeletePortMapping") != std::string::npos;
+    return n;
+  }
+
+  std::string launcher_log() {
+    return testing_support::read_file(dir_ / "data" / "logs" / "launcher.log");
+  }
+
+  NoWindow app_;
+  fs::path server_;
+};
+
+TEST_F(RoomCommands, StatusStopAndStopAgain) {
+  make_lab();
+  start_igd();
+  start_launcher();
+  EXPECT_EQ(invoke("room_status"), R"({"address":null,"hosting":false,"port":null})");
+  EXPECT_EQ(
+      invoke("host_room"),
+      R"x({"address":"203.0.113.7","port":24872,"upnp":"UDP port 24872 opened on the router (UPnP)"})x");
+  const long long pid = server_pid();
+  ASSERT_GT(pid, 0);
+
+  // A server that died by itself is still the hosted room until it is stopped.
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(invoke("room_status"), R"({"address":"203.0.113.7","hosting":true,"port":24872})");
+
+  EXPECT_EQ(invoke("stop_room"), "null");
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));  // reaped
+  EXPECT_EQ(invoke("stop_room"), "null");
+  EXPECT_EQ(deletes(), 1u);
+  EXPECT_EQ(invoke("room_status"), R"({"address":null,"hosting":false,"port":null})");
+  EXPECT_EQ(launcher_log().find("room stopped"), std::string::npos);
+}
+
+TEST_F(RoomCommands, ExitStopsTheHostedRoomAndItsMapping) {
+  make_lab();
+  start_igd();
+  start_launcher();
+  lib::stop_room_on_exit(lib::RunEvent::Exit);  // nothing hosted: nothing logged
+  EXPECT_EQ(launcher_log().find("room stopped on exit"), std::string::npos);
+
+  ASSERT_TRUE(invoke("host_room").starts_with(R"({"address")"));
+  const long long pid = server_pid();
+  lib::stop_room_on_exit(lib::RunEvent::Exit);
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
+  EXPECT_EQ(deletes(), 1u);
+  EXPECT_NE(launcher_log().find("] room stopped on exit\n"), std::string::npos);
+  EXPECT_FALSE(lib::registered_state()->room.value.has_value());
+}
+
+}  // namespace
