@@ -12,7 +12,6 @@
 #include "corvalis/command.hpp"
 #include "corvalis/data_dir.hpp"
 #include "eden/sdl2_config.hpp"
-#include "engine/command_text.hpp"
 #include "engine/events.hpp"
 #include "engine/lossless.hpp"
 #include "engine/pump.hpp"
@@ -24,6 +23,7 @@
 #include "native/launch.hpp"
 #include "paths/locators.hpp"
 #include "paths/manifest.hpp"
+#include "process/command_text.hpp"
 
 namespace engine {
 
@@ -174,7 +174,7 @@ std::expected<StopSender, std::string> launch_engine(lib::AppHandle& app,
 
   // Rendered from a copy whose join argument is masked: escaping cannot bring the password back.
   const std::string text =
-      command_text(masked_copy(spec, command->secret_arg, command->masked_arg));
+      process::command_text(masked_copy(spec, command->secret_arg, command->masked_arg));
   logs::log_line("launch " + std::string(display_name(s.engine)) + ": " + text);
 
   auto child = process::spawn(spec);
