@@ -231,9 +231,12 @@ TEST_F(Invoke, ErrorsGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "command Get_settings not found\n");
 
-  auto pending = invoke({"host_room"});
-  EXPECT_EQ(pending.status, 1);
-  EXPECT_EQ(pending.err, "The command host_room is not available in this build yet\n");
+  // Every command is built now: a refused argument stands for a command's own error.
+  auto refused = invoke({"install_component", "{}"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "invalid args `name` for command `install_component`: missing required key name\n");
 
   auto usage = invoke({});
   EXPECT_EQ(usage.status, 2);
