@@ -89,6 +89,10 @@ TEST_F(LaunchCommand, FailedLaunchClearsTheFlagAndRoomArgumentsAreChecked) {
   EXPECT_EQ(error_of(R"({"engine":"native"})"),
             "The game is not prepared yet: run the preparation again");
   EXPECT_FALSE(state_->launching);
+  // Keys of its own besides the three are ignored: the room reads, and the manifest decides.
+  EXPECT_EQ(error_of(R"({"engine":"compat","room":{"address":"h","port":65535,"password":"",
+                     "name":"x"}})"),
+            "The game is not prepared yet: run the preparation again");
   for (const char* room : {R"({"address":"h","port":70000,"password":""})",
                            R"({"address":"h","port":1})", R"({"address":"h","port":1.0,
                            "password":""})",
