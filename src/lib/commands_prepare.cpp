@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "components/status.hpp"
 #include "i18n/tr.hpp"
 #include "lib/args.hpp"
-#include "lib/pending_subsystems.hpp"
 #include "lib/task_runtime.hpp"
 #include "lib/workers.hpp"
 
@@ -52,7 +52,8 @@ Answer components_status(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());
   paths::DataLayout layout = paths::clone_data_layout((*state)->paths);
-  return run_blocking([layout = std::move(layout)] { return components::status(layout); });
+  return run_blocking(
+      [layout = std::move(layout)] { return components::to_json(components::status(layout)); });
 }
 
 Answer install_component(const Request& request) {

@@ -4,9 +4,9 @@
 #include <system_error>
 #include <thread>
 
+#include "components/install.hpp"
 #include "json/writer.hpp"
 #include "lib/answer_gate.hpp"
-#include "lib/pending_subsystems.hpp"
 #include "lib/state_registry.hpp"
 #include "lib/task_runtime.hpp"
 #include "prepare/run.hpp"

@@ -12,12 +12,12 @@
 #include "eden/sdl2_config.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
-#include "lib/pending_subsystems.hpp"
 #include "logs/logs.hpp"
 #include "paths/base_dirs.hpp"
 #include "paths/manifest.hpp"
 #include "prepare/content_names.hpp"
 #include "prepare/copy_file.hpp"
+#include "prepare/engine_steps.hpp"
 #include "prepare/firmware.hpp"
 #include "prepare/step_events.hpp"
 
@@ -182,14 +182,15 @@ Outcome configure(lib::AppHandle& app, const paths::DataLayout& layout,
 }
 
 // The engine's own steps; the Emulator engine needs none.
-Outcome engine_steps(settings::Engine engine) {
-  switch (engine) {
+Outcome engine_steps(lib::AppHandle& app, const paths::DataLayout& layout,
+                     const settings::Settings& settings, const std::atomic<bool>& cancel) {
+  switch (settings.engine) {
     case settings::Engine::Compat:
       return {};
     case settings::Engine::Native:
-      return std::unexpected(lib::not_available_text("Preparing the Native engine"));
+      return native_steps(app, layout, settings, cancel);
     case settings::Engine::Online:
-      return std::unexpected(lib::not_available_text("Preparing Ryujinx Corvalis"));
+      return online_steps(app, layout, cancel);
   }
   return {};
 }
@@ -222,7 +223,7 @@ std::expected<void, std::string> run(lib::AppHandle& app, const paths::DataLayou
   for (const auto& output : *dlc)
     manifest.dlc.push_back(path_text(output));
   if (auto ok = configure(app, layout, settings, manifest); !ok) return ok;
-  return engine_steps(settings.engine);
+  return engine_steps(app, layout, settings, *cancel);
 }
 
 }  // namespace prepare

@@ -231,10 +231,12 @@ TEST_F(Invoke, ErrorsGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "command Get_settings not found\n");
 
-  // No room server beside the driver: the command's own error text.
-  auto failed = invoke({"host_room"});
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err, "Room server (quorvan-room) not found\n");
+  // Every command is built now: a refused argument stands for a command's own error.
+  auto refused = invoke({"install_component", "{}"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "invalid args `name` for command `install_component`: missing required key name\n");
 
   auto usage = invoke({});
   EXPECT_EQ(usage.status, 2);

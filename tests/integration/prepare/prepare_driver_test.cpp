@@ -11,6 +11,7 @@
 
 #include "child.hpp"
 #include "pkggen.hpp"
+#include "standin.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -56,11 +57,18 @@ class PrepareDriver : public ::testing::Test {
     write_file(data / "settings.json", nlohmann::json{{"paths", paths}}.dump());
   }
 
+  // Runs `qv-dev invoke <command>` and answers what it prints.
+  invoke_test::ChildResult invoke(const std::string& command, const std::string& args,
+                                  std::vector<std::string> env = {}) {
+    env.insert(env.end(), {"QUORVAN_DATA_DIR=" + data.string(), "HOME=" + root.string(),
+                           "PATH=/usr/bin:/bin"});
+    return run_child({std::string(QV_BIN_DIR) + "/qv-dev", "invoke", command, args}, env);
+  }
+
   // Runs `qv-dev invoke prepare` and parses what it prints after its answer.
-  std::vector<Printed> prepare() {
-    auto r = run_child(
-        {std::string(QV_BIN_DIR) + "/qv-dev", "invoke", "prepare", R"({"engine":"compat"})"},
-        {"QUORVAN_DATA_DIR=" + data.string(), "HOME=" + root.string(), "PATH=/usr/bin:/bin"});
+  std::vector<Printed> prepare(const std::string& engine = "compat",
+                               std::vector<std::string> env = {}) {
+    auto r = invoke("prepare", R"({"engine":")" + engine + R"("})", std::move(env));
     EXPECT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string line;
@@ -158,6 +166,35 @@ TEST_F(PrepareDriver, APrepareSentOnTheDoneEventIsAccepted) {
   EXPECT_EQ(answers, (std::vector<std::string>{"answer prepare null", "answer prepare null"}));
   EXPECT_EQ(dones, (std::vector<std::string>{R"(prepare://done {"ok":true})",
                                              R"(prepare://done {"ok":true})"}));
+}
+
+TEST_F(PrepareDriver, TheNativeEngineIsPreparedWithItsRuntimeFromTheFolderVariable) {
+  const fs::path runtime = root / "lumenforge";
+  testing_support::place_standin(runtime / "engine" / "mk8d-engine");
+  testing_support::write_file(runtime / "engine" / "ENGINE_VERSION", "0.2.4\n");
+  const fs::path tool = testing_support::place_standin(runtime / "lumenforge-setup");
+  testing_support::write_script(tool, "out PROGRESS 400 Translating modules\nbuild 0.2.4 4.0.1\n");
+  const std::vector<std::string> env = {"QUORVAN_NATIVE_DIR=" + runtime.string()};
+
+  auto printed = prepare("native", env);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back().payload, nlohmann::json::parse(R"({"ok":true})"));
+  EXPECT_EQ(detail_of(printed, "native-engine"), "Already here (" + runtime.string() + ")");
+  EXPECT_EQ(detail_of(printed, "native"), "Game recompiled and verified");
+  const auto records = testing_support::standin_records(tool);
+  ASSERT_EQ(records.size(), 1u);
+
+  // A second run finds the image up to date and does not start the tool again.
+  auto again = prepare("native", env);
+  EXPECT_EQ(detail_of(again, "native"), "Game already recompiled for this engine version");
+  EXPECT_EQ(testing_support::standin_records(tool).size(), 1u);
+
+  auto status = invoke("components_status", "{}", env);
+  ASSERT_EQ(status.status, 0) << status.err;
+  auto record = nlohmann::json::parse(status.out);
+  EXPECT_EQ(record["nativeEngine"], runtime.string());
+  EXPECT_EQ(record["onlineEngine"], nullptr);
+  EXPECT_EQ(record.size(), 13u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/pending_subsystems.hpp"
+#include "components/install.hpp"
 #include "lib/workers.hpp"
 #include "prepare/run.hpp"
 

@@ -271,18 +271,33 @@ TEST_F(Pipeline, BaseFoldersThatCannotBeMadeEndTheRunWithoutAnEvent) {
   EXPECT_TRUE(app.events().empty());
 }
 
-TEST_F(Pipeline, TheOtherEnginesSayTheirStepsAreNotHereYet) {
-  const std::pair<settings::Engine, std::string> cases[] = {
-      {settings::Engine::Native, "Preparing the Native engine is not available in this build yet"},
-      {settings::Engine::Online, "Preparing Ryujinx Corvalis is not available in this build yet"}};
-  for (const auto& [engine, text] : cases) {
+TEST_F(Pipeline, TheEnginesOwnStepsFollowTheConfiguration) {
+  layout.native_roots = {tmp / "no runtime"};
+  // The online engine's data folder needs a title id of every DLC, which the fixture's lacks.
+  s.paths.dlc.clear();
+  testing_support::write_file(layout.engines_dir / "online" / "v1.10.6" / "Ryujinx", "elf");
+  using Trail = std::vector<std::string>;
+  const std::pair<settings::Engine, Trail> cases[] = {
+      {settings::Engine::Compat, {"config done"}},
+      {settings::Engine::Native,
+       {"config done", "native-engine pending", "native pending", "native-engine running",
+        "native-engine error"}},
+      {settings::Engine::Online,
+       {"config done", "online-engine running", "online-engine done", "online running",
+        "online done"}},
+  };
+  for (const auto& [engine, tail] : cases) {
+    SCOPED_TRACE(static_cast<int>(engine));
     app.clear();
     s.engine = engine;
     auto r = run();
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), text);
-    EXPECT_EQ(trail().back(), "config done");
+    EXPECT_EQ(r.has_value(), engine != settings::Engine::Native) << (r ? "" : r.error());
+    const Trail all = trail();
+    ASSERT_GE(all.size(), tail.size());
+    EXPECT_EQ(Trail(all.end() - tail.size(), all.end()), tail);
   }
+  // The Emulator engine's configuration is what the online engine's data folder is filled from.
+  EXPECT_TRUE(fs::exists(layout.data_dir / "online" / "system" / "prod.keys"));
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "components/status.hpp"
+
+#include <sys/stat.h>
+
+#include <nx/utf8.hpp>
+#include <string_view>
+
+#include "components/native_engine.hpp"
+#include "corvalis/command.hpp"
+#include "json/writer.hpp"
+#include "paths/locators.hpp"
+
+namespace components {
+
+namespace {
+
+// The plugin files that make DLSS usable by the Native engine, tested in this order.
+constexpr std::string_view DLSS_FILES[] = {"lf_upscaler_dlss.dll", "lf_framegen_dlss.dll",
+                                           "nvngx_dlss.dll", "nvngx_dlssg.dll"};
+
+bool regular_file_at(const std::filesystem::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<std::string> path_text(const std::optional<std::filesystem::path>& path) {
+  if (!path) return std::nullopt;
+  return nx::lossy_utf8(path->native());
+}
+
+void optional_text(json::Writer& w, const std::optional<std::string>& text) {
+  if (text) {
+    w.string(*text);
+  } else {
+    w.null();
+  }
+}
+
+}  // namespace
+
+ComponentsStatus status(const paths::DataLayout& layout) {
+  const std::filesystem::path plugins = dlss_plugin_dir(layout);
+  bool dlss = true;
+  for (std::string_view file : DLSS_FILES) {
+    if (!regular_file_at(plugins / file)) {
+      dlss = false;
+      break;
+    }
+  }
+  ComponentsStatus s;
+  s.native_version = std::string(paths::NATIVE_VERSION);
+  s.native_engine = path_text(paths::find_native_engine(layout));
+  s.native_download_mb = 0;
+  s.native_downloadable = false;
+  s.dlss_installed = dlss;
+  s.dlss_version = "310.9.16";
+  s.dlss_download_mb = 73;
+  s.dlss_license_url = std::string(DLSS_LICENSE_URL);
+  s.dlss_buildable = false;
+  s.online_version = std::string(paths::ONLINE_VERSION);
+  s.online_engine = path_text(paths::find_online_engine(layout));
+  s.online_download_mb = 40;
+  s.corvalis_signed_in = corvalis::has_account(layout);
+  return s;
+}
+
+std::string to_json(const ComponentsStatus& s) {
+  json::Writer w(json::Style::Compact);
+  w.begin_object();
+  w.key("nativeVersion");
+  w.string(s.native_version);
+  w.key("nativeEngine");
+  optional_text(w, s.native_engine);
+  w.key("nativeDownloadMb");
+  w.number(s.native_download_mb);
+  w.key("nativeDownloadable");
+  w.boolean(s.native_downloadable);
+  w.key("dlssInstalled");
+  w.boolean(s.dlss_installed);
+  w.key("dlssVersion");
+  w.string(s.dlss_version);
+  w.key("dlssDownloadMb");
+  w.number(s.dlss_download_mb);
+  w.key("dlssLicenseUrl");
+  w.string(s.dlss_license_url);
+  w.key("dlssBuildable");
+  w.boolean(s.dlss_buildable);
+  w.key("onlineVersion");
+  w.string(s.online_version);
+  w.key("onlineEngine");
+  optional_text(w, s.online_engine);
+  w.key("onlineDownloadMb");
+  w.number(s.online_download_mb);
+  w.key("corvalisSignedIn");
+  w.boolean(s.corvalis_signed_in);
+  w.end_object();
+  return w.take();
+}
+
+}  // namespace components
