@@ -89,12 +89,14 @@ TEST_F(MonitorTest, ShorterLogIsReadAgainWithoutASecondRunning) {
 
 TEST_F(MonitorTest, ExitSignalEndsItWithNothingMore) {
   append("PERF game_fps=60 frametime_ms=16.6 speed=1\n");
-  start(50ms);
+  // A long pause, so ending at once stands apart from ending at the next pass even on a busy
+  // machine.
+  start(1000ms);
   ASSERT_EQ(events_after(3).size(), 3u);
   const auto fired_at = std::chrono::steady_clock::now();
   exit_tx_->fire();
   thread_.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - fired_at, 40ms) << "ends at once, not next pass";
+  EXPECT_LT(std::chrono::steady_clock::now() - fired_at, 500ms) << "ends at once, not next pass";
   append("PERF game_fps=1 frametime_ms=1 speed=1\n");
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(app_.payloads("engine://event").size(), 3u);
