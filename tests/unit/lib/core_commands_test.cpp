@@ -4,6 +4,7 @@
 #include "json/escape.hpp"
 #include "lib/log_tail.hpp"
 #include "lib_fixture.hpp"
+#include "logs/last_lines.hpp"
 #include "settings/settings_json.hpp"
 #include "within.hpp"
 
@@ -147,9 +148,9 @@ TEST(LastLines, SplitsOnLineFeedsAndDropsOnlyTheCarriageReturnBeforeOne) {
       {"a\n\n", "a\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(lib::last_lines(c.text, 200), c.expected) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(logs::last_lines(c.text, 200), c.expected) << ::testing::PrintToString(c.text);
   }
-  EXPECT_EQ(lib::last_lines("1\n2\n3\n", 2), "2\n3");
+  EXPECT_EQ(logs::last_lines("1\n2\n3\n", 2), "2\n3");
 }
 
 }  // namespace
