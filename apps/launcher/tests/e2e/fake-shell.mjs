@@ -69,7 +69,7 @@ export const linuxSystem = {
 
 // A tab whose page talks to the fake shell; `answers` maps command names to their answers.
 export async function openWithShell(env, { settings, system = linuxSystem, answers = {}, hold = [], pick = null,
-  query = '', reducedMotion = false }) {
+  query = '', reducedMotion = false, watch = null }) {
   const tab = await newPage(env, {
     initScript: {
       fn: installFakeShell,
@@ -77,6 +77,8 @@ export async function openWithShell(env, { settings, system = linuxSystem, answe
     },
   });
   if (reducedMotion) await tab.page.emulateMedia({ reducedMotion: 'reduce' });
+  // A script of the test's own that watches the page from its start.
+  if (watch) await tab.page.addInitScript(watch);
   await tab.page.goto(`${env.server.url}/${query}`);
   return {
     ...tab,
