@@ -11,6 +11,9 @@ export default defineConfig({
     target: 'es2022',
     modulePreload: false,
     assetsInlineLimit: 0,
+    // The style sheet keeps the design tokens as written (a minifier rewrites 0.2s as .2s and
+    // rgb() as hex); it is stored compressed anyway.
+    cssMinify: false,
   },
   test: {
     include: ['tests/unit/**/*.test.ts', 'tests/backend/**/*.test.ts'],

@@ -45,7 +45,7 @@ describe('sample mode', () => {
       await page.locator('.tower').waitFor();
       assert.deepEqual(await towerLabels(page), ['Gioca', 'Grafica', 'Controlli', 'Audio', 'Online', 'Mod', 'Sistema']);
       assert.equal(await page.locator('.section-name').textContent(), 'Gioca');
-      assert.equal(await page.locator('.status .value').textContent(), 'Emulatore');
+      assert.equal(await page.locator('.status .value').first().textContent(), 'Emulatore');
       assert.equal(await page.locator('.play').textContent(), 'Gioca');
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'it');
       assert.deepEqual(violations, []);
@@ -60,7 +60,7 @@ describe('sample mode', () => {
       await page.locator('.tower').waitFor();
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
       assert.equal(await page.locator('.section-name').textContent(), 'Graphics');
-      assert.equal(await page.locator('.status .value').textContent(), 'Native');
+      assert.equal(await page.locator('.status .value').first().textContent(), 'Native');
       await page.locator('.tower .row', { hasText: 'System' }).click();
       assert.equal(await page.locator('.section-name').textContent(), 'System');
       assert.equal(await page.locator('.tower .row.active .label').textContent(), 'System');
