@@ -89,7 +89,10 @@ describe('keyboard navigation', () => {
         const layer = document.createElement('div');
         layer.setAttribute('data-nav-scope', '');
         layer.style.cssText = 'position:fixed;inset:200px 400px;display:flex;flex-direction:column;gap:20px';
-        layer.innerHTML = '<button class="d1">One</button><button class="d2">Two</button>';
+        layer.innerHTML =
+          '<button class="d1">One</button><button class="d2">Two</button>' +
+          '<input class="field" value="abc"><div data-horizontal><button class="h1">H1</button></div>' +
+          '<button class="d3">Three</button>';
         document.body.append(layer);
       });
       await countBacks(page);
@@ -99,6 +102,20 @@ describe('keyboard navigation', () => {
       assert.equal(await focused(page), 'd2:Two');
       await page.keyboard.press('ArrowLeft');
       assert.equal(await focused(page), 'd2:Two', 'the tower lies outside the dialog');
+      // In a text field and in a horizontal group, left and right stay there; up and down move.
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), 'field:');
+      const caret = () => page.evaluate(() => [document.activeElement.className, document.activeElement.selectionStart]);
+      const start = (await caret())[1];
+      await page.keyboard.press('ArrowRight');
+      assert.deepEqual(await caret(), ['field', start + 1]);
+      await page.keyboard.press('ArrowLeft');
+      assert.deepEqual(await caret(), ['field', start]);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(page), 'h1:H1');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), 'd3:Three');
       await page.keyboard.press('Escape');
       assert.equal(await activeSection(page), 'Graphics');
       assert.equal(await page.evaluate(() => window.__QV_BACKS__), 1);
