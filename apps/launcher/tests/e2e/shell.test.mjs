@@ -91,7 +91,7 @@ describe('keyboard navigation', () => {
         layer.style.cssText = 'position:fixed;inset:200px 400px;display:flex;flex-direction:column;gap:20px';
         layer.innerHTML =
           '<button class="d1">One</button><button class="d2">Two</button>' +
-          '<input class="field" value="abc"><div data-horizontal><button class="h1">H1</button></div>' +
+          '<input class="field" value="abc"><div data-horizontal style="display:grid"><button class="h1">H1</button></div>' +
           '<button class="d3">Three</button>';
         document.body.append(layer);
       });
