@@ -3,6 +3,7 @@
 #include "lib/args.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/task_runtime.hpp"
+#include "machine/system_info.hpp"
 
 namespace lib::commands {
 
@@ -17,9 +18,10 @@ Answer pending(const Request& request) {
 Answer system_info(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());
-  std::string what = "The command " + std::string(request.command);
-  return run_blocking(
-      [what = std::move(what)]() -> Answer { return std::unexpected(not_available_text(what)); });
+  // The probe works on its own copy of the layout and reads no other shared state.
+  return run_blocking([layout = paths::clone_data_layout((*state)->paths)]() -> Answer {
+    return machine::to_json(machine::collect_system_info(layout));
+  });
 }
 
 Answer launch(const Request& request) {

@@ -100,10 +100,11 @@ describe('Italian dictionary', () => {
         'Le stanze usano il motore Emulatore: entrando in una stanza Quorvan lo seleziona per te.',
     };
     for (const [key, text] of Object.entries(fixed)) expect(italianDictionary.get(key), key).toBe(text);
-    for (const same of ['Upscaling', 'Anti-aliasing', 'Frame generation', 'Online', 'Preset', 'Password', 'Volume',
-      'Firmware', 'Audio', 'Launcher']) {
-      expect(italianDictionary.get(same)).toBe(same);
-    }
+    // Exactly ten rows keep the English text.
+    expect([...italianDictionary].filter(([key, text]) => key === text).map(([key]) => key).sort()).toEqual(
+      ['Anti-aliasing', 'Audio', 'Firmware', 'Frame generation', 'Launcher', 'Online', 'Password', 'Preset',
+        'Upscaling', 'Volume'],
+    );
   });
 
   it('holds every literal key that the page passes to translate', () => {

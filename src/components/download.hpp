@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "components/download_options.hpp"
+
+// The verified download: one file over HTTPS, accepted only with the expected length and SHA-256.
+namespace components {
+
+// Bytes done and bytes total; called on the downloading thread.
+using DownloadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Downloads `url` into `dest` through "<dest>.part" and keeps it only when it is exactly `size`
+// bytes long and its SHA-256 in lowercase hexadecimal equals `sha256`. A `dest` that already
+// matches is reused without any network access (one progress report, done == total). On failure
+// no ".part" is left, except after a failed final rename, and `dest` is unchanged. Stops with
+// "Cancelled" soon after `cancel` is set. The message of a failure is ready for the user. Blocks
+// the calling thread; worker threads only.
+[[nodiscard]] std::expected<void, std::string> download_verified(
+    std::string_view url, const std::filesystem::path& dest, std::uint64_t size,
+    std::string_view sha256, const DownloadProgress& progress, const std::atomic<bool>& cancel,
+    const DownloadOptions& options = {});
+
+// The transfer alone: one GET of `url` streamed into `part`, hashed and counted as it arrives,
+// then checked against `size` and `sha256`. Leaves `part` behind on failure (the caller removes
+// it). Blocks the calling thread.
+[[nodiscard]] std::expected<void, std::string> download_file(
+    std::string_view url, const std::filesystem::path& part, std::uint64_t size,
+    std::string_view sha256, const DownloadProgress& progress, const std::atomic<bool>& cancel,
+    const DownloadOptions& options = {});
+
+}  // namespace components

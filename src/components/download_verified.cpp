@@ -1,0 +1,75 @@
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <system_error>
+
+#include "components/download.hpp"
+#include "components/sha256.hpp"
+#include "nx/file_io.hpp"
+#include "nx/io_error.hpp"
+
+namespace components {
+
+namespace {
+
+constexpr std::size_t kReuseBlock = 1'048'576;
+
+// True when `path` (links followed) is a readable file of exactly `size` bytes whose SHA-256 is
+// `sha256`. Anything that cannot be read counts as "no".
+bool matches(const std::filesystem::path& path, std::uint64_t size, std::string_view sha256) {
+  auto fd = nx::open_regular_for_read(path);
+  if (!fd) return false;
+  nx::FileReader reader(*fd, 0);
+  auto length = reader.size();
+  if (!length || *length != size) return false;
+
+  auto block = std::make_unique<std::uint8_t[]>(kReuseBlock);
+  Sha256 sha;
+  std::uint64_t total = 0;
+  for (;;) {
+    auto n = reader.read(std::as_writable_bytes(std::span(block.get(), kReuseBlock)));
+    if (!n) {
+      if (n.error().kind == nx::IoKind::Interrupted) continue;
+      return false;
+    }
+    if (*n == 0) break;
+    sha.update(std::span(block.get(), *n));
+    total += *n;
+  }
+  return total == size && sha256_hex(sha.finish()) == sha256;
+}
+
+}  // namespace
+
+std::expected<void, std::string> download_verified(std::string_view url,
+                                                   const std::filesystem::path& dest,
+                                                   std::uint64_t size, std::string_view sha256,
+                                                   const DownloadProgress& progress,
+                                                   const std::atomic<bool>& cancel,
+                                                   const DownloadOptions& options) {
+  if (matches(dest, size, sha256)) {
+    if (progress) progress(size, size);
+    return {};
+  }
+
+  if (dest.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dest.parent_path(), ec);
+    if (ec) return std::unexpected(nx::os_error_text(ec.value()));
+  }
+
+  std::filesystem::path part = dest;
+  part += ".part";
+  auto fetched = download_file(url, part, size, sha256, progress, cancel, options);
+  if (!fetched) {
+    // Also clears a ".part" that an earlier run left behind.
+    ::unlink(part.c_str());
+    return fetched;
+  }
+  if (::rename(part.c_str(), dest.c_str()) != 0) return std::unexpected(nx::os_error_text(errno));
+  return {};
+}
+
+}  // namespace components

@@ -1,0 +1,153 @@
+#include "engine/mods.hpp"
+
+#include <errno.h>
+#include <glib.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <nx/io_error.hpp>
+#include <nx/utf8.hpp>
+#include <system_error>
+#include <utility>
+
+#include "i18n/tr.hpp"
+#include "json/writer.hpp"
+#include "paths/file_ops.hpp"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTitleId = "0100152000022000";
+
+bool is_folder(const fs::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The bytes below `mod` that are not folders, walked with an explicit stack. Entries are judged
+// by lstat, so a link to a folder counts with its own size and is never entered.
+std::uint64_t tree_size(const fs::path& mod) {
+  std::uint64_t total = 0;
+  std::vector<fs::path> folders = {mod};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      struct stat info;
+      if (::lstat(it->path().c_str(), &info) != 0) continue;
+      if (S_ISDIR(info.st_mode)) {
+        folders.push_back(it->path());
+      } else {
+        total += static_cast<std::uint64_t>(info.st_size);
+      }
+    }
+  }
+  return total;
+}
+
+// Full Unicode lower-casing; the names are valid UTF-8 after the lossy conversion.
+std::string lower(const std::string& name) {
+  std::unique_ptr<gchar, decltype(&g_free)> down(
+      g_utf8_strdown(name.data(), static_cast<gssize>(name.size())), g_free);
+  return down ? std::string(down.get()) : name;
+}
+
+bool valid_name(std::string_view name) {
+  return !name.empty() && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace
+
+fs::path enabled_mods_root(const paths::DataLayout& layout) {
+  return layout.compat_dir / "load" / kTitleId;
+}
+
+fs::path disabled_mods_root(const paths::DataLayout& layout) {
+  return layout.compat_dir / "load-disabled" / kTitleId;
+}
+
+void scan_mods_dir(const fs::path& root, bool enabled, std::vector<ModEntry>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(root, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path name = it->path().filename();
+    const fs::path path = root / name;
+    if (!is_folder(path) || name.native() == SPLIT_SCREEN_MOD) continue;
+    ModEntry entry;
+    entry.name = nx::lossy_utf8(name.native());
+    entry.path = nx::lossy_utf8(path.native());
+    entry.enabled = enabled;
+    for (const char* kind : {"romfs", "exefs", "cheats"}) {
+      if (is_folder(path / kind)) entry.kinds.emplace_back(kind);
+    }
+    entry.size = tree_size(path);
+    out.push_back(std::move(entry));
+  }
+}
+
+std::vector<ModEntry> list_mods(const paths::DataLayout& layout) {
+  const fs::path enabled_root = enabled_mods_root(layout);
+  (void)paths::create_dir_all(enabled_root);
+  std::vector<ModEntry> mods;
+  scan_mods_dir(enabled_root, true, mods);
+  scan_mods_dir(disabled_mods_root(layout), false, mods);
+
+  std::vector<std::pair<std::string, ModEntry>> keyed;
+  keyed.reserve(mods.size());
+  for (ModEntry& mod : mods)
+    keyed.emplace_back(lower(mod.name), std::move(mod));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  mods.clear();
+  for (auto& [key, mod] : keyed)
+    mods.push_back(std::move(mod));
+  return mods;
+}
+
+std::string mods_json(const std::vector<ModEntry>& mods) {
+  json::Writer w(json::Style::Compact);
+  w.begin_array();
+  for (const ModEntry& mod : mods) {
+    w.begin_object();
+    w.key("name");
+    w.string(mod.name);
+    w.key("path");
+    w.string(mod.path);
+    w.key("enabled");
+    w.boolean(mod.enabled);
+    w.key("kinds");
+    w.begin_array();
+    for (const std::string& kind : mod.kinds)
+      w.string(kind);
+    w.end_array();
+    w.key("size");
+    w.number(mod.size);
+    w.end_object();
+  }
+  w.end_array();
+  return w.take();
+}
+
+std::expected<void, std::string> set_mod_enabled(const paths::DataLayout& layout,
+                                                 std::string_view name, bool enabled) {
+  if (!valid_name(name)) return std::unexpected(std::string(i18n::tr("Invalid name")));
+  const fs::path source = enabled ? disabled_mods_root(layout) : enabled_mods_root(layout);
+  const fs::path target = enabled ? enabled_mods_root(layout) : disabled_mods_root(layout);
+  if (auto made = paths::create_dir_all(target); !made) {
+    return std::unexpected(made.error().text());
+  }
+  if (::rename((source / name).c_str(), (target / name).c_str()) != 0) {
+    return std::unexpected(nx::os_error_text(errno));
+  }
+  return {};
+}
+
+}  // namespace engine

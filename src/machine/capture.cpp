@@ -1,0 +1,31 @@
+#include "machine/capture.hpp"
+
+#include <nx/text.hpp>
+#include <nx/utf8.hpp>
+
+#include "process/process.hpp"
+
+namespace machine {
+
+std::optional<std::string> run_capture(const std::string& program,
+                                       const std::vector<std::string>& args) {
+  process::SpawnSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.search_path = true;
+  spec.stdin_mode = process::Stdin::Null;
+  spec.stdout_mode = process::Output::Pipe;
+  // Discarded at the source, so a chatty tool can never stall on a full stderr pipe.
+  spec.stderr_mode = process::Output::Null;
+  auto child = process::spawn(spec);
+  if (!child) return std::nullopt;
+  std::string out;
+  process::Fd pipe = child->take_stdout();
+  const bool read_ok = process::read_to_end(pipe.get(), out);
+  pipe.reset();
+  auto status = child->wait();
+  if (!read_ok || !status || !status->success()) return std::nullopt;
+  return std::string(nx::text::trim_unicode_space(nx::lossy_utf8(out)));
+}
+
+}  // namespace machine

@@ -1,0 +1,152 @@
+#include "paths/file_ops.hpp"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <nx/file_io.hpp>
+#include <span>
+
+namespace paths {
+
+namespace {
+
+bool directory_there(const std::filesystem::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// One mkdir; a folder that is already there (or that another process made meanwhile) is success.
+int make_one(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0777) == 0) return 0;
+  const int err = errno;
+  return directory_there(dir) ? 0 : err;
+}
+
+int make_all(const std::filesystem::path& dir) {
+  if (dir.empty()) return 0;
+  const int first = make_one(dir);
+  if (first != ENOENT) return first;
+  const std::filesystem::path parent = dir.parent_path();
+  if (parent != dir) {
+    if (const int err = make_all(parent); err != 0) return err;
+  }
+  return make_one(dir);
+}
+
+// Removes `name` inside the folder `dir_fd`. The folder is opened with O_NOFOLLOW and walked
+// through its descriptor, so a link swapped in meanwhile is never followed out of the tree.
+int remove_at(int dir_fd, const char* name) {
+  if (::unlinkat(dir_fd, name, 0) == 0) return 0;
+  if (errno != EISDIR) return errno;
+  const int fd = ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
+    const std::string_view child = entry->d_name;
+    if (child == "." || child == "..") continue;
+    if ((err = remove_at(::dirfd(dir), entry->d_name)) != 0) break;
+  }
+  ::closedir(dir);
+  if (err != 0) return err;
+  return ::unlinkat(dir_fd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::expected<void, nx::IoError> copy_file_with_mode(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) {
+  auto reader = nx::FileReader::open(from, 1 << 20);
+  if (!reader) return std::unexpected(reader.error());
+  struct stat info;
+  if (::fstat(reader->fd(), &info) != 0) return std::unexpected(nx::IoError::from_errno(errno));
+  auto writer = nx::FileWriter::create(to, 1 << 20);
+  if (!writer) return std::unexpected(writer.error());
+  std::vector<std::byte> chunk(1 << 20);
+  for (;;) {
+    auto n = reader->read(chunk);
+    if (!n) {
+      if (n.error().kind == nx::IoKind::Interrupted) continue;
+      return std::unexpected(n.error());
+    }
+    if (*n == 0) break;
+    if (auto ok = writer->write(std::span(chunk.data(), *n)); !ok) return ok;
+  }
+  if (auto ok = writer->flush(); !ok) return ok;
+  if (::chmod(to.c_str(), info.st_mode & 07777) != 0) {
+    return std::unexpected(nx::IoError::from_errno(errno));
+  }
+  return {};
+}
+
+std::expected<void, nx::IoError> remove_tree(const std::filesystem::path& path) {
+  if (auto ok = nx::check_path(path); !ok) return ok;
+  if (const int err = remove_at(AT_FDCWD, path.c_str()); err != 0) {
+    return std::unexpected(nx::IoError::from_errno(err));
+  }
+  return {};
+}
+
+std::expected<void, nx::IoError> create_dir_all(const std::filesystem::path& dir) {
+  if (auto ok = nx::check_path(dir); !ok) return ok;
+  if (const int err = make_all(dir); err != 0) {
+    return std::unexpected(nx::IoError::from_errno(err));
+  }
+  return {};
+}
+
+std::expected<std::string, nx::IoError> read_whole_file(const std::filesystem::path& file) {
+  auto reader = nx::FileReader::open(file);
+  if (!reader) return std::unexpected(reader.error());
+  std::string text;
+  std::array<std::byte, 64 * 1024> chunk;
+  for (;;) {
+    auto n = reader->read(chunk);
+    if (!n) {
+      if (n.error().kind == nx::IoKind::Interrupted) continue;
+      return std::unexpected(n.error());
+    }
+    if (*n == 0) return text;
+    text.append(reinterpret_cast<const char*>(chunk.data()), *n);
+  }
+}
+
+std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,
+                                                  std::string_view bytes) {
+  auto writer = nx::FileWriter::create(file, 64 * 1024);
+  if (!writer) return std::unexpected(writer.error());
+  if (auto ok = writer->write(std::as_bytes(std::span(bytes.data(), bytes.size()))); !ok) {
+    return ok;
+  }
+  return writer->flush();
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+}  // namespace paths

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <nx/io_error.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small whole-file operations shared by the modules that edit the engines' files.
+namespace paths {
+
+// mkdir -p with mode 0777 before the umask: existing folders are fine; any other failure (a file
+// in the way, no permission) is returned as the operating system reported it. Any thread.
+[[nodiscard]] std::expected<void, nx::IoError> create_dir_all(const std::filesystem::path& dir);
+
+// The whole content of a regular file. The file is opened without blocking, so a FIFO or device
+// in its place fails instead of hanging. Any thread.
+[[nodiscard]] std::expected<std::string, nx::IoError> read_whole_file(
+    const std::filesystem::path& file);
+
+// Writes `bytes` to `file` in place (created with mode 0666 before the umask, or truncated).
+// Any thread.
+[[nodiscard]] std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,
+                                                                std::string_view bytes);
+
+// Copies the regular file `from` over `to` (created or truncated), then gives `to` the permission
+// bits of `from`. Any thread.
+[[nodiscard]] std::expected<void, nx::IoError> copy_file_with_mode(
+    const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes `path` and, when it is a folder, everything below it. A symbolic link is removed
+// itself and never followed, also one that points at a folder. Stops at the first failure and
+// returns it. Any thread.
+[[nodiscard]] std::expected<void, nx::IoError> remove_tree(const std::filesystem::path& path);
+
+// `text` cut at each line feed; a carriage return just before a line feed goes with it, and a
+// line feed at the very end yields no final empty line. Any thread.
+std::vector<std::string> split_lines(std::string_view text);
+
+}  // namespace paths

@@ -1,0 +1,148 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "process/pidfd.hpp"
+#include "process/process.hpp"
+
+extern char** environ;
+
+namespace process {
+
+namespace {
+
+// The launcher's environment with the spec's entries put in place of inherited ones of the same
+// name. The launcher never changes its own environment, so reading `environ` here is safe from
+// any thread.
+std::vector<std::string> child_environment(const SpawnSpec& spec) {
+  auto added = [&spec](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    for (const auto& [n, v] : spec.env) {
+      if (n == name) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (!added(*e)) out.emplace_back(*e);
+  }
+  for (std::size_t i = 0; i < spec.env.size(); ++i) {
+    const auto& [name, value] = spec.env[i];
+    bool replaced_later = false;
+    for (std::size_t j = i + 1; j < spec.env.size(); ++j) {
+      if (spec.env[j].first == name) replaced_later = true;
+    }
+    if (!replaced_later) out.push_back(name + "=" + value);
+  }
+  return out;
+}
+
+// posix_spawn's two attribute objects, destroyed on every path.
+struct SpawnAttrs {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  SpawnAttrs() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+  }
+  ~SpawnAttrs() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  SpawnAttrs(const SpawnAttrs&) = delete;
+  SpawnAttrs& operator=(const SpawnAttrs&) = delete;
+};
+
+// Sets up child descriptor `target` for `mode`; a pipe's read end goes to `read_end`.
+int route_output(posix_spawn_file_actions_t& actions, int target, Output mode, Fd& read_end,
+                 Fd& write_end) {
+  switch (mode) {
+    case Output::Inherit:
+      return 0;
+    case Output::Null:
+      return posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+    case Output::Pipe: {
+      int fds[2];
+      if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+      read_end.reset(fds[0]);
+      write_end.reset(fds[1]);
+      return posix_spawn_file_actions_adddup2(&actions, write_end.get(), target);
+    }
+  }
+  return EINVAL;
+}
+
+}  // namespace
+
+std::expected<Child, SpawnError> spawn(const SpawnSpec& spec) {
+  SpawnAttrs sa;
+  Fd out_read, out_write, err_read, err_write;
+
+  int rc = 0;
+  if (spec.stdin_mode == Stdin::Null) {
+    rc = posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (rc == 0) rc = route_output(sa.actions, 1, spec.stdout_mode, out_read, out_write);
+  if (rc == 0) rc = route_output(sa.actions, 2, spec.stderr_mode, err_read, err_write);
+  if (rc == 0 && spec.cwd) {
+    rc = posix_spawn_file_actions_addchdir_np(&sa.actions, spec.cwd->c_str());
+  }
+  // Whatever another library opened without O_CLOEXEC stays out of the child too.
+  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&sa.actions, 3);
+
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (spec.own_process_group) flags |= POSIX_SPAWN_SETPGROUP;
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  if (rc == 0) rc = posix_spawnattr_setsigmask(&sa.attr, &none);
+  if (rc == 0) rc = posix_spawnattr_setsigdefault(&sa.attr, &all);
+  if (rc == 0 && spec.own_process_group) rc = posix_spawnattr_setpgroup(&sa.attr, 0);
+  if (rc == 0) rc = posix_spawnattr_setflags(&sa.attr, flags);
+  if (rc != 0) return std::unexpected(SpawnError{rc});
+
+  const std::string program = spec.program.string();
+  std::vector<char*> argv;
+  argv.reserve(spec.args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : spec.args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env = child_environment(spec);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (auto& e : env)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  // glibc's posix_spawn reports a failed chdir or exec in the child as its return value.
+  rc = spec.search_path
+           ? ::posix_spawnp(&pid, program.c_str(), &sa.actions, &sa.attr, argv.data(), envp.data())
+           : ::posix_spawn(&pid, program.c_str(), &sa.actions, &sa.attr, argv.data(), envp.data());
+  if (rc != 0) return std::unexpected(SpawnError{rc});
+
+  // The child holds its own copies of the write ends; ours must go so readers see end of file.
+  out_write.reset();
+  err_write.reset();
+
+  // The child is not reaped by anyone yet, so its pid cannot have been reused here.
+  Fd pidfd(detail::pidfd_open(pid, 0));
+  if (!pidfd) {
+    const int err = errno;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected(SpawnError{err});
+  }
+  return Child(pid, std::move(pidfd), std::move(out_read), std::move(err_read), spec.kill_on_drop,
+               spec.own_process_group);
+}
+
+}  // namespace process

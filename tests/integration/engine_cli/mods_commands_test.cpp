@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "driver.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::write_file;
+
+class ModCommands : public ::testing::Test {
+ protected:
+  engine_cli::Outcome invoke(const std::string& command, const std::string& args = "{}") {
+    return engine_cli::qv_dev({"invoke", command, args},
+                              {"QUORVAN_DATA_DIR=" + data().string(),
+                               "HOME=" + tmp_.path().string(), "PATH=/usr/bin:/bin", "LANG=C"},
+                              tmp_.path());
+  }
+  fs::path data() const { return tmp_ / "q"; }
+  fs::path enabled() const { return data() / "compat/load/0100152000022000"; }
+  fs::path disabled() const { return data() / "compat/load-disabled/0100152000022000"; }
+
+  testing_support::TempDir tmp_;
+};
+
+TEST_F(ModCommands, NoModsLeaveOnlyTheEnabledRoot) {
+  auto r = invoke("list_mods");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[]\n");
+  EXPECT_TRUE(fs::is_directory(enabled()));
+  EXPECT_FALSE(fs::exists(disabled().parent_path()));
+}
+
+TEST_F(ModCommands, ListShowsFoldersOfBothRootsSortedByUnicodeLowerCase) {
+  // Alpha: romfs and cheats folders, a file named exefs, nested files and a link to a big folder.
+  write_file(enabled() / "Alpha/romfs/a.bin", "1234567890");
+  write_file(enabled() / "Alpha/romfs/deep/er/b.bin", "12345");
+  fs::create_directories(enabled() / "Alpha/cheats");
+  write_file(enabled() / "Alpha/exefs", "abc");
+  write_file(tmp_ / "outside/big.bin", std::string(1000, 'x'));
+  fs::create_directory_symlink(tmp_ / "outside", enabled() / "Alpha/romfs/linked");
+  struct stat link_info;
+  ASSERT_EQ(::lstat((enabled() / "Alpha/romfs/linked").c_str(), &link_info), 0);
+  const auto alpha_size = 18 + static_cast<std::uint64_t>(link_info.st_size);
+  // A case-only twin in the disabled root, names that plain byte order or ASCII lower-casing
+  // would put elsewhere, a plain file, a link to a folder and the built-in mod in both roots.
+  fs::create_directories(disabled() / "alpha/exefs");
+  fs::create_directories(enabled() / "beta");
+  fs::create_directories(enabled() / "\xCE\xA9mega");  // Ωmega: ω sorts after ψ
+  fs::create_directories(enabled() / "\xCF\x88i");     // ψi
+  write_file(enabled() / "readme.txt", "not a mod");
+  fs::create_directory_symlink(tmp_ / "outside", enabled() / "Linked");
+  fs::create_directories(enabled() / "Quorvan 60fps split-screen/exefs");
+  fs::create_directories(disabled() / "Quorvan 60fps split-screen");
+
+  auto r = invoke("list_mods");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto list = nlohmann::ordered_json::parse(r.out);
+  std::vector<std::string> order;
+  for (const auto& mod : list)
+    order.push_back(mod["name"]);
+  const std::vector<std::string> expected_order = {"Alpha",  "alpha",     "beta",
+                                                   "Linked", "\xCF\x88i", "\xCE\xA9mega"};
+  EXPECT_EQ(order, expected_order);
+
+  const nlohmann::ordered_json alpha = {{"name", "Alpha"},
+                                        {"path", (enabled() / "Alpha").string()},
+                                        {"enabled", true},
+                                        {"kinds", {"romfs", "cheats"}},
+                                        {"size", alpha_size}};
+  EXPECT_EQ(list[0].dump(), alpha.dump());
+  EXPECT_EQ(list[1]["enabled"], false);
+  EXPECT_EQ(list[1]["kinds"], nlohmann::json({"exefs"}));
+  EXPECT_EQ(list[3]["size"], 1000);
+}
+
+TEST_F(ModCommands, SetEnabledMovesBetweenRootsAndRefusesBadNames) {
+  write_file(disabled() / "Speed/romfs/x", "x");
+  for (const char* name :
+       {R"("")", R"("..")", R"("a/b")", R"("a\\b")", R"("/")", R"("a\u0000b")"}) {
+    auto r = invoke("set_mod_enabled", std::string(R"({"name":)") + name + R"(,"enabled":true})");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, "Invalid name\n") << name;
+  }
+  auto moved = invoke("set_mod_enabled", R"({"name":"Speed","enabled":true})");
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(moved.out, "null\n");
+  EXPECT_TRUE(fs::exists(enabled() / "Speed/romfs/x"));
+  EXPECT_FALSE(fs::exists(disabled() / "Speed"));
+
+  auto again = invoke("set_mod_enabled", R"({"name":"Speed","enabled":true})");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "No such file or directory (os error 2)\n");
+
+  auto back = invoke("set_mod_enabled", R"({"name":"Speed","enabled":false})");
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(fs::exists(disabled() / "Speed/romfs/x"));
+}
+
+TEST_F(ModCommands, FoldersAreCreatedAndOpened) {
+  auto folder = invoke("mods_folder");
+  ASSERT_EQ(folder.status, 0) << folder.err;
+  EXPECT_EQ(folder.out, "\"" + enabled().string() + "\"\n");
+  EXPECT_TRUE(fs::is_directory(enabled()));
+
+  auto logs = invoke("open_folder", R"({"which":"logs"})");
+  ASSERT_EQ(logs.status, 0) << logs.err;
+  EXPECT_NE(logs.err.find("would open " + (data() / "logs").string()), std::string::npos);
+
+  fs::remove_all(enabled());
+  auto mods = invoke("open_folder", R"({"which":"mods"})");
+  ASSERT_EQ(mods.status, 0) << mods.err;
+  EXPECT_TRUE(fs::is_directory(enabled()));
+
+  auto unknown = invoke("open_folder", R"({"which":"Mods"})");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "cartella sconosciuta: Mods\n");
+
+  // A file where the folder belongs: the operating system's text.
+  fs::remove_all(data() / "compat/load");
+  write_file(data() / "compat/load", "");
+  auto blocked = invoke("open_folder", R"({"which":"mods"})");
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.err, "Not a directory (os error 20)\n");
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+#include "components/download.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "components/sha256.hpp"
+#include "support.hpp"
+
+namespace components_test {
+namespace {
+
+using namespace std::chrono_literals;
+using components::download_verified;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::atomic<bool> no_cancel{false};
+
+TEST(Sha256Hex, KnownDigestsInLowercase) {
+  components::Sha256 empty;
+  EXPECT_EQ(components::sha256_hex(empty.finish()),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  components::Sha256 abc;
+  abc.update(std::span(reinterpret_cast<const std::uint8_t*>("ab"), 2));
+  abc.update(std::span(reinterpret_cast<const std::uint8_t*>("c"), 1));
+  EXPECT_EQ(components::sha256_hex(abc.finish()),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(DownloadVerified, FetchesIntoDestThroughPartAndReportsCappedProgress) {
+  TempDir dir;
+  const std::string bytes = random_bytes(700'000, 1);
+  const std::string sha = serve("fetch.bin", bytes);
+  const fs::path dest = dir / "sub" / "dir" / "fetch.bin";
+  ProgressLog log;
+
+  auto r = download_verified(server().url("/f/fetch.bin"), dest, bytes.size(), sha, log.callback(),
+                             no_cancel, test_options());
+
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_file(dest), bytes);
+  EXPECT_FALSE(fs::exists(dir / "sub" / "dir" / "fetch.bin.part"));
+  ASSERT_FALSE(log.calls.empty());
+  EXPECT_EQ(log.calls.back(), std::make_pair(std::uint64_t{700'000}, std::uint64_t{700'000}));
+  for (std::size_t i = 1; i < log.calls.size(); ++i) {
+    EXPECT_LE(log.calls[i - 1].first, log.calls[i].first);
+    EXPECT_EQ(log.calls[i].second, 700'000u);
+  }
+  EXPECT_THAT(server().requests(), HasSubstr("/f/fetch.bin Quorvan/0.1.0\n"));
+}
+
+TEST(DownloadVerified, ReusesAVerifiedDestWithoutAnyRequestEvenWhenCancelled) {
+  TempDir dir;
+  const std::string bytes = random_bytes(3'000'000, 2);
+  const fs::path dest = dir / "kept.bin";
+  write_file(dest, bytes);
+  std::atomic<bool> cancel{true};
+  ProgressLog log;
+  const int before = server().request_count();
+
+  auto r = download_verified(server().url("/f/kept.bin"), dest, bytes.size(), sha256_of(bytes),
+                             log.callback(), cancel, test_options());
+
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(server().request_count(), before);
+  EXPECT_EQ(log.calls, (decltype(log.calls){{3'000'000, 3'000'000}}));
+}
+
+TEST(DownloadVerified, DestOfTheRightLengthButAnotherDigestIsReplaced) {
+  TempDir dir;
+  const std::string bytes = random_bytes(50'000, 3);
+  const std::string sha = serve("replace.bin", bytes);
+  const fs::path dest = dir / "replace.bin";
+  write_file(dest, random_bytes(50'000, 4));
+
+  auto r = download_verified(server().url("/f/replace.bin"), dest, bytes.size(), sha, {}, no_cancel,
+                             test_options());
+
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_file(dest), bytes);
+}
+
+TEST(DownloadVerified, RedirectChainsOfTenAreFollowedButNotEleven) {
+  TempDir dir;
+  const std::string bytes = random_bytes(10'000, 5);
+  const std::string sha = serve("hops.bin", bytes);
+
+  auto ten = download_verified(server().url("/redirect/10/hops.bin"), dir / "ten", bytes.size(),
+                               sha, {}, no_cancel, test_options());
+  ASSERT_TRUE(ten) << ten.error();
+  EXPECT_EQ(read_file(dir / "ten"), bytes);
+
+  const std::string url = server().url("/redirect/11/hops.bin");
+  auto eleven =
+      download_verified(url, dir / "eleven", bytes.size(), sha, {}, no_cancel, test_options());
+  ASSERT_FALSE(eleven);
+  EXPECT_EQ(eleven.error(), "Download of " + url + " failed: Maximum (10) redirects followed");
+  EXPECT_FALSE(fs::exists(dir / "eleven"));
+  EXPECT_FALSE(fs::exists(dir / "eleven.part"));
+}
+
+// Each failing server behaviour: the message, and neither a ".part" nor a dest afterwards.
+TEST(DownloadVerified, FailuresLeaveNothingBehind) {
+  const std::string bytes = random_bytes(200'000, 6);
+  const std::string sha = serve("fail.bin", bytes);
+  const std::string size = std::to_string(bytes.size());
+  struct Case {
+    std::string query;
+    std::string expected;  // "{url}" stands for the address
+    std::string sha = "";  // the expected digest when not the file's own
+  };
+  const std::vector<Case> cases = {
+      {"?status=404", "Download of {url} failed: The requested URL returned error: 404"},
+      {"?status=503", "Download of {url} failed: The requested URL returned error: 503"},
+      {"?status=204", "{url}: received 0 bytes instead of " + size},
+      // A clean close before the end of a body without a length.
+      {"?nolength=1&cut=150000", "{url}: received 150000 bytes instead of " + size},
+      // A body shorter than its announced length.
+      {"?cut=150000", "Download interrupted: transfer closed with 50000 bytes remaining to read"},
+      {"", "{url}: the downloaded file does not match (SHA-256 " + sha + ")", std::string(64, '0')},
+      // Digests are compared as lowercase text.
+      {"", "{url}: the downloaded file does not match (SHA-256 " + sha + ")",
+       [&] {
+         std::string upper = sha;
+         for (char& c : upper)
+           c = static_cast<char>(std::toupper(c));
+         return upper;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    TempDir dir;
+    const std::string url = server().url("/f/fail.bin" + c.query);
+    auto r = download_verified(url, dir / "out.bin", bytes.size(), c.sha.empty() ? sha : c.sha, {},
+                               no_cancel, test_options());
+    ASSERT_FALSE(r);
+    std::string expected = c.expected;
+    if (auto at = expected.find("{url}"); at != std::string::npos) expected.replace(at, 5, url);
+    EXPECT_EQ(r.error(), expected);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+TEST(DownloadVerified, UnreachableServerFailsAsARequestFailure) {
+  TempDir dir;
+  // A port that was just free; nothing listens there.
+  const std::string url = "https://127.0.0.1:1/f/x";
+  auto r =
+      download_verified(url, dir / "x", 10, std::string(64, '0'), {}, no_cancel, test_options());
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error(), StartsWith("Download of " + url + " failed: Failed to connect"));
+}
+
+TEST(DownloadVerified, PartFileIsMadeOnlyOnceTheStatusIsKnown) {
+  // A folder in the place of the ".part" makes its creation fail: an error status must win
+  // because the file is not created before the status is read.
+  TempDir dir;
+  const std::string bytes = random_bytes(1000, 7);
+  const std::string sha = serve("part.bin", bytes);
+  fs::create_directories(dir / "out.bin.part");
+
+  const std::string url = server().url("/f/part.bin?status=404");
+  auto missing = download_verified(url, dir / "out.bin", 1000, sha, {}, no_cancel, test_options());
+  ASSERT_FALSE(missing);
+  EXPECT_THAT(missing.error(), StartsWith("Download of " + url + " failed:"));
+
+  auto found = download_verified(server().url("/f/part.bin"), dir / "out.bin", 1000, sha, {},
+                                 no_cancel, test_options());
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error(), "Is a directory (os error 21)");
+}
+
+TEST(DownloadVerified, ServerThatSendsTooMuchIsStoppedEarly) {
+  TempDir dir;
+  const std::string bytes = random_bytes(100'000, 8);
+  const std::string sha = serve("more.bin", bytes);
+  ProgressLog log;
+  // Fifty megabytes beyond the file, without a length: the client must not wait for them all.
+  const std::string url = server().url("/f/more.bin?nolength=1&extra=50000000&chunk=65536");
+
+  auto r = download_verified(url, dir / "more.bin", bytes.size(), sha, log.callback(), no_cancel,
+                             test_options());
+
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error(), StartsWith(url + ": received "));
+  EXPECT_THAT(r.error(), HasSubstr(" bytes instead of 100000"));
+  const std::uint64_t received = std::stoull(r.error().substr(url.size() + 11));
+  EXPECT_GT(received, 100'000u);
+  EXPECT_LT(received, 1'000'000u);
+  for (const auto& [done, total] : log.calls)
+    EXPECT_LE(done, total);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(DownloadVerified, DestThatIsAFolderKeepsTheVerifiedPart) {
+  TempDir dir;
+  const std::string bytes = random_bytes(5000, 9);
+  const std::string sha = serve("folder.bin", bytes);
+  fs::create_directories(dir / "dest" / "inside");
+
+  auto r = download_verified(server().url("/f/folder.bin"), dir / "dest", bytes.size(), sha, {},
+                             no_cancel, test_options());
+
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_file(dir / "dest.part"), bytes);
+}
+
+TEST(DownloadVerified, StallEndsWithTheConfiguredSecondsAlsoBeforeTheHead) {
+  const std::string bytes = random_bytes(100'000, 10);
+  const std::string sha = serve("stall.bin", bytes);
+  for (const std::string query : {"?stall_after=30000&stall=6", "?head_delay=6"}) {
+    SCOPED_TRACE(query);
+    TempDir dir;
+    const auto start = std::chrono::steady_clock::now();
+    auto r = download_verified(server().url("/f/stall.bin" + query), dir / "s.bin", bytes.size(),
+                               sha, {}, no_cancel, test_options(1s));
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "The download stalled for 1 seconds: check the connection and try again");
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 4s);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+TEST(DownloadVerified, SlowButSteadyTransferNeverStalls) {
+  TempDir dir;
+  const std::string bytes = random_bytes(8000, 11);
+  const std::string sha = serve("slow.bin", bytes);
+  // A piece every 400 ms for about 3 s, under a 1 s stall limit.
+  auto r = download_verified(server().url("/f/slow.bin?chunk=1000&interval=400"), dir / "slow",
+                             bytes.size(), sha, {}, no_cancel, test_options(1s));
+  ASSERT_TRUE(r) << r.error();
+}
+
+// With the real 200 ms poll: a cancel ends the call soon, while data trickles in and while the
+// server has not answered yet.
+TEST(DownloadVerified, CancelEndsTheTransferWithinOnePoll) {
+  const std::string bytes = random_bytes(400'000, 12);
+  const std::string sha = serve("cancel.bin", bytes);
+  for (const std::string query : {"?chunk=2000&interval=50", "?head_delay=20"}) {
+    SCOPED_TRACE(query);
+    TempDir dir;
+    std::atomic<bool> cancel{false};
+    std::chrono::steady_clock::time_point set_at;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(600ms);
+      set_at = std::chrono::steady_clock::now();
+      cancel.store(true);
+    });
+    components::DownloadOptions options = test_options();
+    options.timings = {};  // the launcher's own timings
+    auto r = download_verified(server().url("/f/cancel.bin" + query), dir / "c.bin", bytes.size(),
+                               sha, {}, cancel, options);
+    const auto ended = std::chrono::steady_clock::now();
+    canceller.join();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Cancelled");
+    EXPECT_LT(ended - set_at, 500ms);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+TEST(DownloadVerified, MessagesFollowTheItalianCatalogueWithTheSameNumbers) {
+  ItalianActive italian;
+  const std::string bytes = random_bytes(2000, 13);
+  const std::string sha = serve("it.bin", bytes);
+  TempDir dir;
+
+  const std::string missing = server().url("/f/it.bin?status=404");
+  auto r1 = download_verified(missing, dir / "a", 2000, sha, {}, no_cancel, test_options());
+  ASSERT_FALSE(r1);
+  EXPECT_EQ(r1.error(),
+            "Download di " + missing + " non riuscito: The requested URL returned error: 404");
+
+  const std::string empty = server().url("/f/it.bin?status=204");
+  auto r2 = download_verified(empty, dir / "b", 2000, sha, {}, no_cancel, test_options());
+  ASSERT_FALSE(r2);
+  EXPECT_EQ(r2.error(), empty + ": ricevuti 0 byte invece di 2000");
+
+  auto r3 = download_verified(server().url("/f/it.bin?stall_after=0&stall=5"), dir / "c", 2000, sha,
+                              {}, no_cancel, test_options(1s));
+  ASSERT_FALSE(r3);
+  EXPECT_EQ(r3.error(), "Download fermo da 1 secondi: controlla la connessione e riprova");
+
+  std::atomic<bool> cancel{true};
+  auto r4 = download_verified(server().url("/f/it.bin"), dir / "d", 2000, sha, {}, cancel,
+                              test_options());
+  ASSERT_FALSE(r4);
+  EXPECT_EQ(r4.error(), "Annullato");
+}
+
+}  // namespace
+}  // namespace components_test
