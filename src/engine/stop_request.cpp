@@ -1,6 +1,5 @@
 #include "engine/stop_request.hpp"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -53,12 +52,6 @@ StopReceiver::~StopReceiver() {
 
 int StopReceiver::fd() const {
   return state_ ? state_->event.get() : -1;
-}
-
-bool StopReceiver::requested() const {
-  if (!state_) return true;
-  pollfd pfd{state_->event.get(), POLLIN, 0};
-  return ::poll(&pfd, 1, 0) > 0;
 }
 
 void StopReceiver::close() {

@@ -43,8 +43,6 @@ class StopReceiver {
 
   // A descriptor that becomes readable (POLLIN) once the request was fired or its sender dropped.
   int fd() const;
-  // True once the request was fired or its sender dropped.
-  bool requested() const;
   // From now on the sender reports that nobody listens; the watcher calls it as soon as its
   // first wait is over.
   void close();

@@ -25,11 +25,11 @@ struct Event {
 
 class RecordingApp final : public lib::AppHandle {
  public:
+  // Notifies under the lock: once a waiter has seen the event, the emitting thread no longer
+  // touches the handle, so a test may destroy it right after its wait.
   void emit(std::string_view name, std::string payload_json) override {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back({std::string(name), std::move(payload_json)});
-    }
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(name), std::move(payload_json)});
     changed_.notify_all();
   }
 

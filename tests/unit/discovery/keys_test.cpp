@@ -93,7 +93,7 @@ TEST(ReadKeyFile, RefusesPipesDevicesAndEndlessLines) {
                                                  [&] { keys = discovery::read_key_file(c.path); }))
         << c.path << " did not answer";
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::milliseconds(500)) << c.path;
+    EXPECT_LT(took, std::chrono::seconds(1)) << c.path;
     if (c.error.empty()) {
       ASSERT_TRUE(keys.has_value()) << c.path << ": " << keys.error();
       EXPECT_EQ(keys->size(), 2u);

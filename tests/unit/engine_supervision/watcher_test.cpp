@@ -65,10 +65,13 @@ class WatcherTest : public EngineTest {
   }
 
   // The arguments of every run of the PATH stand-in `kill` that was aimed at this test's engine.
+  // Its folder is shared by every run of the tests, so older records (a reused pid) are skipped.
   std::vector<std::vector<std::string>> kill_runs(const fs::path& kill = fs::path(QV_KILL_DIR) /
                                                                          "kill") {
     std::vector<std::vector<std::string>> runs;
     for (const auto& rec : testing_support::standin_records(kill)) {
+      const json::Value* started = rec.find("startedNs");
+      if (started == nullptr || std::stoll(started->text) < test_started_ns_) continue;
       auto argv = testing_support::json_texts(rec.find("argv"));
       if (argv.size() == 3 && argv[2] == std::to_string(pid_)) runs.push_back(argv);
     }
@@ -81,6 +84,9 @@ class WatcherTest : public EngineTest {
   }
 
   pid_t pid_ = -1;
+  const long long test_started_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
 };
 
 TEST_F(WatcherTest, EndByItselfGivesCodeAndMessage) {

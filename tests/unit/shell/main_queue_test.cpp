@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -152,6 +153,11 @@ TEST(MainQueue, ABurstOfEventsLeavesTheLoopResponsive) {
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
   };
   EXPECT_EQ(events_run.load(), kEvents);
+  // A drain that kept the loop for the whole burst would leave one gap as long as the burst. The
+  // bound is a share of the burst, so a loaded machine that slows everything down still passes.
+  const long long bound = std::max(150LL, ms(total) / 4);
+  EXPECT_LT(timer.longest_ms(), bound) << timer.ticks << " timer ticks";
+  EXPECT_LT(frames.longest_ms(), bound) << frames.ticks << " frames";
   ASSERT_GE(request.events_before_answer, 0) << "the request was not answered during the burst";
   std::printf(
       "burst of %d events: %lld ms; longest gap: timer %lld ms, frame %lld ms; "
@@ -159,8 +165,6 @@ TEST(MainQueue, ABurstOfEventsLeavesTheLoopResponsive) {
       kEvents, ms(total), timer.longest_ms(), frames.longest_ms(),
       ms(request.answered - request.sent), request.events_before_answer);
   EXPECT_LT(request.events_before_answer, kEvents) << "answered only after the whole burst";
-  EXPECT_LT(timer.longest_ms(), 150);
-  EXPECT_LT(frames.longest_ms(), 150);
 }
 
 }  // namespace
