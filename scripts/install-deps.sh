@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libzstd-dev libzip-dev
-  libpugixml-dev libminiupnpc-dev libbrotli-dev brotli libfmt-dev
+  libpugixml-dev libminiupnpc-dev libbrotli-dev brotli libfmt-dev woff2
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   python3 python3-cryptography python3-zstandard zstd openssl

@@ -7,10 +7,15 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 export default defineConfig({
   base: '/',
   plugins: [svelte()],
+  // Tests that mount components need Svelte's browser build.
+  resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
   build: {
     target: 'es2022',
     modulePreload: false,
     assetsInlineLimit: 0,
+    // The style sheet keeps the design tokens as written (a minifier rewrites 0.2s as .2s and
+    // rgb() as hex); it is stored compressed anyway.
+    cssMinify: false,
   },
   test: {
     include: ['tests/unit/**/*.test.ts', 'tests/backend/**/*.test.ts'],

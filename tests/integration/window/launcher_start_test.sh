@@ -73,10 +73,11 @@ QUORVAN_DATA_DIR=$fifo_data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
   wait \$pid
   echo \$? > '$work/fifo.status'"
 [ "$(cat "$work/fifo.status")" = 0 ] || fail "FIFO settings: status $(cat "$work/fifo.status"): $(cat "$work/fifo.err")"
-# Start-up leaves the FIFO where it is; the page's own autosave may then replace it with the
-# defaults it loaded.
+# Start-up leaves the FIFO in place (it is not set aside as unreadable); the page's first autosave
+# may then replace it with the saved settings.
+[ ! -e "$fifo_data/settings.json.bad" ] || fail "FIFO settings: the FIFO was set aside"
 [ -p "$fifo_data/settings.json" ] || grep -q '"version": 1' "$fifo_data/settings.json" ||
-  fail "FIFO settings: neither the FIFO nor saved defaults: $(head -c 300 "$fifo_data/settings.json")"
+  fail "FIFO settings: neither the FIFO nor the saved settings"
 colours=$(identify -format '%k' "$work/fifo-window.png" 2> /dev/null)
 [ "${colours:-0}" -gt 20 ] || fail "FIFO settings: the screenshot shows no page ($colours colours)"
 

@@ -1,0 +1,27 @@
+// The three actions that the keyboard and the controller share.
+import { appStore, sections } from '../store.svelte';
+
+export const BACK_EVENT = 'qv:back';
+export const START_FOCUS_DELAY_MS = 30;
+
+// Closes an open dialog, else leaves a section for home; on home, listeners of `qv:back` decide.
+export function back(): void {
+  const dialogOpen = document.querySelector('[data-nav-scope]') !== null;
+  if (!dialogOpen && appStore.settings.setupDone && appStore.page !== 'home') {
+    appStore.page = 'home';
+    return;
+  }
+  window.dispatchEvent(new CustomEvent(BACK_EVENT));
+}
+
+// Moves to the next (+1) or previous (-1) section, wrapping; nothing during setup.
+export function switchSection(step: 1 | -1): void {
+  if (!appStore.settings.setupDone) return;
+  const at = sections.findIndex((s) => s.id === appStore.page);
+  appStore.page = sections[(at + step + sections.length) % sections.length].id;
+}
+
+export function start(): void {
+  if (appStore.settings.setupDone) appStore.page = 'home';
+  setTimeout(() => document.querySelector<HTMLElement>('[data-autofocus]')?.focus(), START_FOCUS_DELAY_MS);
+}

@@ -1,0 +1,307 @@
+// The shell in Chromium: focus navigation by keyboard and by a fake controller, the theme's
+// tokens and fonts, the focus ring, and a screenshot of every section under build/shots/.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, it } from 'node:test';
+import { newPage, openBrowser } from './browser.mjs';
+
+const shots = resolve(dirname(fileURLToPath(import.meta.url)), '../../../../build/shots');
+
+let env;
+before(async () => {
+  env = await openBrowser();
+  mkdirSync(shots, { recursive: true });
+});
+after(async () => env?.close());
+
+async function withPage(query, body, options) {
+  const tab = await newPage(env, options);
+  try {
+    await tab.page.goto(`${env.server.url}/${query}`);
+    await body(tab.page);
+    assert.deepEqual(tab.violations, []);
+  } finally {
+    await tab.close();
+  }
+}
+
+const activeSection = (page) => page.locator('.tower .row.active .label').textContent();
+const focused = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    if (el === document.body) return 'body';
+    const text = (el.querySelector('.label') ?? el).textContent.trim();
+    return `${el.className.split(' ')[0]}:${text}`;
+  });
+// Counts `qv:back` events from here on.
+const countBacks = (page) =>
+  page.evaluate(() => {
+    window.__QV_BACKS__ = 0;
+    window.addEventListener('qv:back', () => window.__QV_BACKS__++);
+  });
+
+describe('keyboard navigation', () => {
+  it('focuses the Play button on an arrow key, moves spatially, switches sections with wrap and goes home on Escape', async () => {
+    await withPage('?page=home', async (page) => {
+      await page.locator('.tower').waitFor();
+      assert.equal(await page.locator('.bar .controls').count(), 0, 'no window buttons in a browser');
+      assert.equal(await focused(page), 'body');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(page), 'go:Play');
+      // Left of the Play button lies the tower: the row nearest its height, then the next row up.
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await focused(page), 'row:System');
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await focused(page), 'row:Mods');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(page), 'go:Play');
+
+      for (const [key, section] of [
+        ['PageUp', 'System'],
+        ['PageDown', 'Play'],
+        ['PageDown', 'Graphics'],
+        ['Control+Shift+Tab', 'Play'],
+        ['Control+Shift+Tab', 'System'],
+        ['Control+Tab', 'Play'],
+      ]) {
+        await page.keyboard.press(key);
+        assert.equal(await activeSection(page), section, key);
+      }
+      await page.keyboard.press('PageUp');
+      await countBacks(page);
+      await page.keyboard.press('Escape');
+      assert.equal(await activeSection(page), 'Play');
+      assert.equal(await page.evaluate(() => window.__QV_BACKS__), 0);
+      // On home, Escape is left to the listeners of qv:back.
+      await page.keyboard.press('Escape');
+      assert.equal(await activeSection(page), 'Play');
+      assert.equal(await page.evaluate(() => window.__QV_BACKS__), 1);
+    });
+  });
+
+  it('confines movement to an open dialog, whose Escape goes through qv:back', async () => {
+    await withPage('?page=grafica', async (page) => {
+      await page.locator('.tower').waitFor();
+      await page.evaluate(() => {
+        const layer = document.createElement('div');
+        layer.setAttribute('data-nav-scope', '');
+        layer.style.cssText = 'position:fixed;inset:200px 400px;display:flex;flex-direction:column;gap:20px';
+        layer.innerHTML =
+          '<button class="d1">One</button><button class="d2">Two</button>' +
+          '<div style="display:flex;gap:8px"><input class="field" value="abc" style="flex:1"><button class="side">S</button></div>' +
+          '<div data-horizontal style="display:grid;grid-template-columns:1fr 1fr"><button class="h1">H1</button><button class="h2">H2</button></div>' +
+          '<button class="d3" style="align-self:flex-end;width:100px">Three</button>';
+        document.body.append(layer);
+      });
+      await countBacks(page);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), 'd1:One');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), 'd2:Two');
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await focused(page), 'd2:Two', 'the tower lies outside the dialog');
+      // In a text field and in a horizontal group, left and right stay there though a control lies
+      // beside them; up and down move.
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), 'field:');
+      const caret = () => page.evaluate(() => [document.activeElement.className, document.activeElement.selectionStart]);
+      const start = (await caret())[1];
+      await page.keyboard.press('ArrowRight');
+      assert.deepEqual(await caret(), ['field', start + 1]);
+      await page.keyboard.press('ArrowLeft');
+      assert.deepEqual(await caret(), ['field', start]);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(page), 'h1:H1');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), 'd3:Three');
+      await page.keyboard.press('Escape');
+      assert.equal(await activeSection(page), 'Graphics');
+      assert.equal(await page.evaluate(() => window.__QV_BACKS__), 1);
+    });
+  });
+
+  it('during setup: the subtitle, the drag marking, and no section switch', async () => {
+    await withPage('?page=setup', async (page) => {
+      await page.locator('.setup').waitFor();
+      assert.equal(await page.locator('.bar .sub').textContent(), 'Preparation');
+      const marked = await page.evaluate(() =>
+        ['.bar', '.brand', '.name', '.sub', '.mark'].map((s) => document.querySelector(s).hasAttribute('data-quorvan-drag-region')),
+      );
+      assert.deepEqual(marked, [true, true, true, true, false]);
+      await countBacks(page);
+      await page.keyboard.press('PageDown');
+      await page.keyboard.press('Control+Tab');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.locator('.tower').count(), 0);
+      assert.equal(await page.evaluate(() => window.__QV_BACKS__), 1);
+      await page.screenshot({ path: join(shots, 'setup.png') });
+    });
+  });
+});
+
+// A controller whose buttons and axes the test sets through window.__QV_PAD__, and a window
+// that always has the input focus (headless pages report none).
+function fakeController() {
+  window.__QV_PAD__ = null;
+  navigator.getGamepads = () => {
+    const pad = window.__QV_PAD__;
+    if (!pad) return [null, null, null, null];
+    const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pad.pressed.includes(i), value: 0 }));
+    return [null, { id: pad.id, index: 1, connected: true, buttons, axes: pad.axes ?? [0, 0, 0, 0] }];
+  };
+  document.hasFocus = () => true;
+}
+
+describe('controller navigation', () => {
+  it('names the controller, moves the focus, switches sections and goes back', async () => {
+    await withPage(
+      '?page=home',
+      async (page) => {
+        await page.locator('.tower').waitFor();
+        const device = () => page.locator('.footer .device').textContent();
+        assert.match(await device(), /No controller: use the arrow keys, Enter and Esc/);
+        const set = (pad) => page.evaluate((p) => (window.__QV_PAD__ = p), pad);
+        const id = 'Test Pad (STANDARD GAMEPAD Vendor: 045e Product: 02fd)';
+        // A press held for a few frames, then released for a few.
+        const press = async (...pressed) => {
+          await set({ id, pressed });
+          await page.waitForTimeout(120);
+          await set({ id, pressed: [] });
+          await page.waitForTimeout(120);
+        };
+        await set({ id, pressed: [] });
+        await page.locator('.footer .device', { hasText: 'Test Pad' }).waitFor();
+        assert.equal((await device()).trim(), 'Test Pad');
+
+        await press(13);
+        assert.equal(await focused(page), 'go:Play');
+        await press(14);
+        assert.equal(await focused(page), 'row:System');
+        await press(5);
+        assert.equal(await activeSection(page), 'Graphics');
+        await press(4);
+        await press(4);
+        assert.equal(await activeSection(page), 'System');
+        await press(1);
+        assert.equal(await activeSection(page), 'Play');
+
+        // The stick held down moves once at once and then repeats.
+        await page.keyboard.press('PageDown');
+        await page.locator('.tower .row').first().focus();
+        await set({ id, pressed: [], axes: [0, 0.9] });
+        await page.waitForTimeout(600);
+        await set({ id, pressed: [], axes: [0, 0] });
+        const at = await page.evaluate(() => [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement));
+        assert.ok(at >= 3, `the stick moved ${at} rows in 600 ms`);
+
+        // Start goes home and focuses the Play button; A presses it.
+        await press(9);
+        assert.equal(await activeSection(page), 'Play');
+        assert.equal(await focused(page), 'go:Play');
+
+        await set(null);
+        await page.locator('.footer .device', { hasText: 'No controller' }).waitFor();
+      },
+      { initScript: { fn: fakeController } },
+    );
+  });
+});
+
+describe('theme', () => {
+  it('sets the tokens, loads both Archivo faces and honours reduced motion', async () => {
+    await withPage('?page=home', async (page) => {
+      await page.locator('.tower').waitFor();
+      const tokens = await page.evaluate(() => {
+        const style = getComputedStyle(document.documentElement);
+        const names = ['--asfalto', '--asfalto-2', '--gesso', '--gesso-3', '--viola', '--verde-velo', '--cordolo-b',
+          '--fs-sm', '--fs-hero', '--lh-tight', '--s7', '--r-panel', '--t-med', '--tower-w', '--titlebar-h', '--footer-h'];
+        return Object.fromEntries(names.map((n) => [n, style.getPropertyValue(n).trim()]));
+      });
+      assert.deepEqual(tokens, {
+        '--asfalto': '#161b26', '--asfalto-2': '#1a2030', '--gesso': '#f2efe8', '--gesso-3': 'rgb(125, 131, 150)',
+        '--viola': '#9b5cff', '--verde-velo': '#2ed47a1f', '--cordolo-b': '#e0362c', '--fs-sm': '0.875rem',
+        '--fs-hero': 'clamp(3.5rem, 8.4vw, 8rem)', '--lh-tight': '0.95', '--s7': '48px', '--r-panel': '10px',
+        '--t-med': '0.2s', '--tower-w': '232px', '--titlebar-h': '40px', '--footer-h': '44px',
+      });
+      const layout = await page.evaluate(() => ({
+        bar: document.querySelector('.bar').getBoundingClientRect().height,
+        tower: document.querySelector('.tower').getBoundingClientRect().width,
+        footer: document.querySelector('.footer').getBoundingClientRect().height,
+        font: getComputedStyle(document.body).fontFamily,
+        lang: document.documentElement.lang,
+      }));
+      assert.deepEqual(layout, { bar: 40, tower: 232, footer: 44, font: 'Archivo, "Segoe UI", system-ui, sans-serif', lang: 'en' });
+
+      const fonts = await page.evaluate(async () => {
+        await document.fonts.ready;
+        return {
+          upright: document.fonts.check('16px Archivo'),
+          italic: document.fonts.check('italic 860 16px Archivo'),
+          faces: [...document.fonts]
+            .filter((f) => f.family.replace(/"/g, '') === 'Archivo')
+            .map((f) => `${f.style} ${f.weight} ${f.stretch} ${f.status}`)
+            .sort(),
+        };
+      });
+      assert.deepEqual(fonts, {
+        upright: true,
+        italic: true,
+        faces: ['italic 100 900 62% 125% loaded', 'normal 100 900 62% 125% loaded'],
+      });
+
+      const duration = () =>
+        page.evaluate(() => {
+          const probe = document.createElement('div');
+          probe.style.transition = 'width 2s';
+          document.body.append(probe);
+          const value = getComputedStyle(probe).transitionDuration;
+          probe.remove();
+          return value;
+        });
+      assert.equal(await duration(), '2s');
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      assert.equal(await duration(), '0.001s');
+    });
+  });
+
+  it('draws the focus ring for keyboard focus only', async () => {
+    await withPage('?page=home', async (page) => {
+      await page.locator('.tower').waitFor();
+      const shadow = () => page.evaluate(() => getComputedStyle(document.activeElement).boxShadow);
+      await page.locator('.tower .row', { hasText: 'Audio' }).click();
+      assert.equal(await focused(page), 'row:Audio');
+      assert.equal(await shadow(), 'none');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await shadow(), 'rgb(242, 239, 232) 0px 0px 0px 3px inset');
+      await page.locator('.tower .row', { hasText: 'Play' }).click();
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(page), 'go:Play');
+      // The start button draws its own violet outline in place of the ring.
+      assert.equal(await shadow(), 'none');
+      assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineColor), 'rgb(155, 92, 255)');
+      await page.locator('.panel [role=radio]', { hasText: 'Emulator' }).focus();
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await shadow(), 'rgb(22, 27, 38) 0px 0px 0px 2px, rgb(242, 239, 232) 0px 0px 0px 5px');
+    });
+  });
+
+  it('reaches every section and saves a screenshot of each', async () => {
+    await withPage('?page=home', async (page) => {
+      await page.locator('.tower').waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      const rows = await page.locator('.tower .row .label').allTextContents();
+      assert.equal(rows.length, 7);
+      for (const [i, label] of rows.entries()) {
+        await page.locator('.tower .row').nth(i).click();
+        assert.equal(await activeSection(page), label);
+        const heading = i === 0 ? '#page .home .go' : '#page .section-name';
+        assert.equal(await page.locator(heading).textContent(), label);
+        await page.mouse.move(1000, 700);
+        await page.screenshot({ path: join(shots, `section-${i + 1}-${label.toLowerCase()}.png`) });
+      }
+    });
+  });
+});
