@@ -30,8 +30,8 @@ for (const [woff2, ttf] of faces) {
     const copy = join(work, woff2);
     copyFileSync(from, copy);
     execFileSync('woff2_decompress', [copy], { stdio: ['ignore', 'ignore', 'inherit'] });
-    copyFileSync(copy.replace(/\.woff2$/, '.ttf'), `${to}.part`);
-    renameSync(`${to}.part`, to);
+    copyFileSync(copy.replace(/\.woff2$/, '.ttf'), `${to}.${process.pid}.part`);
+    renameSync(`${to}.${process.pid}.part`, to);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }

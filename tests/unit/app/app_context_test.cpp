@@ -109,6 +109,23 @@ TEST(EmbeddedPage, EveryFileExpandsToItsSizeAndTheScriptHashesMatch) {
     EXPECT_EQ(hash.size(), 53u);
 }
 
+TEST(EmbeddedPage, ShipsBothArchivoFacesAsTrueType) {
+  int upright = 0;
+  int italic = 0;
+  for (const auto& file : lib::embedded_ui_files) {
+    if (!file.path.ends_with(".ttf")) continue;
+    auto bytes = shell::expand(file);
+    ASSERT_TRUE(bytes.has_value()) << file.path;
+    EXPECT_EQ(bytes->substr(0, 4), std::string("\0\1\0\0", 4)) << file.path << " is not TrueType";
+    upright += file.path.starts_with("/assets/Archivo-Variable-");
+    italic += file.path.starts_with("/assets/Archivo-Italic-Variable-");
+  }
+  EXPECT_EQ(upright, 1);
+  EXPECT_EQ(italic, 1);
+  // The document, the style sheet, six scripts and the two faces.
+  EXPECT_EQ(lib::embedded_ui_files.size(), 10u);
+}
+
 TEST(EmbeddedPage, DocumentPolicyAdmitsTheScriptsAndKeepsInlineStyles) {
   const auto c = context();
   const std::string policy = shell::html_csp(c.csp, c.script_hashes, {});

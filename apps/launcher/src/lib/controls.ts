@@ -40,8 +40,6 @@ export const PAD_NAME_MAX = 42;
 // characters; empty when nothing is left.
 export function padDisplayName(id: string | null): string {
   if (id === null) return '';
-  return id
-    .replace(/\([^)\n]*\)/g, '')
-    .trim()
-    .slice(0, PAD_NAME_MAX);
+  const name = id.replace(/\([^)\r\n]*\)/g, '').trim();
+  return Array.from(name).slice(0, PAD_NAME_MAX).join('');
 }
