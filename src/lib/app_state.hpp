@@ -1,11 +1,11 @@
 #pragma once
 
 #include <atomic>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "engine/stop_request.hpp"
 #include "lib/hosted_room.hpp"
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
@@ -21,9 +21,9 @@ struct Locked {
   T value;
 };
 
-// The sending end of the one-shot stop request of the most recently launched engine: fulfilling
-// it asks that engine's supervisor to stop it.
-using EngineStopSender = std::promise<void>;
+// The sending end of the one-shot stop request of the most recently launched engine: firing or
+// dropping it asks that engine's watcher to stop it; listening() tells whether it still could.
+using EngineStopSender = engine::StopSender;
 
 // The application state: one per process, built by start-up and never destroyed, reached by every
 // command through the state registry.

@@ -1,5 +1,9 @@
 #include "lib/commands_engine.hpp"
 
+#include <mutex>
+#include <optional>
+#include <utility>
+
 #include "lib/args.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/task_runtime.hpp"
@@ -37,7 +41,14 @@ Answer launch(const Request& request) {
 Answer stop_engine(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());
-  return pending(request);
+  std::optional<EngineStopSender> sender;
+  {
+    std::lock_guard lock((*state)->engine_stop.mutex);
+    sender = std::exchange((*state)->engine_stop.value, std::nullopt);
+  }
+  // Fired outside the lock; the watcher does the rest and reports it with engine://exit.
+  if (sender) sender->fire();
+  return "null";
 }
 
 Answer open_online_client(const Request& request) {

@@ -18,7 +18,7 @@
 // - A `Child` dropped without having been waited for is killed (SIGKILL) and reaped, unless its
 //   SpawnSpec turned that off.
 //
-// Requires Linux 5.3 or later (pidfd_open).
+// Requires Linux 5.4 or later (pidfd_open, waitid on a pid file descriptor).
 
 #include <sys/types.h>
 

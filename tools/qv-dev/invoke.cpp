@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/pump.hpp"
 #include "lib/lib.hpp"
 #include "subcommand.hpp"
 
@@ -85,6 +86,7 @@ std::optional<std::string_view> final_event_of(std::string_view command) {
   if (command == "prepare") return "prepare://done";
   if (command == "install_component") return "component://done";
   if (command == "launch") return "engine://exit";
+  if (command == "open_online_client") return "online://closed";
   return std::nullopt;
 }
 
@@ -105,11 +107,6 @@ int run_invoke(std::span<char* const> args) {
 
   // Leaked on purpose: tasks and workers keep using the handle until the process ends.
   auto* app = new PrintingAppHandle();
-  auto setup = lib::setup_app(*app, lib::StartupEnv::from_process());
-  if (!setup) {
-    std::fprintf(stderr, "%s\n", setup.error().c_str());
-    finish(1);
-  }
 
   lib::invoke_handler(*app, command, args_json,
                       lib::Responder([app](lib::CommandResult r) { app->answer(std::move(r)); }));
@@ -122,6 +119,12 @@ int run_invoke(std::span<char* const> args) {
   std::fprintf(stdout, "%s\n", result.text.c_str());
   std::fflush(stdout);
   app->print_events(final_event_of(command));
+  if (command == "launch") {
+    // The engine's output may go on after its exit (a child of the engine holding its output):
+    // print until both output pumps have ended.
+    engine::wait_for_pumps();
+    app->print_events(std::nullopt);
+  }
   finish(0);
 }
 

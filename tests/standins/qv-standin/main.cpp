@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -111,6 +112,9 @@ void common_fields(standin::Context& ctx) {
   r.boolean("stdoutPipe", ::fstat(1, &out) == 0 && S_ISFIFO(out.st_mode));
   r.numbers("fds", open_fds());
   r.number("pid", ::getpid());
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  r.number("startedNs", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
   r.number("pgid", ::getpgrp());
   r.text("sigBlocked", status_field("SigBlk"));
   r.text("sigIgnored", status_field("SigIgn"));

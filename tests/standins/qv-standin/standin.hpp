@@ -29,8 +29,9 @@
 //
 // The record always holds: "name", "argv", "cwd", "env" (every variable whose name starts with
 // QUORVAN_, LUMENFORGE_, XDG_, SUYU_ or QV_), "stdinNull" (fd 0 is the null device),
-// "stdoutPipe", "fds" (open descriptors, ascending), "pid", "pgid", "sigBlocked" and
-// "sigIgnored" (the hex masks of /proc/self/status).
+// "stdoutPipe", "fds" (open descriptors, ascending), "pid", "pgid", "startedNs" (wall clock, ns
+// since the epoch: records of earlier test runs in a shared folder can be told apart),
+// "sigBlocked" and "sigIgnored" (the hex masks of /proc/self/status).
 
 #include <filesystem>
 #include <functional>

@@ -1,0 +1,132 @@
+#include "engine/pump.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <nx/utf8.hpp>
+#include <string>
+#include <thread>
+
+#include "engine/events.hpp"
+#include "engine/protocol.hpp"
+#include "json/escape.hpp"
+
+namespace engine {
+
+namespace {
+
+// The pumps started by start_pump that have not ended. Never destroyed: detached pumps may still
+// run while the process ends.
+struct PumpCount {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+};
+
+PumpCount& pump_count() {
+  static auto* count = new PumpCount();
+  return *count;
+}
+
+void write_line(int fd, std::string_view bytes) {
+  // One write() per line: O_APPEND puts it whole at the end. A short write (a full disk) loses the
+  // rest of the line rather than splitting it around another appender's line.
+  while (::write(fd, bytes.data(), bytes.size()) < 0 && errno == EINTR) {
+  }
+}
+
+class LineHandler {
+ public:
+  LineHandler(lib::AppHandle& app, int log_fd) : app_(app), log_fd_(log_fd) {}
+
+  // `raw` is one line as read, its line feed included when it had one. It may be changed.
+  void handle(std::string& raw) {
+    std::string* text = &raw;
+    if (!nx::is_valid_utf8(raw)) {
+      decoded_ = nx::lossy_utf8(raw);
+      text = &decoded_;
+    }
+    std::size_t end = text->size();
+    while (end > 0 && ((*text)[end - 1] == '\n' || (*text)[end - 1] == '\r'))
+      --end;
+    text->resize(end);
+
+    if (text->starts_with(STRUCTURED_MARKER)) {
+      if (auto value = parse_structured_line(*text)) {
+        app_.emit(EVENT, relay_json(*value));
+        return;
+      }
+    }
+    if (log_fd_ >= 0) {
+      text->push_back('\n');
+      write_line(log_fd_, *text);
+      text->pop_back();
+    }
+    app_.emit(LOG, json::quote(*text));
+  }
+
+ private:
+  lib::AppHandle& app_;
+  int log_fd_;
+  std::string decoded_;
+};
+
+}  // namespace
+
+void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem::path& engine_log) {
+  process::Fd log(::open(engine_log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  LineHandler handler(app, log.get());
+  char buffer[8192];
+  std::string line;
+  for (;;) {
+    const ssize_t n = ::read(stream.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    const char* start = buffer;
+    const char* const end = buffer + n;
+    while (start < end) {
+      const char* lf = static_cast<const char*>(std::memchr(start, '\n', end - start));
+      if (lf == nullptr) {
+        line.append(start, end);
+        break;
+      }
+      line.append(start, lf + 1);
+      handler.handle(line);
+      line.clear();
+      start = lf + 1;
+    }
+  }
+  if (!line.empty()) handler.handle(line);
+}
+
+void start_pump(lib::AppHandle& app, process::Fd stream, std::filesystem::path engine_log) {
+  PumpCount& count = pump_count();
+  {
+    std::lock_guard lock(count.mutex);
+    ++count.running;
+  }
+  std::thread([&app, stream = std::move(stream), engine_log = std::move(engine_log)]() mutable {
+    pump_output(app, std::move(stream), engine_log);
+    PumpCount& count = pump_count();
+    {
+      std::lock_guard lock(count.mutex);
+      --count.running;
+    }
+    count.idle.notify_all();
+  }).detach();
+}
+
+void wait_for_pumps() {
+  PumpCount& count = pump_count();
+  std::unique_lock lock(count.mutex);
+  count.idle.wait(lock, [&count] { return count.running == 0; });
+}
+
+}  // namespace engine

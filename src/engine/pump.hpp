@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+
+#include "lib/app_handle.hpp"
+#include "process/fd.hpp"
+
+namespace engine {
+
+// Blocks until `stream` (the read end of an engine's standard output or error) ends, turning
+// every line into events:
+// - a structured line ("QV> " and one JSON value) becomes one engine://event with the relayed
+//   value, and nothing else;
+// - any other line (empty ones included) is appended with a line feed to `engine_log`, in one
+//   write() so other appenders never split it, and emitted as engine://log.
+// Lines end at a line feed, or at the end of the stream; there is no length limit. Bytes that are
+// not UTF-8 become U+FFFD; every carriage return and line feed at the end of a line is dropped.
+// `engine_log` is opened for appending (created, mode 0666); when it cannot be opened, the lines
+// are only emitted. A read error ends the pump like the end of the stream. It emits nothing at its
+// end. Blocking thread; never the main thread.
+void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem::path& engine_log);
+
+// Any thread. Runs pump_output on a detached thread of its own. `app` must outlive it.
+void start_pump(lib::AppHandle& app, process::Fd stream, std::filesystem::path engine_log);
+
+// Any thread. Blocks until no pump started by start_pump runs any more (the developer driver waits
+// for the last lines of an engine this way).
+void wait_for_pumps();
+
+}  // namespace engine

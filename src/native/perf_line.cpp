@@ -1,0 +1,128 @@
+#include "native/perf_line.hpp"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "json/writer.hpp"
+
+namespace native {
+
+namespace {
+
+// Decodes the UTF-8 character at `i` (text is valid UTF-8); answers its code point and length.
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) return {lead, 1};
+  if (lead < 0xE0 && i + 1 < s.size()) return {char32_t((lead & 0x1F) << 6 | (b(1) & 0x3F)), 2};
+  if (lead < 0xF0 && i + 2 < s.size()) {
+    return {char32_t((lead & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)), 3};
+  }
+  if (i + 3 < s.size()) {
+    return {
+        char32_t((lead & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F)),
+        4};
+  }
+  return {0xFFFD, 1};
+}
+
+// Unicode's White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> items;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    const auto [c, length] = decode_at(text, i);
+    if (is_white_space(c)) {
+      if (i > start) items.push_back(text.substr(start, i - start));
+      start = i + length;
+    }
+    i += length;
+  }
+  if (start < text.size()) items.push_back(text.substr(start));
+  return items;
+}
+
+void number_or_null(json::Writer& w, double value) {
+  if (!std::isfinite(value)) {
+    w.null();
+    return;
+  }
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  w.raw_number(std::string_view(buffer, end - buffer));
+}
+
+}  // namespace
+
+std::optional<double> parse_number(std::string_view text) {
+  // from_chars refuses a leading "+"; a sign after it ("+-1") stays refused.
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-') || text.starts_with('+')) return std::nullopt;
+  }
+  // from_chars would also take "nan(chars)", which is no decimal number.
+  if (text.empty() || text.find('(') != std::string_view::npos) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  // Out of range still reads as a number, as the decimal form rounds: infinity or zero. The C
+  // locale's strtod gives that value; the form was checked above.
+  if (ec == std::errc::result_out_of_range && end == text.data() + text.size()) {
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    return ::strtod_l(std::string(text).c_str(), nullptr, c_locale);
+  }
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<PerfSample> parse_perf_line(std::string_view line) {
+  constexpr std::string_view marker = "PERF ";
+  const std::size_t at = line.find(marker);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view payload = line.substr(at + marker.size());
+  if (const std::size_t next = payload.find(marker); next != std::string_view::npos) {
+    payload = payload.substr(0, next);
+  }
+  std::optional<double> fps, frametime, speed;
+  for (std::string_view item : split_white_space(payload)) {
+    const std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view key = item.substr(0, eq);
+    std::optional<double>* slot = key == "game_fps"       ? &fps
+                                  : key == "frametime_ms" ? &frametime
+                                  : key == "speed"        ? &speed
+                                                          : nullptr;
+    if (slot == nullptr || slot->has_value()) continue;
+    *slot = parse_number(item.substr(eq + 1));
+  }
+  if (!fps || !frametime || !speed) return std::nullopt;
+  return PerfSample{*fps, *frametime, *speed};
+}
+
+std::string perf_event(const PerfSample& sample) {
+  json::Writer w(json::Style::Compact);
+  w.begin_object();
+  w.key("fps");
+  number_or_null(w, sample.game_fps);
+  w.key("frametime_ms");
+  number_or_null(w, sample.frametime_ms);
+  w.key("speed");
+  number_or_null(w, sample.speed * 100.0);
+  w.key("t");
+  w.string("perf");
+  w.end_object();
+  return w.take();
+}
+
+}  // namespace native

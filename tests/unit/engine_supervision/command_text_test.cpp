@@ -1,0 +1,63 @@
+#include "engine/command_text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandText, QuotesEscapeWhatCouldBreakOrForgeALine) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain text", R"("plain text")"},
+      {R"(say "hi" \ bye)", R"("say \"hi\" \\ bye")"},
+      {"line\nfeed\r\ttab", R"("line\nfeed\r\ttab")"},
+      {std::string("nul\0esc\x1b del\x7f", 13), R"("nul\0esc\u{1b} del\u{7f}")"},
+      {"caffè ☕ \xC2\x85", "\"caffè ☕ \\u{85}\""},
+      {"bad \xff\xfe utf8 \xC3", R"("bad \xff\xfe utf8 \xc3")"},
+      {"", R"("")"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(engine::quote_for_log(c.in), c.out) << c.in;
+}
+
+TEST(CommandText, RendersFolderSortedEnvironmentProgramAndArguments) {
+  process::SpawnSpec spec;
+  spec.program = "/opt/q/engine/quorvan-engine";
+  spec.cwd = "/opt/q/engine";
+  spec.env = {{"QUORVAN_USER_DIR", "/d/user"},
+              {"QUORVAN_CONTENT_DIRS", "/d/content"},
+              {"QUORVAN_LANGUAGE", "en"},
+              {"QUORVAN_TELEMETRY", "1"}};
+  spec.args = {"-f", "/games/base game.nsp"};
+  EXPECT_EQ(engine::command_text(spec),
+            R"(cd "/opt/q/engine" && QUORVAN_CONTENT_DIRS="/d/content" QUORVAN_LANGUAGE="en" )"
+            R"(QUORVAN_TELEMETRY="1" QUORVAN_USER_DIR="/d/user" "/opt/q/engine/quorvan-engine" )"
+            R"("-f" "/games/base game.nsp")");
+
+  process::SpawnSpec bare;
+  bare.program = "kill";
+  bare.args = {"-TERM", "42"};
+  EXPECT_EQ(engine::command_text(bare), R"("kill" "-TERM" "42")");
+}
+
+// The secret is masked in the argument list before anything is rendered, so no escape of it can
+// survive into the log whatever characters it holds.
+TEST(CommandText, MaskedCopyKeepsEveryFormOfTheSecretOutOfTheText) {
+  const std::string password = "p\"a\\s\ns\x01";
+  const std::string join = "Racer:" + password + "@10.0.0.2:24872";
+  process::SpawnSpec spec;
+  spec.program = "/e/quorvan-engine";
+  spec.args = {"-m", join, "/g/base.nsp"};
+
+  const std::string text =
+      engine::command_text(engine::masked_copy(spec, join, "Racer:***@10.0.0.2:24872"));
+  EXPECT_EQ(text, R"("/e/quorvan-engine" "-m" "Racer:***@10.0.0.2:24872" "/g/base.nsp")");
+  EXPECT_EQ(spec.args[1], join) << "the child still gets the real argument";
+
+  // Nothing is masked without a secret.
+  EXPECT_EQ(engine::masked_copy(spec, "", "***").args, spec.args);
+}
+
+}  // namespace
