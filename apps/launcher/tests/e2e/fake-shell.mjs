@@ -1,58 +1,96 @@
-// A stand-in for the desktop shell's injected object, run in the page before its scripts: it
-// records every command, answers from a table, fails the commands given with their texts, holds
-// the commands given until the test settles them, and delivers events that the test emits.
-//
-//   initScript: { fn: installFakeShell, arg: { answers, failures, held } }
-// In the page: window.__QV_CALLS__ (every [command, args]), window.__QV_EMIT__(event, payload),
-// window.__QV_SETTLE__(command, error?) settles the oldest held call of that command.
-export function installFakeShell({ answers = {}, failures = {}, held = [] }) {
-  const listeners = new Map();
-  const waiting = [];
-  window.__QV_CALLS__ = [];
-  window.__QV_OPENED__ = [];
-  window.__QV_EMIT__ = (event, payload) => {
-    for (const handler of listeners.get(event) ?? []) handler(payload);
+// A stand-in for the desktop shell's injected global, driven by a test: the answer of each
+// command (or {error} to refuse it), commands held until the test releases them, the path the
+// open dialog picks, and a record of every call with the page's clock.
+import { newPage } from './browser.mjs';
+
+// Runs inside the page, before its scripts; `config` comes as a serialised argument.
+function installFakeShell(config) {
+  const calls = [];
+  const handlers = new Map();
+  const held = new Map();
+  window.__QV_CONFIG__ = config;
+  window.__QV_CALLS__ = calls;
+  window.__QV_EMIT__ = (name, payload) => (handlers.get(name) ?? []).forEach((h) => h(payload));
+  window.__QV_RELEASE__ = (command) => {
+    for (const release of held.get(command) ?? []) release();
+    held.delete(command);
   };
-  window.__QV_SETTLE__ = (command, error) => {
-    const at = waiting.findIndex((w) => w.command === command);
-    if (at < 0) return false;
-    const [call] = waiting.splice(at, 1);
-    if (error) call.reject(error);
-    else call.resolve(answers[command] ?? null);
-    return true;
-  };
-  window.__QV_HELD__ = () => waiting.map((w) => w.command);
-  const later = (fn) => new Promise((resolve) => setTimeout(resolve, 20)).then(fn);
   window.__QUORVAN__ = {
-    invoke(command, args) {
-      window.__QV_CALLS__.push([command, structuredClone(args)]);
-      if (held.includes(command)) {
-        return new Promise((resolve, reject) => waiting.push({ command, resolve, reject }));
+    invoke: async (command, args) => {
+      calls.push({ command, args: JSON.parse(JSON.stringify(args ?? null)), at: performance.now() });
+      const current = window.__QV_CONFIG__;
+      if (current.hold?.includes(command)) {
+        await new Promise((release) => held.set(command, [...(held.get(command) ?? []), release]));
       }
-      return later(() => {
-        if (Object.hasOwn(failures, command)) throw failures[command];
-        return structuredClone(answers[command] ?? null);
-      });
+      const answer = current.answers[command];
+      if (answer && typeof answer === 'object' && Object.keys(answer).length === 1 && 'error' in answer) {
+        throw answer.error;
+      }
+      return answer === undefined ? null : JSON.parse(JSON.stringify(answer));
     },
-    async listen(event, handler) {
-      if (!listeners.has(event)) listeners.set(event, new Set());
-      listeners.get(event).add(handler);
-      return () => listeners.get(event).delete(handler);
+    listen: async (name, handler) => {
+      handlers.set(name, [...(handlers.get(name) ?? []), handler]);
+      return () => handlers.set(name, (handlers.get(name) ?? []).filter((h) => h !== handler));
     },
-    pickPath: async () => null,
-    openUrl: async (url) => {
-      window.__QV_OPENED__.push(url);
-      return null;
-    },
+    pickPath: async () => window.__QV_CONFIG__.pick ?? null,
+    openUrl: async () => null,
     window: { minimize: async () => null, toggleMaximize: async () => null, close: async () => null },
   };
 }
 
-// The machine facts of the fake shell: one RTX card, no Lossless Scaling.
-export const sampleFacts = {
-  os: 'Debian GNU/Linux 13', cpu: 'AMD Ryzen 7 7700', cores: 16, ramGb: 32,
-  gpus: [{ name: 'NVIDIA GeForce RTX 3080', vendor: 'nvidia', vramMb: 10240, driver: '580.1' }],
-  displays: [{ width: 1920, height: 1080, refreshHz: 60 }], losslessDll: null,
-  nativeEngine: true, compatEngine: true, onlineEngine: false,
+export function storedSettings(overrides = {}) {
+  const settings = {
+    version: 1, setupDone: false, engine: 'compat', preset: 'bilanciato',
+    paths: { gameFolder: '', base: '', update: '', dlc: [], prodKeys: '', titleKeys: '', firmware: '' },
+    display: { fullscreen: true, vsync: 'fifo', aspect: '16:9', outputHeight: 1440 },
+    image: { compatScale: 5, renderScale: 100, upscaler: 'fsr1', sharpness: 60, antiAliasing: 'smaa',
+      anisotropy: '16x', hdr: false, hdrPaperWhite: 203, hdrPeak: 1000 },
+    smoothness: { frameGen: 'off', multiplier: 2, flowScale: 0, hud: 'compact', speedLimit: true },
+    advanced: { gpuAccuracy: 'high', asyncShaders: false, diskShaderCache: true, astcDecode: 'gpu',
+      vramMode: 'aggressive', cpuAccuracy: 'auto' },
+    audio: { volume: 80, muteInBackground: true, output: 'auto' },
+    controls: { rumble: true, motion: true, players: 1, split60: false },
+    online: { nickname: '', lobbyUrl: 'https://lobby.quorvan.dev', hostPort: 24872, maxPlayers: 8, password: '',
+      roomName: 'Quorvan room', upnp: true },
+    system: { language: 'auto', region: 'eur' },
+    native: { dlss: false },
+    ui: { language: 'auto' },
+  };
+  return { ...settings, ...overrides };
+}
+
+export const linuxSystem = {
+  os: 'Debian GNU/Linux 12', cpu: 'AMD Ryzen 7 7700', cores: 16, ramGb: 32,
+  gpus: [{ name: 'AMD Radeon RX 7800 XT', vendor: 'amd', vramMb: 16368, driver: null }],
+  displays: [{ width: 1920, height: 1080, refreshHz: 144 }], losslessDll: null,
+  nativeEngine: false, compatEngine: true, onlineEngine: false,
   locale: { language: 'en', country: 'GB' }, dataDir: '/home/player/.local/share/quorvan',
 };
+
+// A tab whose page talks to the fake shell; `answers` maps command names to their answers.
+export async function openWithShell(env, { settings, system = linuxSystem, answers = {}, hold = [], pick = null,
+  query = '', reducedMotion = false, watch = null }) {
+  const tab = await newPage(env, {
+    initScript: {
+      fn: installFakeShell,
+      arg: { answers: { get_settings: settings, system_info: system, ...answers }, hold, pick },
+    },
+  });
+  if (reducedMotion) await tab.page.emulateMedia({ reducedMotion: 'reduce' });
+  // A script of the test's own that watches the page from its start.
+  if (watch) await tab.page.addInitScript(watch);
+  await tab.page.goto(`${env.server.url}/${query}`);
+  return {
+    ...tab,
+    calls: (command) => tab.page.evaluate((c) => window.__QV_CALLS__.filter((x) => !c || x.command === c), command),
+    emit: (name, payload) => tab.page.evaluate(([n, p]) => window.__QV_EMIT__(n, p), [name, payload]),
+    release: (command) => tab.page.evaluate((c) => window.__QV_RELEASE__(c), command),
+    // Changes later answers; the ones not named stay.
+    configure: (patch) => tab.page.evaluate((p) => {
+      const config = window.__QV_CONFIG__;
+      Object.assign(config.answers, p.answers ?? {});
+      if (p.hold) config.hold = p.hold;
+      if ('pick' in p) config.pick = p.pick;
+    }, patch),
+  };
+}

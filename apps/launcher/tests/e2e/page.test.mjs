@@ -44,9 +44,8 @@ describe('sample mode', () => {
     try {
       await page.locator('.tower').waitFor();
       assert.deepEqual(await towerLabels(page), ['Gioca', 'Grafica', 'Controlli', 'Audio', 'Online', 'Mod', 'Sistema']);
-      assert.equal(await page.locator('.section-name').textContent(), 'Gioca');
       assert.equal(await page.locator('.status .value').first().textContent(), 'Emulatore');
-      assert.equal(await page.locator('.play').textContent(), 'Gioca');
+      assert.equal(await page.locator('.home .go').textContent(), 'Gioca');
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'it');
       assert.deepEqual(violations, []);
     } finally {
@@ -107,14 +106,14 @@ describe('sample mode', () => {
   it('plays the sample race and shows an engine failure as a toast', async () => {
     const { page, violations, close } = await open('?page=home');
     try {
-      await page.locator('.play').click();
-      await page.locator('.play', { hasText: 'Racing' }).waitFor();
+      await page.locator('.go').click();
+      await page.locator('.racing', { hasText: 'Racing' }).waitFor();
       await page.locator('.status .live', { hasText: /\b60 fps/ }).waitFor({ timeout: 10000 });
       await page.evaluate(() =>
         window.dispatchEvent(new CustomEvent('engine://exit', { detail: { code: 3, message: null } })),
       );
       await page.locator('.toast.error', { hasText: 'The engine closed with code 3' }).waitFor();
-      assert.equal(await page.locator('.play').textContent(), 'Play');
+      assert.equal(await page.locator('.go').textContent(), 'Play');
       assert.deepEqual(violations, []);
     } finally {
       await close();
@@ -135,7 +134,7 @@ function fakeShell(settings) {
     invoke: async (command, args) => {
       record(`invoke:${command}`, args);
       if (command === 'get_settings') return JSON.parse(JSON.stringify(settings));
-      if (command === 'system_info') return { locale: { language: 'en', country: 'GB' }, gpus: [], displays: [] };
+      if (command === 'system_info') return { locale: { language: 'en', country: 'GB' }, gpus: [], displays: [], compatEngine: true };
       if (command === 'launch') throw 'Prepare the game first';
       return null;
     },
@@ -180,7 +179,7 @@ describe('inside the shell', () => {
     try {
       await page.locator('.tower').waitFor();
       // The sample parameters do not apply inside the shell.
-      assert.equal(await page.locator('.section-name').textContent(), 'Play');
+      assert.equal(await page.locator('.tower .row.active .label').textContent(), 'Play');
       await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.kind === 'invoke:save_settings'));
       const calls = await page.evaluate(() => window.__QV_CALLS__);
       const invoke = (name) => calls.filter((c) => c.kind === `invoke:${name}`);
@@ -190,14 +189,14 @@ describe('inside the shell', () => {
       assert.deepEqual(calls.filter((c) => c.kind === 'listen').map((c) => c.payload).sort(),
         ['engine://event', 'engine://exit', 'engine://log']);
 
-      await page.locator('.play').click();
+      await page.locator('.go').click();
       await page.locator('.toast.error', { hasText: 'Could not start: Prepare the game first' }).waitFor();
       const launches = await page.evaluate(() => window.__QV_CALLS__.filter((c) => c.kind === 'invoke:launch'));
       assert.deepEqual(launches.map((c) => c.payload), [{ engine: 'compat', room: null }]);
 
       // Events from the shell reach the store as their payload alone.
       await page.evaluate(() => window.__QV_EMIT__('engine://event', { t: 'hello' }));
-      await page.locator('.play', { hasText: 'Racing' }).waitFor();
+      await page.locator('.racing').waitFor();
 
       for (const [label, op] of [['Minimize', 'minimize'], ['Maximize', 'toggleMaximize'], ['Close', 'close']]) {
         await page.locator(`.controls button[aria-label="${label}"]`).click();

@@ -4,16 +4,23 @@
 // backend or, where a failure or a recorded save must show, a fake shell; a screenshot of each
 // page under build/shots/.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { newPage, openBrowser } from './browser.mjs';
-import { installFakeShell, sampleFacts } from './fake-shell.mjs';
+import { openWithShell, storedSettings } from './fake-shell.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const shots = resolve(here, '../../../../build/shots');
-const baseSettings = JSON.parse(readFileSync(join(here, 'fixtures/settings.json'), 'utf8'));
+// The machine facts of the fake shell: one RTX card, no Lossless Scaling.
+const rtxSystem = {
+  os: 'Debian GNU/Linux 13', cpu: 'AMD Ryzen 7 7700', cores: 16, ramGb: 32,
+  gpus: [{ name: 'NVIDIA GeForce RTX 3080', vendor: 'nvidia', vramMb: 10240, driver: '580.1' }],
+  displays: [{ width: 1920, height: 1080, refreshHz: 60 }], losslessDll: null,
+  nativeEngine: true, compatEngine: true, onlineEngine: false,
+  locale: { language: 'en', country: 'GB' }, dataDir: '/home/player/.local/share/quorvan',
+};
 
 let env;
 before(async () => {
@@ -33,24 +40,28 @@ async function withPage(query, body, options) {
   }
 }
 
-// A fake shell whose settings are the fixture with the given changes.
-function shell({ settings = {}, answers = {}, failures = {}, held = [] } = {}) {
-  const merged = structuredClone(baseSettings);
+// A page on a fake shell whose stored settings are the defaults, set up, with the given changes
+// ("image.upscaler": "dlss"); commands answer from `answers` ({ error } refuses), `hold` waits.
+async function withShell({ settings = {}, answers = {}, hold = [] }, body) {
+  const stored = storedSettings({ setupDone: true });
+  stored.online.nickname = 'Lakitu_64';
   for (const [path, value] of Object.entries(settings)) {
     const keys = path.split('.');
     const last = keys.pop();
-    keys.reduce((at, key) => at[key], merged)[last] = value;
+    keys.reduce((at, key) => at[key], stored)[last] = value;
   }
-  return {
-    initScript: {
-      fn: installFakeShell,
-      arg: {
-        answers: { get_settings: merged, system_info: sampleFacts, save_settings: null, ...answers },
-        failures,
-        held,
-      },
-    },
-  };
+  const tab = await openWithShell(env, {
+    settings: stored,
+    system: rtxSystem,
+    answers: { save_settings: null, ...answers },
+    hold,
+  });
+  try {
+    await body(tab.page, tab);
+    assert.deepEqual(tab.violations, []);
+  } finally {
+    await tab.close();
+  }
 }
 
 const group = (page, label) => page.locator(`[role="radiogroup"][aria-label="${label}"]`);
@@ -58,13 +69,13 @@ const checked = (page, label) => group(page, label).locator('[aria-checked="true
 const choose = (page, label, option) => group(page, label).getByRole('radio', { name: option, exact: false }).click();
 const emit = (page, event, payload) => page.evaluate(([e, p]) => window.dispatchEvent(new CustomEvent(e, { detail: p })), [event, payload]);
 const calls = (page, command) =>
-  page.evaluate((c) => window.__QV_CALLS__.filter(([name]) => name === c).map(([, args]) => args), command);
+  page.evaluate((c) => window.__QV_CALLS__.filter((call) => call.command === c).map((call) => call.args), command);
+const commandOrder = (page) => page.evaluate(() => window.__QV_CALLS__.map((call) => call.command));
 const lastSaved = async (page) => {
   const saves = await calls(page, 'save_settings');
   return saves.at(-1)?.settings;
 };
 const toasts = (page) => page.locator('.toast').allTextContents();
-const settle = (page, command, error) => page.evaluate(([c, e]) => window.__QV_SETTLE__(c, e), [command, error]);
 
 describe('Graphics page', () => {
   it('on the Native engine with an RTX card recommends DLSS and keeps correcting engine reports', async () => {
@@ -114,62 +125,60 @@ describe('Graphics page', () => {
   });
 
   it('corrects stored values on show without marking custom; hand changes mark custom except screen, overlay and cache', async () => {
-    await withPage(
-      '?',
-      async (page) => {
-        await page.locator('.tower').waitFor();
-        await page.locator('.tower .row', { hasText: 'Graphics' }).click();
-        await page.locator('h1', { hasText: 'Graphics' }).waitFor();
-        await page.waitForTimeout(500);
-        let saved = await lastSaved(page);
-        assert.deepEqual(
-          [saved.image.upscaler, saved.smoothness.frameGen, saved.image.hdrPaperWhite, saved.image.renderScale, saved.preset],
-          ['fsr1', 'off', 150, 100, 'bilanciato'],
-        );
-        await choose(page, 'Anisotropic filtering', '16x');
-        await page.getByRole('switch', { name: 'Full screen' }).click();
-        await choose(page, 'Aspect ratio', '21:9');
-        await choose(page, 'Performance overlay', 'Full');
-        await page.getByRole('switch', { name: 'Shader cache on disk' }).click();
-        await page.waitForTimeout(500);
-        saved = await lastSaved(page);
-        assert.deepEqual(
-          [saved.display.fullscreen, saved.display.aspect, saved.smoothness.hud, saved.advanced.diskShaderCache, saved.preset],
-          [false, '21:9', 'full', false, 'bilanciato'],
-        );
-        await choose(page, 'Anisotropic filtering', '8x');
-        await page.waitForTimeout(500);
-        saved = await lastSaved(page);
-        assert.deepEqual([saved.image.anisotropy, saved.preset], ['8x', 'personalizzato']);
+    await withShell(
+      {
+      settings: {
+        'image.upscaler': 'dlss',
+        'smoothness.frameGen': 'builtin',
+        'image.hdrPaperWhite': 176,
+        'image.renderScale': 125,
       },
-      shell({
-        settings: {
-          'image.upscaler': 'dlss',
-          'smoothness.frameGen': 'builtin',
-          'image.hdrPaperWhite': 176,
-          'image.renderScale': 125,
-        },
-        answers: { components_status: { dlssInstalled: false } },
-      }),
+      answers: { components_status: { dlssInstalled: false } },
+    },
+      async (page, tab) => {
+      await page.locator('.tower').waitFor();
+      await page.locator('.tower .row', { hasText: 'Graphics' }).click();
+      await page.locator('h1', { hasText: 'Graphics' }).waitFor();
+      await page.waitForTimeout(500);
+      let saved = await lastSaved(page);
+      assert.deepEqual(
+        [saved.image.upscaler, saved.smoothness.frameGen, saved.image.hdrPaperWhite, saved.image.renderScale, saved.preset],
+        ['fsr1', 'off', 150, 100, 'bilanciato'],
+      );
+      await choose(page, 'Anisotropic filtering', '16x');
+      await page.getByRole('switch', { name: 'Full screen' }).click();
+      await choose(page, 'Aspect ratio', '21:9');
+      await choose(page, 'Performance overlay', 'Full');
+      await page.getByRole('switch', { name: 'Shader cache on disk' }).click();
+      await page.waitForTimeout(500);
+      saved = await lastSaved(page);
+      assert.deepEqual(
+        [saved.display.fullscreen, saved.display.aspect, saved.smoothness.hud, saved.advanced.diskShaderCache, saved.preset],
+        [false, '21:9', 'full', false, 'bilanciato'],
+      );
+      await choose(page, 'Anisotropic filtering', '8x');
+      await page.waitForTimeout(500);
+      saved = await lastSaved(page);
+      assert.deepEqual([saved.image.anisotropy, saved.preset], ['8x', 'personalizzato']);
+      },
     );
   });
 
   it('warns about missing DLSS only once the component state says so', async () => {
-    await withPage(
-      '?',
-      async (page) => {
-        await page.locator('.tower .row', { hasText: 'Graphics' }).click();
-        await group(page, 'Upscaler').waitFor();
-        await page.waitForTimeout(200);
-        assert.equal(await page.locator('.aside.warn').count(), 0);
-        assert.equal(await settle(page, 'components_status'), true);
-        await page.locator('.aside.warn', { hasText: 'DLSS is not on this PC yet' }).waitFor();
+    await withShell(
+      {
+      settings: { engine: 'native', 'image.upscaler': 'fsr3', 'smoothness.frameGen': 'dlss' },
+      answers: { components_status: { dlssInstalled: false } },
+      hold: ['components_status'],
+    },
+      async (page, tab) => {
+      await page.locator('.tower .row', { hasText: 'Graphics' }).click();
+      await group(page, 'Upscaler').waitFor();
+      await page.waitForTimeout(200);
+      assert.equal(await page.locator('.aside.warn').count(), 0);
+      await tab.release('components_status');
+      await page.locator('.aside.warn', { hasText: 'DLSS is not on this PC yet' }).waitFor();
       },
-      shell({
-        settings: { engine: 'native', 'image.upscaler': 'fsr3', 'smoothness.frameGen': 'dlss' },
-        answers: { components_status: { dlssInstalled: false } },
-        held: ['components_status'],
-      }),
     );
   });
 });
@@ -271,7 +280,7 @@ describe('Online page', () => {
       // Joining opens the Play page and the race starts.
       await page.locator('.tower .row.active', { hasText: 'Play' }).waitFor();
       await page.locator('.tower', { hasText: 'Emulator' }).waitFor();
-      await page.getByRole('button', { name: 'Racing' }).waitFor({ timeout: 3000 });
+      await page.locator('h2', { hasText: 'On track' }).waitFor({ timeout: 3000 });
     });
   });
 
@@ -280,56 +289,55 @@ describe('Online page', () => {
       id, name, description: '<b>not bold</b>', owner: 'Owner', address: `192.0.2.${id}`, port: 24872, players,
       maxPlayers: 8, hasPassword, game: 'Mario Kart 8 Deluxe', gameVersion: null,
     });
-    await withPage(
-      '?',
-      async (page) => {
-        await page.locator('.tower .row', { hasText: 'Online' }).click();
-        await page.locator('.room').first().waitFor();
-        const full = page.locator('.room', { hasText: 'Full' });
-        assert.equal(await full.getByRole('button', { name: 'Join' }).isDisabled(), true);
-        assert.equal(await full.locator('.version').textContent(), '?');
-        assert.equal(await full.locator('.owner').textContent(), 'Owner — <b>not bold</b>');
-        assert.equal(await page.locator('.room b').count(), 0);
-
-        await page.locator('.room', { hasText: 'First' }).getByRole('button', { name: 'Join' }).click();
-        const dialog = page.getByRole('dialog', { name: 'Room password' });
-        await dialog.getByLabel('Password').fill('secret-one');
-        await dialog.getByRole('button', { name: 'Cancel' }).click();
-        await page.locator('.room', { hasText: 'Second' }).getByRole('button', { name: 'Join' }).click();
-        assert.equal(await dialog.getByLabel('Password').inputValue(), '');
-        await dialog.getByLabel('Password').fill('secret-two');
-        await dialog.getByLabel('Password').press('Enter');
-        await page.locator('.tower .row.active', { hasText: 'Play' }).waitFor();
-        const launches = await calls(page, 'launch');
-        assert.deepEqual(launches, [{ engine: 'compat', room: { address: '192.0.2.2', port: 24872, password: 'secret-two' } }]);
-        // The settings were saved, with the Emulator engine, before the launch.
-        const order = await page.evaluate(() => window.__QV_CALLS__.map(([c]) => c));
-        const launchAt = order.indexOf('launch');
-        assert.equal(order[launchAt - 1], 'save_settings');
-        assert.equal((await lastSaved(page)).engine, 'compat');
-
-        await page.locator('.tower .row', { hasText: 'Online' }).click();
-        // The room name typed just now is saved before host_room reads it.
-        await page.getByLabel('Room name').fill('Friday Cup');
-        await page.getByRole('button', { name: 'Open the room' }).click();
-        await page.locator('.hosting', { hasText: 'Room open on 192.168.1.23:24872' }).waitFor();
-        await page.getByText('Port opened on the router (UPnP)').waitFor();
-        const order2 = await page.evaluate(() => window.__QV_CALLS__.map(([c]) => c));
-        assert.equal(order2[order2.indexOf('host_room') - 1], 'save_settings');
-        assert.equal((await lastSaved(page)).online.roomName, 'Friday Cup');
-        assert.ok((await toasts(page)).some((t) => t.includes('Room open. Start the game and choose Wireless Play.')));
-        await page.screenshot({ path: join(shots, 'online-hosting.png') });
-        await page.getByRole('button', { name: 'Close the room' }).click();
-        await page.getByRole('button', { name: 'Open the room' }).waitFor();
+    await withShell(
+      {
+      answers: {
+        list_rooms: [room('1', 'First', 2, true), room('2', 'Second', 3, true), room('3', 'Full', 8, false)],
+        room_status: { hosting: false, address: null, port: null },
+        host_room: { address: '192.168.1.23', port: 24872, upnp: 'Port opened on the router (UPnP)' },
+        components_status: { onlineEngine: null, onlineDownloadMb: 42 },
       },
-      shell({
-        answers: {
-          list_rooms: [room('1', 'First', 2, true), room('2', 'Second', 3, true), room('3', 'Full', 8, false)],
-          room_status: { hosting: false, address: null, port: null },
-          host_room: { address: '192.168.1.23', port: 24872, upnp: 'Port opened on the router (UPnP)' },
-          components_status: { onlineEngine: null, onlineDownloadMb: 42 },
-        },
-      }),
+    },
+      async (page, tab) => {
+      await page.locator('.tower .row', { hasText: 'Online' }).click();
+      await page.locator('.room').first().waitFor();
+      const full = page.locator('.room', { hasText: 'Full' });
+      assert.equal(await full.getByRole('button', { name: 'Join' }).isDisabled(), true);
+      assert.equal(await full.locator('.version').textContent(), '?');
+      assert.equal(await full.locator('.owner').textContent(), 'Owner — <b>not bold</b>');
+      assert.equal(await page.locator('.room b').count(), 0);
+
+      await page.locator('.room', { hasText: 'First' }).getByRole('button', { name: 'Join' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Room password' });
+      await dialog.getByLabel('Password').fill('secret-one');
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      await page.locator('.room', { hasText: 'Second' }).getByRole('button', { name: 'Join' }).click();
+      assert.equal(await dialog.getByLabel('Password').inputValue(), '');
+      await dialog.getByLabel('Password').fill('secret-two');
+      await dialog.getByLabel('Password').press('Enter');
+      await page.locator('.tower .row.active', { hasText: 'Play' }).waitFor();
+      const launches = await calls(page, 'launch');
+      assert.deepEqual(launches, [{ engine: 'compat', room: { address: '192.0.2.2', port: 24872, password: 'secret-two' } }]);
+      // The settings were saved, with the Emulator engine, before the launch.
+      const order = await commandOrder(page);
+      const launchAt = order.indexOf('launch');
+      assert.equal(order[launchAt - 1], 'save_settings');
+      assert.equal((await lastSaved(page)).engine, 'compat');
+
+      await page.locator('.tower .row', { hasText: 'Online' }).click();
+      // The room name typed just now is saved before host_room reads it.
+      await page.getByLabel('Room name').fill('Friday Cup');
+      await page.getByRole('button', { name: 'Open the room' }).click();
+      await page.locator('.hosting', { hasText: 'Room open on 192.168.1.23:24872' }).waitFor();
+      await page.getByText('Port opened on the router (UPnP)').waitFor();
+      const order2 = await commandOrder(page);
+      assert.equal(order2[order2.indexOf('host_room') - 1], 'save_settings');
+      assert.equal((await lastSaved(page)).online.roomName, 'Friday Cup');
+      assert.ok((await toasts(page)).some((t) => t.includes('Room open. Start the game and choose Wireless Play.')));
+      await page.screenshot({ path: join(shots, 'online-hosting.png') });
+      await page.getByRole('button', { name: 'Close the room' }).click();
+      await page.getByRole('button', { name: 'Open the room' }).waitFor();
+      },
     );
   });
 
@@ -374,53 +382,52 @@ describe('Mods page', () => {
       { name: 'Kart HD textures', path: '/m/a', enabled: true, kinds: ['romfs', 'exefs'], size: 1_000_000_000 },
       { name: '<i>Menus</i>', path: '/m/b', enabled: false, kinds: ['romfs'], size: 400_000 },
     ];
-    await withPage(
-      '?',
-      async (page) => {
-        await page.locator('.tower .row', { hasText: 'Mods' }).click();
-        await page.locator('.mod').nth(1).waitFor();
-        assert.deepEqual(await page.locator('.mod .kinds').allTextContents(), ['romfs, exefs, 1.0 GB', 'romfs, 1 MB']);
-        assert.deepEqual(await page.locator('.mod .name').allTextContents(), ['Kart HD textures', '<i>Menus</i>']);
-        assert.equal(await page.locator('.mod i').count(), 0);
-        assert.equal(await page.locator('.folder').textContent(), '/data/mods');
-        const hd = page.getByRole('switch', { name: 'Kart HD textures' });
-        await hd.click();
-        assert.equal(await hd.getAttribute('aria-checked'), 'false');
-        assert.equal(await hd.isDisabled(), true, 'held while the call runs');
-        await settle(page, 'set_mod_enabled', 'Invalid name');
-        await page.locator('.toast', { hasText: 'Could not change the mod: Invalid name' }).waitFor();
-        assert.equal(await hd.getAttribute('aria-checked'), 'true');
-        assert.equal(await hd.isDisabled(), false);
-        const menus = page.getByRole('switch', { name: '<i>Menus</i>' });
-        await menus.click();
-        await settle(page, 'set_mod_enabled');
-        await page.waitForTimeout(50);
-        assert.equal(await menus.getAttribute('aria-checked'), 'true');
-        assert.deepEqual(await calls(page, 'set_mod_enabled'), [
-          { name: 'Kart HD textures', enabled: false },
-          { name: '<i>Menus</i>', enabled: true },
-        ]);
-        await page.getByRole('button', { name: 'Open the folder' }).click();
-        await page.locator('.toast', { hasText: 'Folder not opened: No file opener' }).waitFor();
-        await page.screenshot({ path: join(shots, 'mods.png') });
+    await withShell(
+      {
+      answers: { list_mods: mods, mods_folder: '/data/mods', open_folder: { error: 'No file opener' } },
+            hold: ['set_mod_enabled'],
+    },
+      async (page, tab) => {
+      await page.locator('.tower .row', { hasText: 'Mods' }).click();
+      await page.locator('.mod').nth(1).waitFor();
+      assert.deepEqual(await page.locator('.mod .kinds').allTextContents(), ['romfs, exefs, 1.0 GB', 'romfs, 1 MB']);
+      assert.deepEqual(await page.locator('.mod .name').allTextContents(), ['Kart HD textures', '<i>Menus</i>']);
+      assert.equal(await page.locator('.mod i').count(), 0);
+      assert.equal(await page.locator('.folder').textContent(), '/data/mods');
+      const hd = page.getByRole('switch', { name: 'Kart HD textures' });
+      await hd.click();
+      assert.equal(await hd.getAttribute('aria-checked'), 'false');
+      assert.equal(await hd.isDisabled(), true, 'held while the call runs');
+      await tab.configure({ answers: { set_mod_enabled: { error: 'Invalid name' } } });
+      await tab.release('set_mod_enabled');
+      await page.locator('.toast', { hasText: 'Could not change the mod: Invalid name' }).waitFor();
+      assert.equal(await hd.getAttribute('aria-checked'), 'true');
+      assert.equal(await hd.isDisabled(), false);
+      const menus = page.getByRole('switch', { name: '<i>Menus</i>' });
+      await menus.click();
+      await tab.configure({ answers: { set_mod_enabled: null } });
+      await tab.release('set_mod_enabled');
+      await page.waitForTimeout(50);
+      assert.equal(await menus.getAttribute('aria-checked'), 'true');
+      assert.deepEqual(await calls(page, 'set_mod_enabled'), [
+        { name: 'Kart HD textures', enabled: false },
+        { name: '<i>Menus</i>', enabled: true },
+      ]);
+      await page.getByRole('button', { name: 'Open the folder' }).click();
+      await page.locator('.toast', { hasText: 'Folder not opened: No file opener' }).waitFor();
+      await page.screenshot({ path: join(shots, 'mods.png') });
       },
-      shell({
-        answers: { list_mods: mods, mods_folder: '/data/mods' },
-        failures: { open_folder: 'No file opener' },
-        held: ['set_mod_enabled'],
-      }),
     );
   });
 
   it('keeps the empty list and says why when the mods cannot be read', async () => {
-    await withPage(
-      '?',
-      async (page) => {
-        await page.locator('.tower .row', { hasText: 'Mods' }).click();
-        await page.locator('.toast', { hasText: 'Mods could not be read: Permission denied' }).waitFor();
-        await page.getByText('No mods installed.').waitFor();
+    await withShell(
+      { answers: { mods_folder: '/data/mods', list_mods: { error: 'Permission denied' } } },
+      async (page, tab) => {
+      await page.locator('.tower .row', { hasText: 'Mods' }).click();
+      await page.locator('.toast', { hasText: 'Mods could not be read: Permission denied' }).waitFor();
+      await page.getByText('No mods installed.').waitFor();
       },
-      shell({ answers: { mods_folder: '/data/mods' }, failures: { list_mods: 'Permission denied' } }),
     );
   });
 });
@@ -436,7 +443,7 @@ describe('System page', () => {
       await page.getByRole('button', { name: 'Download from GitHub' }).waitFor();
       assert.equal(await page.getByRole('button', { name: 'Download and build' }).isDisabled(), true);
       await page.getByText('The Native engine comes first.').waitFor();
-      assert.match(await page.locator('.launcher-log').textContent(), /Quorvan launcher started/);
+      await page.locator('.launcher-log', { hasText: 'Quorvan launcher started' }).waitFor();
       assert.equal((await page.locator('.engine-log').textContent()).trim(), 'No messages yet: start the game to see them here.');
       await emit(page, 'engine://log', '[compat] <script>line</script>');
       await page.locator('.engine-log', { hasText: '<script>line</script>' }).waitFor();

@@ -49,15 +49,15 @@ describe('keyboard navigation', () => {
       assert.equal(await page.locator('.bar .controls').count(), 0, 'no window buttons in a browser');
       assert.equal(await focused(page), 'body');
       await page.keyboard.press('ArrowRight');
-      assert.equal(await focused(page), 'play:Play');
-      // Left of the Play button lies the tower: the row nearest its height, then the next row down.
+      assert.equal(await focused(page), 'go:Play');
+      // Left of the Play button lies the tower: the row nearest its height, then the next row up.
       await page.keyboard.press('ArrowLeft');
-      assert.equal(await focused(page), 'row:Controls');
-      await page.keyboard.press('ArrowDown');
-      assert.equal(await focused(page), 'row:Audio');
+      assert.equal(await focused(page), 'row:System');
       await page.keyboard.press('ArrowUp');
+      assert.equal(await focused(page), 'row:Mods');
+      await page.keyboard.press('ArrowDown');
       await page.keyboard.press('ArrowRight');
-      assert.equal(await focused(page), 'play:Play');
+      assert.equal(await focused(page), 'go:Play');
 
       for (const [key, section] of [
         ['PageUp', 'System'],
@@ -159,9 +159,9 @@ describe('controller navigation', () => {
         assert.equal((await device()).trim(), 'Test Pad');
 
         await press(13);
-        assert.equal(await focused(page), 'play:Play');
+        assert.equal(await focused(page), 'go:Play');
         await press(14);
-        assert.equal(await focused(page), 'row:Controls');
+        assert.equal(await focused(page), 'row:System');
         await press(5);
         assert.equal(await activeSection(page), 'Graphics');
         await press(4);
@@ -182,7 +182,7 @@ describe('controller navigation', () => {
         // Start goes home and focuses the Play button; A presses it.
         await press(9);
         assert.equal(await activeSection(page), 'Play');
-        assert.equal(await focused(page), 'play:Play');
+        assert.equal(await focused(page), 'go:Play');
 
         await set(null);
         await page.locator('.footer .device', { hasText: 'No controller' }).waitFor();
@@ -260,8 +260,14 @@ describe('theme', () => {
       assert.equal(await shadow(), 'rgb(242, 239, 232) 0px 0px 0px 3px inset');
       await page.locator('.tower .row', { hasText: 'Play' }).click();
       await page.keyboard.press('ArrowRight');
-      assert.equal(await focused(page), 'play:Play');
-      assert.equal(await shadow(), 'rgb(22, 27, 38) 0px 0px 0px 2px, rgb(242, 239, 232) 0px 0px 0px 5px');
+      assert.equal(await focused(page), 'go:Play');
+      // The start button draws its own violet outline in place of the ring.
+      const outline = () =>
+        page.evaluate(() => {
+          const style = getComputedStyle(document.activeElement);
+          return `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`;
+        });
+      assert.equal(await outline(), 'solid 4px rgb(155, 92, 255)');
     });
   });
 
@@ -274,7 +280,8 @@ describe('theme', () => {
       for (const [i, label] of rows.entries()) {
         await page.locator('.tower .row').nth(i).click();
         assert.equal(await activeSection(page), label);
-        assert.equal(await page.locator('#page .section-name').textContent(), label);
+        if (i === 0) await page.locator('#page .home').waitFor();
+        else assert.equal(await page.locator('#page .section-name').textContent(), label);
         await page.mouse.move(1000, 700);
         await page.screenshot({ path: join(shots, `section-${i + 1}-${label.toLowerCase()}.png`) });
       }

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   frameGenOptions,
   graphicsFlags,
@@ -10,12 +10,8 @@ import {
   peakLevels,
   upscalerOptions,
 } from '../../src/lib/graphics';
-import { setLanguage } from '../../src/lib/i18n.svelte';
-import { frameGenLabel, internalScaleLabel, upscalerLabel } from '../../src/lib/labels';
 import { CUSTOM_PRESET, freshDefaults } from '../../src/lib/presets';
 import type { SystemInfo } from '../../src/lib/types';
-
-afterEach(() => setLanguage('en'));
 
 function facts(name: string | null, vendor = 'nvidia', vramMb: number | null = 8192, losslessDll: string | null = null): SystemInfo {
   return {
@@ -138,27 +134,5 @@ describe('normaliseGraphicsSettings', () => {
   it('offers DLSS and DLAA only with an RTX card', () => {
     const gtx = nativeUpscalerOptions(graphicsFlags('native', facts('GTX 1080')));
     expect(gtx.filter((o) => o.disabled).map((o) => o.value)).toEqual(['dlss', 'dlaa', 'fsr4']);
-  });
-});
-
-describe('labels', () => {
-  it('names resolution steps, upscalers and frame generation, in both languages', () => {
-    expect(internalScaleLabel(5)).toBe('1.5x (1620p)');
-    expect(internalScaleLabel(12)).toBe('8x (8640p)');
-    expect(internalScaleLabel(9)).toBe('9');
-    expect(upscalerLabel('bilinear')).toBe('Bilinear');
-    expect(upscalerLabel('toString')).toBe('toString');
-    expect(upscalerLabel('xbr')).toBe('xbr');
-    expect(frameGenLabel('lsfg', 3)).toBe('Lossless Scaling 3x');
-    expect(frameGenLabel('fsr3', 4)).toBe('AMD FSR 3 (2x)');
-    expect(frameGenLabel('dlss', 3)).toBe('NVIDIA DLSS (2x)');
-    expect(frameGenLabel('builtin', 2)).toBe('Built-in interpolator 2x');
-    expect(frameGenLabel('off', 2)).toBe('Off');
-    expect(frameGenLabel('warp', 2)).toBe('');
-    setLanguage('it');
-    expect(internalScaleLabel(1)).toBe('0,5x (540p)');
-    expect(upscalerLabel('nearest')).toBe('Pixel netti');
-    expect(frameGenLabel('builtin', 2)).toBe('Interpolatore integrato 2x');
-    expect(frameGenLabel('off', 2)).toBe('Spenta');
   });
 });

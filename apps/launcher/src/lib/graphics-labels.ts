@@ -1,7 +1,10 @@
-// Resolution, upscaler and frame-generation tables with the labels the pages show for them.
+// Resolution steps, upscaler names and frame-generation names as the pages show them: the Play
+// page's summary and the Graphics page's rows.
 import { translate } from './i18n.svelte';
 
-// The Emulator engine's internal resolution steps; the height is 1080 times the factor.
+// The Emulator engine's internal resolution steps: the value that `image.compatScale` holds, its
+// label (translated where shown: Italian writes the decimal comma) and the output height, 1080
+// times the label's factor. There are no steps 9 and 11.
 export const internalScaleOptions: readonly { value: number; label: string; height: number }[] = [
   { value: 1, label: '0.5x', height: 540 },
   { value: 2, label: '0.75x', height: 810 },
@@ -15,6 +18,7 @@ export const internalScaleOptions: readonly { value: number; label: string; heig
   { value: 12, label: '8x', height: 8640 },
 ];
 
+// Display names by upscaler value (translation keys).
 export const upscalerNames: Readonly<Record<string, string>> = {
   fsr1: 'AMD FSR 1',
   sgsr: 'Snapdragon GSR',
@@ -32,16 +36,18 @@ export const upscalerNames: Readonly<Record<string, string>> = {
   fsr4: 'AMD FSR 4',
 };
 
+// "1.5x (1620p)" for a known step; any other value as its number.
 export function internalScaleLabel(value: number): string {
-  const option = internalScaleOptions.find((o) => o.value === value);
-  return option ? `${translate(option.label)} (${option.height}p)` : String(value);
+  const step = internalScaleOptions.find((option) => option.value === value);
+  return step ? `${translate(step.label)} (${step.height}p)` : String(value);
 }
 
+// The upscaler's display name, or the value itself when it has none.
 export function upscalerLabel(value: string): string {
   return Object.hasOwn(upscalerNames, value) ? translate(upscalerNames[value]) : value;
 }
 
-// Empty for a value the launcher does not know.
+// The frame generation in words; an unknown value gives the empty text.
 export function frameGenLabel(value: string, multiplier: number): string {
   switch (value) {
     case 'off':
