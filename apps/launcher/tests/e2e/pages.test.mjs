@@ -363,6 +363,8 @@ describe('Online page', () => {
       await page.locator('h1', { hasText: 'Online' }).waitFor();
       await page.getByText('(42 MB, checked by SHA-256)').waitFor();
       await page.locator('.banner').count().then((n) => assert.equal(n, 0));
+      assert.equal(await page.getByRole('button', { name: 'Sign in' }).isDisabled(), true);
+      assert.equal(await page.getByRole('button', { name: 'Play online' }).isDisabled(), true);
       await page.getByRole('button', { name: 'Download' }).click();
       await page.getByRole('button', { name: 'Downloading…' }).waitFor();
       const bar = page.getByRole('progressbar', { name: 'Download' });
@@ -372,6 +374,7 @@ describe('Online page', () => {
       await page.getByText('Version 1.10.6 is on this PC.').waitFor({ timeout: 5000 });
       assert.equal(await bar.count(), 0);
       assert.ok((await toasts(page)).includes('Ryujinx Corvalis is ready'));
+      assert.equal(await page.getByRole('button', { name: 'Play online' }).isDisabled(), false);
     });
   });
 });
