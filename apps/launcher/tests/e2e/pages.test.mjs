@@ -379,6 +379,69 @@ describe('Online page', () => {
   });
 });
 
+describe('Online page with the backend answers', () => {
+  it('shows an earlier hosted room, follows the account after the client closes and keeps rooms on a list error', async () => {
+    const room = { id: '9', name: 'Evening Cup', description: '', owner: 'Toad', address: '192.0.2.9', port: 24872,
+      players: 1, maxPlayers: 8, hasPassword: false, game: 'Mario Kart 8 Deluxe', gameVersion: '4.0.1' };
+    await withShell(
+      {
+        answers: {
+          list_rooms: [room],
+          room_status: { hosting: true, address: '192.168.1.5', port: 24872 },
+          components_status: { onlineEngine: '/o', onlineVersion: '1.2', onlineDownloadMb: 42, corvalisSignedIn: false },
+        },
+      },
+      async (page, tab) => {
+        await page.locator('.tower .row', { hasText: 'Online' }).click();
+        await page.locator('.hosting', { hasText: 'Room open on 192.168.1.5:24872' }).waitFor();
+        assert.equal(await page.locator('.hosting .upnp').count(), 0);
+        await page.getByRole('button', { name: 'Sign in' }).click();
+        await page.locator('.toast', { hasText: 'In Ryujinx Corvalis open Settings > Corvalis' }).waitFor();
+        assert.equal(await page.locator('.step.done').count(), 1);
+        await tab.configure({ answers: { components_status: { onlineEngine: '/o', onlineVersion: '1.2', corvalisSignedIn: true } } });
+        await tab.emit('online://closed', null);
+        await page.getByRole('button', { name: 'Change account' }).waitFor();
+        assert.equal(await page.locator('.step.done').count(), 3);
+        // Another component's end is not this page's business.
+        await tab.emit('component://done', { ok: false, name: 'dlss', message: 'Build failed' });
+        await page.waitForTimeout(100);
+        assert.equal((await toasts(page)).some((t) => t.includes('Build failed')), false);
+
+        await tab.configure({ answers: { list_rooms: { error: 'timed out' } } });
+        await page.getByRole('button', { name: 'Refresh' }).click();
+        await page.getByText('List not available: timed out').waitFor();
+        assert.deepEqual(await page.locator('.room .name').allTextContents(), ['Evening Cup']);
+      },
+    );
+  });
+});
+
+describe('System page with the backend answers', () => {
+  it('says why an installation was refused and frees the buttons again', async () => {
+    await withShell(
+      {
+        answers: {
+          components_status: { nativeVersion: '0.2.4', nativeEngine: null, nativeDownloadMb: 213, nativeDownloadable: true,
+            dlssInstalled: false, dlssBuildable: false, onlineEngine: null, onlineDownloadMb: 42 },
+          install_component: { error: 'Another preparation is running' },
+          read_log: { error: 'No log' },
+        },
+      },
+      async (page) => {
+        await page.locator('.tower .row', { hasText: 'System' }).click();
+        const download = page.getByRole('button', { name: 'Download from GitHub' });
+        await download.click();
+        await page.locator('.toast', { hasText: 'Another preparation is running' }).waitFor();
+        assert.equal(await download.isDisabled(), false);
+        assert.equal((await page.locator('.launcher-log').textContent()).trim(), '—');
+        // An NVIDIA card whose DLSS cannot be built here: the yellow note, no button.
+        await page.getByText('Not available from the app on this system.').waitFor();
+        assert.equal(await page.getByRole('button', { name: 'Download and build' }).count(), 0);
+      },
+    );
+  });
+});
+
 describe('Mods page', () => {
   it('lists the mods, holds a switch while its call runs and turns it back on a failure', async () => {
     const mods = [
