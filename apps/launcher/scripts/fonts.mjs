@@ -1,8 +1,9 @@
 // Converts the Archivo variable faces of @fontsource-variable/archivo (WOFF2, latin subset, with
 // both the weight and the width axis) into the TrueType files the page serves and the launcher
-// hands to the engine as its overlay font. Runs before every build; skips files already newer
-// than their source. Needs woff2_decompress (Debian package woff2).
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, renameSync, rmSync, statSync } from 'node:fs';
+// hands to the engine as its overlay font. Runs before every build; a file whose content is
+// already right is left untouched, so nothing downstream rebuilds. Needs woff2_decompress
+// (Debian package woff2).
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -16,24 +17,26 @@ const faces = [
   ['archivo-latin-wdth-italic.woff2', 'Archivo-Italic-Variable.ttf'],
 ];
 
-const newer = (a, b) => existsSync(a) && statSync(a).mtimeMs >= statSync(b).mtimeMs;
+// Writes `bytes` to `path` through a temporary file, unless the file already holds them.
+function update(path, bytes) {
+  if (existsSync(path) && readFileSync(path).equals(bytes)) return;
+  const part = `${path}.${process.pid}.part`;
+  writeFileSync(part, bytes);
+  renameSync(part, path);
+}
 
 mkdirSync(target, { recursive: true });
 for (const [woff2, ttf] of faces) {
   const from = join(source, 'files', woff2);
-  const to = join(target, ttf);
-  if (newer(to, from)) continue;
-  // woff2_decompress writes beside its input, so it works on a copy in a folder of its own and
-  // the result replaces the old file in one rename.
+  // woff2_decompress writes beside its input, so it works on a copy in a folder of its own.
   const work = mkdtempSync(join(tmpdir(), 'qv-font-'));
   try {
     const copy = join(work, woff2);
     copyFileSync(from, copy);
     execFileSync('woff2_decompress', [copy], { stdio: ['ignore', 'ignore', 'inherit'] });
-    copyFileSync(copy.replace(/\.woff2$/, '.ttf'), `${to}.${process.pid}.part`);
-    renameSync(`${to}.${process.pid}.part`, to);
+    update(join(target, ttf), readFileSync(copy.replace(/\.woff2$/, '.ttf')));
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
 }
-copyFileSync(join(source, 'LICENSE'), join(target, 'OFL.txt'));
+update(join(target, 'OFL.txt'), readFileSync(join(source, 'LICENSE')));

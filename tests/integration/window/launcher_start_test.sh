@@ -1,13 +1,12 @@
 #!/bin/bash
 # The launcher's start under Xvfb: the window opens on the embedded page, the launcher log
-# starts with its two lines, the base folders exist, the page's first autosave writes the
-# settings back through the real dispatcher once its start-up can load them (it needs
-# `system_info`, which the driver tells), and the page's close button ends the process. Then a
-# file in the way of the data folder ends start-up at once with the error's text and no launcher
-# log. A screenshot of the running window is kept as launcher-window.png beside this run's output.
+# starts with its two lines, the base folders exist, the page loads the settings and the
+# machine facts through the real dispatcher and its first autosave writes the settings back, and
+# the page's close button ends the process. Then a file in the way of the data folder ends
+# start-up at once with the error's text and no launcher log. A screenshot of the running window
+# is kept as launcher-window.png beside this run's output.
 set -u
 launcher=$1
-driver=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home
@@ -16,12 +15,6 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 data=$work/q
-# The page loads only when both its start-up commands answer.
-if QUORVAN_DATA_DIR=$work/probe "$driver" invoke system_info '{}' > /dev/null 2>&1; then
-  page_loads=1
-else
-  page_loads=0
-fi
 QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
   '$launcher' > '$work/out.txt' 2> '$work/err.txt' &
   pid=\$!
@@ -32,9 +25,8 @@ QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
     sleep 0.1
   done
   # The page saves on its own 350 ms after it has loaded.
-  for _ in \$(seq 1 100); do
+  for _ in \$(seq 1 300); do
     [ -f '$data/settings.json' ] && break
-    [ $page_loads = 0 ] && [ -f '$data/logs/launcher.log' ] && sleep 3 && break
     sleep 0.1
   done
   sleep 0.5
@@ -54,12 +46,8 @@ sed -n 2p "$log" | grep -qF "] data=\"$data\" compat=" || fail "second log line:
 for folder in "" logs content/base content/updates compat; do
   [ -d "$data/$folder" ] || fail "no folder $data/$folder"
 done
-if [ $page_loads = 1 ]; then
-  grep -q '"version": 1' "$data/settings.json" && grep -q '"preset": "bilanciato"' "$data/settings.json" ||
-    fail "settings.json: $(head -c 300 "$data/settings.json" 2>&1)"
-else
-  echo "system_info is not available in this build: the page stays on its loading text"
-fi
+grep -q '"version": 1' "$data/settings.json" && grep -q '"preset": "bilanciato"' "$data/settings.json" ||
+  fail "settings.json: $(head -c 300 "$data/settings.json" 2>&1)"
 colours=$(identify -format '%k' "$work/launcher-window.png" 2> /dev/null)
 [ "${colours:-0}" -gt 20 ] || fail "the screenshot shows no page ($colours colours)"
 

@@ -89,7 +89,11 @@ describe('keyboard navigation', () => {
         const layer = document.createElement('div');
         layer.setAttribute('data-nav-scope', '');
         layer.style.cssText = 'position:fixed;inset:200px 400px;display:flex;flex-direction:column;gap:20px';
-        layer.innerHTML = '<button class="d1">One</button><button class="d2">Two</button>';
+        layer.innerHTML =
+          '<button class="d1">One</button><button class="d2">Two</button>' +
+          '<div style="display:flex;gap:8px"><input class="field" value="abc" style="flex:1"><button class="side">S</button></div>' +
+          '<div data-horizontal style="display:grid;grid-template-columns:1fr 1fr"><button class="h1">H1</button><button class="h2">H2</button></div>' +
+          '<button class="d3" style="align-self:flex-end;width:100px">Three</button>';
         document.body.append(layer);
       });
       await countBacks(page);
@@ -99,6 +103,21 @@ describe('keyboard navigation', () => {
       assert.equal(await focused(page), 'd2:Two');
       await page.keyboard.press('ArrowLeft');
       assert.equal(await focused(page), 'd2:Two', 'the tower lies outside the dialog');
+      // In a text field and in a horizontal group, left and right stay there though a control lies
+      // beside them; up and down move.
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), 'field:');
+      const caret = () => page.evaluate(() => [document.activeElement.className, document.activeElement.selectionStart]);
+      const start = (await caret())[1];
+      await page.keyboard.press('ArrowRight');
+      assert.deepEqual(await caret(), ['field', start + 1]);
+      await page.keyboard.press('ArrowLeft');
+      assert.deepEqual(await caret(), ['field', start]);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(page), 'h1:H1');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(page), 'd3:Three');
       await page.keyboard.press('Escape');
       assert.equal(await activeSection(page), 'Graphics');
       assert.equal(await page.evaluate(() => window.__QV_BACKS__), 1);

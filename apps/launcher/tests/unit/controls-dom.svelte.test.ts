@@ -1,10 +1,11 @@
 // @vitest-environment happy-dom
-import { flushSync, mount, unmount } from 'svelte';
+import { createRawSnippet, flushSync, mount, unmount } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import CostMeter from '../../src/components/CostMeter.svelte';
 import KerbProgress from '../../src/components/KerbProgress.svelte';
 import RangeSlider from '../../src/components/RangeSlider.svelte';
 import SegmentedChoice from '../../src/components/SegmentedChoice.svelte';
+import SettingRow from '../../src/components/SettingRow.svelte';
 import ToggleSwitch from '../../src/components/ToggleSwitch.svelte';
 
 let component: Record<string, unknown> | undefined;
@@ -120,5 +121,33 @@ describe('the other controls', () => {
     expect(changes).toEqual([12]);
     expect(props.value).toBe(12);
     expect(slider.style.getPropertyValue('--pct')).toBe('100%');
+  });
+});
+
+describe('SettingRow', () => {
+  const control = createRawSnippet(() => ({ render: () => '<button>ctl</button>' }));
+  const layout = () =>
+    [...document.querySelector('.row')!.children].map((child) => child.className.split(' ')[0] || 'empty');
+
+  it.each<[string, { cost: 1 | 2 | 3 | null; stacked: boolean }, string[], boolean]>([
+    ['normal with a cost: the meter in its own column', { cost: 3, stacked: false }, ['text', 'cost', 'control'], false],
+    ['normal without a cost: an empty block keeps the column', { cost: null, stacked: false }, ['text', 'empty', 'control'], false],
+    ['stacked: the meter in the head', { cost: 2, stacked: true }, ['text', 'control'], true],
+  ])('%s', (_name, { cost, stacked }, columns, meterInHead) => {
+    component = mount(SettingRow, {
+      target: document.body,
+      props: { label: 'Shadows', description: 'Softer edges', cost, tag: 'New', tone: 'viola', stacked, children: control },
+    });
+    expect(layout()).toEqual(columns);
+    expect(document.querySelector('.head .cost') !== null).toBe(meterInHead);
+    expect(document.querySelector('.row')!.classList.contains('stacked')).toBe(stacked);
+    expect(document.querySelector('.tag')!.className).toMatch(/\btag viola\b/);
+    expect(document.querySelector('.control button')!.textContent).toBe('ctl');
+  });
+
+  it('shows no tag and no description when they are empty', () => {
+    component = mount(SettingRow, { target: document.body, props: { label: 'Shadows', tag: '', children: control } });
+    expect(document.querySelector('.tag')).toBeNull();
+    expect(document.querySelector('.description')).toBeNull();
   });
 });

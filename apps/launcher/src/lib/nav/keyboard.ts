@@ -18,6 +18,13 @@ export function keepsSidewaysKeys(element: Element | null): boolean {
   return element.closest('[data-horizontal]') !== null;
 }
 
+// Page Up or Ctrl+Shift+Tab: the previous section; Page Down or Ctrl+Tab: the next one.
+function sectionStep(event: KeyboardEvent): 1 | -1 | 0 {
+  if (event.key === 'PageUp' || (event.key === 'Tab' && event.ctrlKey && event.shiftKey)) return -1;
+  if (event.key === 'PageDown' || (event.key === 'Tab' && event.ctrlKey)) return 1;
+  return 0;
+}
+
 export interface KeyActions {
   back: () => void;
   switchSection: (step: 1 | -1) => void;
@@ -32,14 +39,12 @@ export function installKeyboardNavigation(actions: KeyActions): void {
       if (moveFocus(dir)) event.preventDefault();
       return;
     }
-    let step: 1 | -1 | 0 = 0;
     if (event.key === 'Escape') {
       actions.back();
       event.preventDefault();
       return;
     }
-    if (event.key === 'PageUp' || (event.key === 'Tab' && event.ctrlKey && event.shiftKey)) step = -1;
-    else if (event.key === 'PageDown' || (event.key === 'Tab' && event.ctrlKey)) step = 1;
+    const step = sectionStep(event);
     if (step !== 0) {
       actions.switchSection(step);
       event.preventDefault();
