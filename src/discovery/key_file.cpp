@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <nx/error.hpp>
+#include <nx/file_io.hpp>
 #include <nx/io_error.hpp>
 #include <nx/utf8.hpp>
 #include <string_view>
@@ -32,17 +33,21 @@ class Fd {
 // Splits the bytes read so far into whole lines and feeds each to the key-line parser.
 class KeyLineReader {
  public:
-  // Takes the lines completed by `chunk`; fails on the first bad line.
+  // Takes the lines completed by `chunk`; fails on the first bad line. The search for a line
+  // feed resumes where the previous one stopped, so a long line costs no more than its length.
   std::expected<void, nx::NxError> feed(std::string_view chunk) {
     pending_.append(chunk);
     std::size_t start = 0;
-    for (auto lf = pending_.find('\n'); lf != std::string::npos; lf = pending_.find('\n', start)) {
+    for (auto lf = pending_.find('\n', searched_); lf != std::string::npos;
+         lf = pending_.find('\n', start)) {
       std::string_view line(pending_.data() + start, lf - start);
       if (line.ends_with('\r')) line.remove_suffix(1);
       if (auto done = take_line(line); !done) return done;
       start = lf + 1;
     }
     pending_.erase(0, start);
+    searched_ = pending_.size();
+    if (pending_.size() > kMaxLineBytes) return std::unexpected(too_long());
     return {};
   }
 
@@ -57,7 +62,13 @@ class KeyLineReader {
   nx::firmware::KeySet take_keys() { return std::move(keys_); }
 
  private:
+  // No key line comes near this; a longer one is a malformed file, not something to collect.
+  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+  nx::NxError too_long() const { return nx::NxError::key_file(line_number_ + 1, "line too long"); }
+
   std::expected<void, nx::NxError> take_line(std::string_view line) {
+    if (line.size() > kMaxLineBytes) return std::unexpected(too_long());
     if (!nx::is_valid_utf8(line)) {
       return std::unexpected(nx::NxError::io(
           nx::IoError{nx::IoKind::InvalidData, 0, "stream did not contain valid UTF-8"}));
@@ -69,6 +80,7 @@ class KeyLineReader {
   }
 
   std::string pending_;
+  std::size_t searched_ = 0;  // bytes of pending_ known to hold no line feed
   std::uint64_t line_number_ = 0;
   nx::firmware::KeySet keys_;
 };
@@ -77,13 +89,18 @@ class KeyLineReader {
 
 std::expected<nx::firmware::KeySet, std::string> read_key_file(const std::filesystem::path& path) {
   if (has_nul(path.native())) return std::unexpected(nx::IoError::nul_in_path().text());
-  // Non-blocking, so a pipe named like a key file gives an answer instead of waiting for a writer;
-  // it changes nothing for a regular file.
-  const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (raw < 0) return std::unexpected(nx::os_error_text(errno));
-  const Fd fd(raw);
+  // Only a regular file, opened without blocking: a pipe or device named like a key file gives an
+  // answer at once instead of waiting for a writer or never ending.
+  const auto opened = nx::open_regular_for_read(path);
+  if (!opened) {
+    // A folder opens and then fails to read, so its error is worded as a read error.
+    if (opened.error().code == EISDIR)
+      return std::unexpected(nx::NxError::io(opened.error()).text());
+    return std::unexpected(opened.error().text());
+  }
+  const Fd fd(*opened);
   KeyLineReader lines;
-  std::array<char, 8192> buffer;
+  std::array<char, 64 * 1024> buffer;
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
     if (n < 0) {

@@ -16,6 +16,9 @@ namespace lib::commands {
 namespace {
 
 constexpr std::size_t kLogTailLines = 200;
+// How much of the end of a log is read: the log has no size limit, and 200 lines fit in it unless
+// they are very long.
+constexpr std::size_t kLogTailWindow = 1024 * 1024;
 
 }  // namespace
 
@@ -64,7 +67,7 @@ Answer read_log(const Request& request) {
   } else {
     file = logs::current_log_path().value_or(layout.logs_dir / "launcher.log");
   }
-  std::string text = read_utf8_file(file).value_or(std::string());
+  std::string text = read_log_tail(file, kLogTailWindow).value_or(std::string());
   return json::quote(last_lines(text, kLogTailLines));
 }
 

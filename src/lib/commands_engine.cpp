@@ -1,23 +1,103 @@
 #include "lib/commands_engine.hpp"
 
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "corvalis/command.hpp"
+#include "corvalis/data_dir.hpp"
+#include "engine/launch.hpp"
+#include "engine/room_target.hpp"
+#include "i18n/placeholders.hpp"
+#include "i18n/tr.hpp"
+#include "lib/answer_gate.hpp"
 #include "lib/args.hpp"
-#include "lib/pending_subsystems.hpp"
+#include "lib/fatal.hpp"
 #include "lib/task_runtime.hpp"
+#include "logs/logs.hpp"
 #include "machine/system_info.hpp"
+#include "paths/file_ops.hpp"
+#include "paths/locators.hpp"
+#include "paths/manifest.hpp"
 
-namespace lib::commands {
+namespace lib {
 
 namespace {
 
-Answer pending(const Request& request) {
-  return std::unexpected(not_available_text("The command " + std::string(request.command)));
+// The handle a launch hands to its engine's supervision: it holds back every event until the
+// `launch` command has answered, then passes them on in order and every later one at once. The
+// supervision threads and the online engine's two events start before the answer; the page must
+// still see the answer first.
+class AfterAnswer final : public AppHandle {
+ public:
+  explicit AfterAnswer(AppHandle& app) : app_(app) {}
+
+  void emit(std::string_view name, std::string payload_json) override {
+    std::lock_guard lock(mutex_);
+    if (!released_) {
+      held_.push_back({std::string(name), std::move(payload_json)});
+      return;
+    }
+    app_.emit(name, std::move(payload_json));
+  }
+
+  std::expected<void, std::string> open_with_default_app(std::string_view path_or_url) override {
+    return app_.open_with_default_app(path_or_url);
+  }
+
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    for (auto& [name, payload] : held_)
+      app_.emit(name, std::move(payload));
+    held_.clear();
+  }
+
+ private:
+  AppHandle& app_;
+  std::mutex mutex_;
+  bool released_ = false;
+  std::vector<std::pair<std::string, std::string>> held_;
+};
+
+// A new AfterAnswer for the command running on this thread, released once it has answered. The
+// engine's threads keep a reference until they end, which may be after the process has begun to
+// exit: the handles are never destroyed (one small object per launch).
+AppHandle& events_after_answer(AppHandle& app) {
+  static auto* kept = new std::deque<AfterAnswer>();
+  static auto* kept_mutex = new std::mutex();
+  AfterAnswer* handle = nullptr;
+  {
+    std::lock_guard lock(*kept_mutex);
+    handle = &kept->emplace_back(app);
+  }
+  runtime().spawn([handle] { handle->release(); });
+  return *handle;
+}
+
+// Clears the `launching` flag on every way out of the launch.
+struct ClearOnExit {
+  std::atomic<bool>& flag;
+  ~ClearOnExit() { flag.store(false); }
+};
+
+Answer fail(std::string_view english) {
+  return std::unexpected(std::string(i18n::tr(english)));
 }
 
 }  // namespace
+
+void online_client_watcher(process::Child child, AppHandle& app) {
+  (void)child.wait();
+  app.emit("online://closed", "null");
+}
+
+namespace commands {
 
 Answer system_info(const Request& request) {
   auto state = arg_state(request);
@@ -33,9 +113,41 @@ Answer launch(const Request& request) {
   if (!state) return std::unexpected(state.error());
   auto engine = arg_engine(request, "engine");
   if (!engine) return std::unexpected(engine.error());
-  // A missing `room` or a null one means no room; its reader comes with the launch itself.
-  (void)arg_optional_value(request, "room");
-  return pending(request);
+  std::optional<engine::RoomTarget> room;
+  if (const json::Value* value = arg_optional_value(request, "room")) {
+    auto read = engine::room_target_from_value(*value);
+    if (!read) return std::unexpected(invalid_arg_text(request, "room", read.error()));
+    room = std::move(*read);
+  }
+  AppState& app_state = **state;
+
+  // Read, never claimed: a preparation that starts after this check is not held off.
+  if (app_state.preparing.load()) return fail("Wait for the preparation to finish");
+  // The flag belongs to the launch in progress: a refused second launch leaves it set.
+  if (app_state.launching.exchange(true)) return fail("The game is already starting");
+  const ClearOnExit clear{app_state.launching};
+  {
+    std::lock_guard lock(app_state.engine_stop.mutex);
+    const auto& stored = app_state.engine_stop.value;
+    if (stored && stored->listening()) return fail("The game is already running");
+  }
+  settings::Settings copy;
+  {
+    std::lock_guard lock(app_state.settings.mutex);
+    copy = settings::clone_settings(app_state.settings.value);
+  }
+  copy.engine = *engine;
+  const paths::DataLayout layout = paths::clone_data_layout(app_state.paths);
+
+  auto sender = engine::launch_engine(events_after_answer(request.app), layout, copy, room);
+  if (!sender) return std::unexpected(std::move(sender.error()));
+  std::optional<EngineStopSender> previous;
+  {
+    std::lock_guard lock(app_state.engine_stop.mutex);
+    previous = std::exchange(app_state.engine_stop.value, std::move(*sender));
+  }
+  // `previous` goes here, outside the lock; its watcher no longer listened (checked above).
+  return "null";
 }
 
 Answer stop_engine(const Request& request) {
@@ -54,7 +166,45 @@ Answer stop_engine(const Request& request) {
 Answer open_online_client(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());
-  return pending(request);
+  const paths::DataLayout& layout = (*state)->paths;
+  const auto install = paths::find_online_engine(layout);
+  if (!install)
+    return fail("Ryujinx Corvalis is not on this PC yet: set it up from the Online page");
+  if (const auto manifest = paths::load_manifest(layout)) {
+    if (auto laid_out = corvalis::setup_data_dir(layout, *manifest); !laid_out) {
+      return std::unexpected(std::move(laid_out.error()));
+    }
+  } else if (auto made = paths::create_dir_all(corvalis::data_folder(layout)); !made) {
+    return std::unexpected(made.error().text());
+  }
+  settings::Settings copy;
+  {
+    std::lock_guard lock((*state)->settings.mutex);
+    copy = settings::clone_settings((*state)->settings.value);
+  }
+  process::SpawnSpec spec = corvalis::build_command(*install, layout, copy, std::nullopt);
+  // The user's window: it shares the launcher's streams, belongs to no supervision and is not
+  // killed with its handle (its watcher waits for it).
+  spec.stdin_mode = process::Stdin::Inherit;
+  spec.stdout_mode = process::Output::Inherit;
+  spec.stderr_mode = process::Output::Inherit;
+  spec.kill_on_drop = false;
+  auto child = process::spawn(spec);
+  if (!child) {
+    return std::unexpected(
+        i18n::fill(i18n::tr("Ryujinx Corvalis did not start: {e}"), {{"e", child.error().text()}}));
+  }
+  logs::log_line("Ryujinx Corvalis opened for the Corvalis Network login");
+  try {
+    std::thread(hold_until_answered([child = std::move(*child), &app = request.app]() mutable {
+      online_client_watcher(std::move(child), app);
+    })).detach();
+  } catch (const std::system_error& e) {
+    fatal(std::string("cannot start the online client's watcher: ") + e.what());
+  }
+  return "null";
 }
 
-}  // namespace lib::commands
+}  // namespace commands
+
+}  // namespace lib

@@ -1,9 +1,11 @@
 #include "lib/dispatcher.hpp"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "json/parser.hpp"
+#include "lib/answer_gate.hpp"
 #include "lib/lib.hpp"
 #include "lib/task_runtime.hpp"
 
@@ -11,19 +13,29 @@ namespace lib {
 
 namespace {
 
+// Opens the gate when the answer has been given, whichever way the body ended.
+struct OpenAtEnd {
+  std::shared_ptr<AnswerGate> gate;
+  ~OpenAtEnd() { gate->open(); }
+};
+
 // Runs the body and gives its one answer; an exception out of the body becomes an error answer,
-// so the page never waits for an answer that cannot come.
+// so the page never waits for an answer that cannot come. Threads the body starts are held at
+// the gate until the answer has been queued, so none of their events can come before it.
 void run_body(const CommandSpec& command, AppHandle& app, const json::Value& args,
               Responder& responder) {
+  const OpenAtEnd after_answer{std::make_shared<AnswerGate>()};
+  Answer answer;
   try {
-    Answer answer = command.handler(Request{app, command.name, args});
-    if (answer) {
-      responder.resolve(std::move(*answer));
-    } else {
-      responder.reject(std::move(answer.error()));
-    }
+    const AnswerGateScope scope(after_answer.gate);
+    answer = command.handler(Request{app, command.name, args});
   } catch (...) {
-    responder.reject(describe_abnormal_end(std::current_exception(), "command"));
+    answer = std::unexpected(describe_abnormal_end(std::current_exception(), "command"));
+  }
+  if (answer) {
+    responder.resolve(std::move(*answer));
+  } else {
+    responder.reject(std::move(answer.error()));
   }
 }
 

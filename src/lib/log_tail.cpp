@@ -1,10 +1,7 @@
 #include "lib/log_tail.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <deque>
+#include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 
 namespace lib {
@@ -37,24 +34,23 @@ std::string last_lines(std::string_view text, std::size_t count) {
   return out;
 }
 
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;  // a folder fails here with EISDIR
+std::optional<std::string> read_log_tail(const std::filesystem::path& path, std::size_t window) {
+  auto tail = nx::read_regular_file_tail(path, window);
+  if (!tail) return std::nullopt;
+  std::string_view text = tail->bytes;
+  if (tail->cut) {
+    // The window starts inside a line, maybe inside a character: the text starts after the first
+    // line feed, or, in a line longer than the window, at the first whole character.
+    const std::size_t lf = text.find('\n');
+    if (lf != std::string_view::npos) {
+      text.remove_prefix(lf + 1);
+    } else {
+      while (!text.empty() && (static_cast<unsigned char>(text.front()) & 0xC0) == 0x80)
+        text.remove_prefix(1);
     }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  if (!nx::is_valid_utf8(bytes)) return std::nullopt;
-  return bytes;
+  if (!nx::is_valid_utf8(text)) return std::nullopt;
+  return std::string(text);
 }
 
 }  // namespace lib

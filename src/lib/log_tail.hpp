@@ -13,8 +13,9 @@ namespace lib {
 // line feed does not start an empty line. Any thread.
 std::string last_lines(std::string_view text, std::size_t count);
 
-// The whole file as UTF-8 text, or nothing when it cannot be read (missing, a folder, no
-// permission) or is not valid UTF-8. Any thread.
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
+// The end of the log file at `path` as UTF-8 text: the whole file, or, when it is longer than
+// `window` bytes, the whole lines within its last `window` bytes. Nothing when it cannot be read
+// (missing, a folder, no permission, a FIFO or device) or is not valid UTF-8. Any thread.
+std::optional<std::string> read_log_tail(const std::filesystem::path& path, std::size_t window);
 
 }  // namespace lib

@@ -3,13 +3,14 @@
 #include <system_error>
 #include <thread>
 
+#include "lib/answer_gate.hpp"
 #include "lib/fatal.hpp"
 
 namespace lib {
 
 void TaskRuntime::spawn(std::move_only_function<void()> task) {
   try {
-    std::thread([task = std::move(task)]() mutable {
+    std::thread([task = hold_until_answered(std::move(task))]() mutable {
       try {
         task();
       } catch (...) {

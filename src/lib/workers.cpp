@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "json/writer.hpp"
+#include "lib/answer_gate.hpp"
 #include "lib/fatal.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/state_registry.hpp"
@@ -74,7 +75,7 @@ void install_component_worker(AppHandle& app, paths::DataLayout layout, std::str
 
 void start_worker_thread(std::function<void()> body, std::atomic<bool>& busy_flag) {
   try {
-    std::thread(std::move(body)).detach();
+    std::thread(hold_until_answered(std::move(body))).detach();
   } catch (const std::system_error& e) {
     busy_flag.store(false);
     fatal(std::string("cannot start a worker thread: ") + e.what());

@@ -41,7 +41,8 @@ void install_component_worker(AppHandle& app, paths::DataLayout layout, std::str
                               std::shared_ptr<std::atomic<bool>> cancel);
 
 // Main thread. Starts `body` on a new thread that nobody waits for. A thread that cannot be
-// started is a fatal fault of the process; the busy flag is cleared first.
+// started is a fatal fault of the process; the busy flag is cleared first. Started from a
+// command's body, `body` waits until that command has answered (AnswerGate).
 void start_worker_thread(std::function<void()> body, std::atomic<bool>& busy_flag);
 
 }  // namespace lib

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+#include <nx/file_io.hpp>
 #include <string>
 
 namespace logs {
@@ -83,11 +84,12 @@ void log_line(std::string_view text) {
   std::lock_guard guard(state.lock);
   if (!state.path) return;
   const std::string line = format_line(seconds_since_epoch(state.clock()), text);
-  // The file is opened for every line, so a log deleted while the launcher runs comes back.
-  const int fd = ::open(state.path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  write_all(fd, line);
-  ::close(fd);
+  // The file is opened for every line, so a log deleted while the launcher runs comes back. It is
+  // opened without blocking: a FIFO in its place must not stop a thread that holds the lock.
+  const auto fd = nx::open_regular_for_write(*state.path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (!fd) return;
+  write_all(*fd, line);
+  ::close(*fd);
 }
 
 std::optional<std::filesystem::path> current_log_path() {

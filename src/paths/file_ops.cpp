@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <nx/file_io.hpp>
 #include <span>
+#include <string>
 
 namespace paths {
 
@@ -76,21 +78,54 @@ std::expected<void, nx::IoError> copy_file_with_mode(const std::filesystem::path
   if (!reader) return std::unexpected(reader.error());
   struct stat info;
   if (::fstat(reader->fd(), &info) != 0) return std::unexpected(nx::IoError::from_errno(errno));
-  auto writer = nx::FileWriter::create(to, 1 << 20);
-  if (!writer) return std::unexpected(writer.error());
+  if (auto ok = nx::check_path(to); !ok) return ok;
+  // A target that already is the source (a hard link, or the same path) holds the bytes already;
+  // writing it would empty the source first.
+  struct stat existing;
+  if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == info.st_dev &&
+      existing.st_ino == info.st_ino) {
+    return {};
+  }
+  // The bytes go to a temporary name beside the target that is renamed over it at the end, so a
+  // failed copy never leaves a half-written target and never writes through a link at `to`.
+  std::string temp = to.string() + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return std::unexpected(nx::IoError::from_errno(errno));
+  auto fail = [&temp, fd](int err) -> std::expected<void, nx::IoError> {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return std::unexpected(nx::IoError::from_errno(err));
+  };
   std::vector<std::byte> chunk(1 << 20);
   for (;;) {
     auto n = reader->read(chunk);
     if (!n) {
       if (n.error().kind == nx::IoKind::Interrupted) continue;
+      ::close(fd);
+      ::unlink(temp.c_str());
       return std::unexpected(n.error());
     }
     if (*n == 0) break;
-    if (auto ok = writer->write(std::span(chunk.data(), *n)); !ok) return ok;
+    std::size_t done = 0;
+    while (done < *n) {
+      const ssize_t w = ::write(fd, chunk.data() + done, *n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      done += static_cast<std::size_t>(w);
+    }
   }
-  if (auto ok = writer->flush(); !ok) return ok;
-  if (::chmod(to.c_str(), info.st_mode & 07777) != 0) {
-    return std::unexpected(nx::IoError::from_errno(errno));
+  if (::fchmod(fd, info.st_mode & 07777) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(nx::IoError::from_errno(err));
+  }
+  if (::rename(temp.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(nx::IoError::from_errno(err));
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 #include <string_view>
 
@@ -15,24 +16,15 @@ namespace {
 
 constexpr const char* MANIFEST_FILE = "manifest.json";
 
-// The whole file, or nothing when it cannot be opened or read (a folder, a missing file, ...).
+// The most a manifest can hold; anything longer is not one.
+constexpr std::size_t kMaxManifestBytes = 4 * 1024 * 1024;
+
+// The whole file, or nothing when it cannot be opened or read (a folder, a missing file, a FIFO
+// or device, a file too large for a manifest).
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
+  auto bytes = nx::read_regular_file(path, kMaxManifestBytes);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 }  // namespace
@@ -51,8 +43,9 @@ std::expected<void, nx::IoError> save_manifest(const Manifest& manifest,
                                                const std::filesystem::path& folder) {
   const std::string text = json::to_json(manifest, json::Style::Pretty);
   const std::filesystem::path path = folder / MANIFEST_FILE;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(nx::IoError::from_errno(errno));
+  const auto opened = nx::open_regular_for_write(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!opened) return std::unexpected(opened.error());
+  const int fd = *opened;
   std::string_view rest = text;
   while (!rest.empty()) {
     const ssize_t written = ::write(fd, rest.data(), rest.size());

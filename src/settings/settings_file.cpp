@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 #include <optional>
 #include <string>
@@ -22,26 +23,15 @@ std::filesystem::path with_extension(std::filesystem::path path, const char* ext
   return path;
 }
 
+// The most a settings file can hold; anything longer is not one.
+constexpr std::size_t kMaxSettingsBytes = 4 * 1024 * 1024;
+
 // The whole file as UTF-8 text, or nothing when it cannot be read for any reason (missing, a
-// folder, no permission, not UTF-8).
+// folder, no permission, not UTF-8, not a regular file, too large).
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!nx::is_valid_utf8(text)) return std::nullopt;
-  return text;
+  auto text = nx::read_regular_file(path, kMaxSettingsBytes);
+  if (!text || !nx::is_valid_utf8(*text)) return std::nullopt;
+  return std::move(*text);
 }
 
 // The path's bytes in double quotation marks, with a quotation mark or a backslash inside it
@@ -86,8 +76,10 @@ std::expected<void, nx::IoError> write_all(int fd, std::string_view bytes) {
 // that a crash right after the rename cannot leave an empty settings file behind.
 std::expected<void, nx::IoError> write_private_file(const std::filesystem::path& path,
                                                     std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(nx::IoError::from_errno(errno));
+  // Opened without blocking, so a FIFO at the temporary file's place fails instead of waiting.
+  const auto opened = nx::open_regular_for_write(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!opened) return std::unexpected(opened.error());
+  const int fd = *opened;
   // A temporary file left by an earlier failed save may carry other permission bits.
   std::expected<void, nx::IoError> result;
   if (::fchmod(fd, 0600) != 0) result = std::unexpected(nx::IoError::from_errno(errno));

@@ -81,7 +81,11 @@ std::expected<void, std::string> open_with_default_app(Shell::Impl& impl,
                                                        std::string_view path_or_uri) {
   auto uri = uri_for(path_or_uri);
   if (!uri) return std::unexpected(uri.error());
-  return impl.options.open_uri ? impl.options.open_uri(*uri) : desktop_open(*uri);
+  return open_uri_as_is(impl, *uri);
+}
+
+std::expected<void, std::string> open_uri_as_is(Shell::Impl& impl, const std::string& uri) {
+  return impl.options.open_uri ? impl.options.open_uri(uri) : desktop_open(uri);
 }
 
 std::unique_ptr<lib::AppHandle> make_app_handle(Shell::Impl& impl) {

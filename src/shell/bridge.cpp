@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "shell/bridge_script.hpp"
@@ -12,14 +13,19 @@ namespace {
 
 constexpr const char* handler_name = "quorvan";
 
-// The page's pending reply. It is answered once, on the main thread; a reply that is dropped
-// without an answer answers an error, so no promise of the page waits for ever.
+// The page's pending request. It is answered once: the answer goes to the page through the
+// shell's one queue as a call of the bridge's _answer, like the events, so the page sees answers
+// and events in the order the queue holds them (WebKit's own message replies can overtake a
+// script run after them). The message's own reply is given at the same time, empty. A request
+// that is dropped without an answer answers an error, so no promise of the page waits for ever.
 class PendingReply {
  public:
-  PendingReply(Shell::Impl& impl, WebKitScriptMessageReply* reply, JSCContext* context)
+  PendingReply(Shell::Impl& impl, WebKitScriptMessageReply* reply, JSCContext* context,
+               std::string id)
       : impl_(impl),
         reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        id_(std::move(id)) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
@@ -29,19 +35,29 @@ class PendingReply {
   // Any thread. Later answers are ignored.
   void answer(std::string text) {
     if (answered_.exchange(true)) return;
-    impl_.queue.push([reply = reply_, context = context_, text = std::move(text)] {
-      JSCValue* value = jsc_value_new_string(context, text.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
+    const nlohmann::json arguments = nlohmann::json::array({id_, std::move(text)});
+    std::string script = "window.__QUORVAN__&&window.__QUORVAN__._answer(" +
+                         arguments.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+                         ")";
+    impl_.queue.push(
+        [&impl = impl_, reply = reply_, context = context_, script = std::move(script)] {
+          if (impl.view != nullptr) {
+            webkit_web_view_evaluate_javascript(impl.view, script.c_str(), -1, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr);
+          }
+          JSCValue* value = jsc_value_new_null(context);
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
+          webkit_script_message_reply_unref(reply);
+          g_object_unref(context);
+        });
   }
 
  private:
   Shell::Impl& impl_;
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::string id_;
   std::atomic<bool> answered_{false};
 };
 
@@ -75,10 +91,11 @@ void handle_message(Shell::Impl& impl, JSCValue* message, std::shared_ptr<Pendin
                      [reply](std::string text) { reply->answer(std::move(text)); });
   } else if (kind == "open_url") {
     const std::string url = string_property(message, "url");
-    if (!matches_any_url_pattern(url, impl.context.open_url_patterns)) {
+    if (!page_url_allowed(url, impl.context.open_url_patterns)) {
       return reply->answer(reply_error("opening this address is not allowed: " + url));
     }
-    auto opened = open_with_default_app(impl, url);
+    // Opened as the page gave it: a page's address never goes through the file-name path.
+    auto opened = open_uri_as_is(impl, url);
     reply->answer(opened ? reply_ok("null") : reply_error(opened.error()));
   } else {
     reply->answer(reply_error("request not allowed: " + kind));
@@ -91,7 +108,8 @@ void handle_message(Shell::Impl& impl, JSCValue* message, std::shared_ptr<Pendin
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto& impl = *static_cast<Shell::Impl*>(data);
-  auto pending = std::make_shared<PendingReply>(impl, reply, jsc_value_get_context(message));
+  auto pending = std::make_shared<PendingReply>(impl, reply, jsc_value_get_context(message),
+                                                string_property(message, "id"));
   const char* uri = impl.view ? webkit_web_view_get_uri(impl.view) : nullptr;
   if (uri == nullptr || !is_on_origin(uri, app_origin)) {
     pending->answer(reply_error("request refused: it does not come from the application's page"));

@@ -18,14 +18,38 @@
   const channel = window.webkit.messageHandlers.quorvan;
   const listeners = new Map();
 
-  // The shell answers "1" + JSON on success and "0" + the plain error text on failure.
-  const request = async (message) => {
-    const reply = await channel.postMessage(message);
+  // Requests waiting for their answer, by number.
+  const pending = new Map();
+  let lastId = 0;
+
+  // The shell answers each request by calling _answer with the request's number: "1" + JSON on
+  // success, "0" + the plain error text on failure. Answers come the same way as events, so the
+  // page sees them in the one order the shell gave them: a command's answer before the events of
+  // the work it started.
+  const request = (message) =>
+    new Promise((resolve, reject) => {
+      const id = String(++lastId);
+      pending.set(id, { resolve, reject });
+      channel.postMessage({ ...message, id }).catch((error) => {
+        if (pending.delete(id)) reject(String(error));
+      });
+    });
+
+  const answer = ([id, reply]) => {
+    const waiting = pending.get(id);
+    if (waiting === undefined) return;
+    pending.delete(id);
     if (typeof reply !== "string" || reply.length === 0) {
-      throw "the shell gave no answer";
+      waiting.reject("the shell gave no answer");
+    } else if (reply[0] === "1") {
+      try {
+        waiting.resolve(JSON.parse(reply.slice(1)));
+      } catch (error) {
+        waiting.reject(String(error));
+      }
+    } else {
+      waiting.reject(reply.slice(1));
     }
-    if (reply[0] === "1") return JSON.parse(reply.slice(1));
-    throw reply.slice(1);
   };
 
   const listen = (event, handler) => {
@@ -79,6 +103,7 @@
       startDragging: () => windowOperation("start_dragging"),
     }),
     _event: deliver,
+    _answer: answer,
   });
 
   Object.defineProperty(window, "__QUORVAN__", {

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "shell/shell_impl.hpp"
 
@@ -88,10 +89,31 @@ void on_open_dialog_response(GtkNativeDialog* dialog, gint response, gpointer da
   delete open;
 }
 
+// Answers the page's open alert or confirm and closes its box. The page's script waits until
+// then; WebKit is told through webkit_script_dialog_close, as a dialog handled asynchronously must.
+void finish_script_dialog(Shell::Impl& impl, bool accepted) {
+  ScriptDialog* open = std::exchange(impl.script_dialog, nullptr);
+  if (open == nullptr) return;
+  if (open->confirm) webkit_script_dialog_confirm_set_confirmed(open->dialog, accepted);
+  webkit_script_dialog_close(open->dialog);
+  webkit_script_dialog_unref(open->dialog);
+  gtk_widget_destroy(open->box);
+  delete open;
+}
+
+void on_script_dialog_response(GtkDialog*, gint response, gpointer data) {
+  finish_script_dialog(*static_cast<Shell::Impl*>(data), response == GTK_RESPONSE_OK);
+}
+
+// The box is shown without a nested main loop (no gtk_dialog_run): a quit signal or a closing
+// window while it is open then finds the loop at its top level, answers the dialog and destroys
+// the window in the normal order.
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   auto& impl = *static_cast<Shell::Impl*>(data);
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  // A page shows one script dialog at a time; one still open is answered as cancelled.
+  finish_script_dialog(impl, false);
   const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
   GtkWidget* box = gtk_message_dialog_new(
       impl.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -102,9 +124,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   // OK is the default answer, as in a browser: Return accepts, Escape cancels.
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
-  const gint response = gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
-  if (confirm) webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
+  impl.script_dialog = new ScriptDialog{webkit_script_dialog_ref(dialog), box, confirm};
+  g_signal_connect(box, "response", G_CALLBACK(on_script_dialog_response), &impl);
+  gtk_window_present(GTK_WINDOW(box));
   return TRUE;
 }
 
@@ -131,6 +153,10 @@ void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
   auto* open = new OpenDialog{native, std::move(done)};
   g_signal_connect(native, "response", G_CALLBACK(on_open_dialog_response), open);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+void close_script_dialog(Shell::Impl& impl) {
+  finish_script_dialog(impl, false);
 }
 
 void install_script_dialogs(Shell::Impl& impl) {

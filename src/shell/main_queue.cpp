@@ -1,10 +1,13 @@
 #include "shell/main_queue.hpp"
 
+#include <glib.h>
+
 #include <utility>
 
 namespace shell {
 
-MainQueue::MainQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
+MainQueue::MainQueue(std::function<void()> wake, std::chrono::microseconds batch_time)
+    : wake_(std::move(wake)), batch_time_(batch_time) {}
 
 void MainQueue::push(std::function<void()> job) {
   bool wake = false;
@@ -16,20 +19,37 @@ void MainQueue::push(std::function<void()> job) {
   if (wake) wake_();
 }
 
-void MainQueue::drain() {
+bool MainQueue::drain() {
+  const auto deadline = std::chrono::steady_clock::now() + batch_time_;
   for (;;) {
     std::function<void()> job;
     {
       std::lock_guard lock(mutex_);
       if (jobs_.empty()) {
         wake_pending_ = false;
-        return;
+        return false;
       }
+      // A producer slightly faster than this thread would otherwise keep it here for ever.
+      if (std::chrono::steady_clock::now() >= deadline) return true;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
     job();
   }
+}
+
+namespace {
+
+gboolean drain_batch(gpointer data) {
+  auto* queue = static_cast<MainQueue*>(data);
+  if (queue->drain()) g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, drain_batch, queue, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void schedule_drain(MainQueue& queue) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, drain_batch, &queue, nullptr);
 }
 
 }  // namespace shell

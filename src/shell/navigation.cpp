@@ -36,7 +36,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
   if (is_link_click(action) && (new_window || with_modifier) && link_opens_externally(uri)) {
     // The opener's failure has no one to report to: the page asked for nothing it awaits.
-    (void)open_with_default_app(impl, uri);
+    (void)open_uri_as_is(impl, uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

@@ -13,11 +13,6 @@ namespace shell {
 
 namespace {
 
-gboolean drain_queue(gpointer data) {
-  static_cast<MainQueue*>(data)->drain();
-  return G_SOURCE_REMOVE;
-}
-
 // SIGINT, SIGTERM and SIGHUP close the window like the desktop would, so the loop ends the
 // normal way and the exit callback still runs.
 gboolean on_quit_signal(gpointer data) {
@@ -69,7 +64,7 @@ Shell::Impl::Impl(AppContext context_, Hooks hooks_, Options options_)
       hooks(std::move(hooks_)),
       options(std::move(options_)),
       files(context.files),
-      queue([this] { g_idle_add_full(G_PRIORITY_DEFAULT, drain_queue, &queue, nullptr); }) {}
+      queue([this] { schedule_drain(queue); }) {}
 
 std::expected<Shell, std::string> Shell::build(AppContext context, Hooks hooks, Options options) {
   g_set_prgname(context.package_name.c_str());

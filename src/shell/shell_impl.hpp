@@ -28,6 +28,13 @@ struct PointerPress {
   guint32 time = 0;
 };
 
+// The page's alert or confirm that is open now, and the box that shows it.
+struct ScriptDialog {
+  WebKitScriptDialog* dialog;  // a reference of our own, given back when it is answered
+  GtkWidget* box;
+  bool confirm;
+};
+
 struct Shell::Impl {
   Impl(AppContext context, Hooks hooks, Options options);
 
@@ -42,6 +49,7 @@ struct Shell::Impl {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   PointerPress last_press;
+  ScriptDialog* script_dialog = nullptr;
   bool quitting = false;
 };
 
@@ -58,6 +66,10 @@ void install_bridge(Shell::Impl& impl, WebKitUserContentManager* manager);
 void install_navigation_rules(Shell::Impl& impl);
 void install_script_dialogs(Shell::Impl& impl);
 
+// Main thread. Answers the page's open alert or confirm, if any, as cancelled and closes it;
+// the window does so before it goes, whichever way it is closed.
+void close_script_dialog(Shell::Impl& impl);
+
 // Main thread. Shows the native open dialog described by the page's options (JSON text) and
 // calls `done` with the bridge reply: the chosen path, or null.
 void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
@@ -69,6 +81,10 @@ std::expected<void, std::string> window_operation(Shell::Impl& impl, std::string
 // Main thread. Opens a folder path or a URI with the desktop's default application.
 std::expected<void, std::string> open_with_default_app(Shell::Impl& impl,
                                                        std::string_view path_or_uri);
+
+// Main thread. Opens a URI from the page with the desktop's default application exactly as it is
+// (never as a file name).
+std::expected<void, std::string> open_uri_as_is(Shell::Impl& impl, const std::string& uri);
 
 // The AppHandle that commands and workers see: events go through the main queue.
 std::unique_ptr<lib::AppHandle> make_app_handle(Shell::Impl& impl);

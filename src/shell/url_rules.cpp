@@ -1,6 +1,10 @@
 #include "shell/url_rules.hpp"
 
+#include <glib.h>
+
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace shell {
@@ -19,7 +23,75 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && starts_with_ignoring_case(a, b);
+}
+
+// The scheme and the host of a web URI, lower-cased, as a URI parser reads them; nothing for
+// text that is not a valid absolute http or https URI with a host.
+struct WebOrigin {
+  std::string scheme;
+  std::string host;
+};
+
+std::optional<WebOrigin> parse_web_uri(std::string_view url) {
+  // A URI is printable ASCII; the parser lets spaces, control characters and raw bytes through.
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+      return std::nullopt;
+    }
+  }
+  const std::string text(url);
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &error);
+  if (uri == nullptr) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  WebOrigin origin;
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
+  origin.scheme = scheme ? scheme : "";
+  origin.host = host ? host : "";
+  g_uri_unref(uri);
+  for (char& c : origin.scheme)
+    c = ascii_lower(c);
+  for (char& c : origin.host)
+    c = ascii_lower(c);
+  if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
+  if (origin.host.empty()) return std::nullopt;
+  return origin;
+}
+
+// A pattern's scheme and host part: the text before "://", and the text after it up to the next
+// "/" (or the end).
+struct PatternOrigin {
+  std::string_view scheme;
+  std::string_view host;
+};
+
+std::optional<PatternOrigin> pattern_origin(std::string_view pattern) {
+  const std::size_t separator = pattern.find("://");
+  if (separator == std::string_view::npos) return std::nullopt;
+  std::string_view rest = pattern.substr(separator + 3);
+  return PatternOrigin{pattern.substr(0, separator), rest.substr(0, rest.find('/'))};
+}
+
 }  // namespace
+
+bool page_url_allowed(std::string_view url, std::span<const std::string> patterns) {
+  const auto origin = parse_web_uri(url);
+  if (!origin) return false;
+  for (const auto& pattern : patterns) {
+    const auto allowed = pattern_origin(pattern);
+    if (!allowed) continue;
+    if (equal_ignoring_case(origin->scheme, allowed->scheme) &&
+        matches_url_pattern(origin->host, allowed->host) && matches_url_pattern(url, pattern)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool matches_url_pattern(std::string_view url, std::string_view pattern) {
   // Greedy matching with backtracking to the last star: linear in practice, and never

@@ -8,6 +8,8 @@ namespace {
 
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto& impl = *static_cast<Shell::Impl*>(data);
+  // Runs before the window's children go, so the web view is still there to be told.
+  close_script_dialog(impl);
   // Events and answers that arrive from now on find no page and are dropped.
   impl.window = nullptr;
   impl.view = nullptr;

@@ -26,14 +26,19 @@ void on_signal(int) {
 }  // namespace
 
 bool start_like_launcher() {
-  // Lives until the process ends: the registered state may refer to it.
-  static SilentAppHandle app;
-  auto started = lib::setup_app(app, lib::StartupEnv::from_process());
-  if (!started) {
-    std::fprintf(stderr, "%s\n", started.error().c_str());
-    return false;
-  }
-  return true;
+  // Once per process: a second start-up would rotate the launcher log it just opened and register
+  // a second state. Later calls answer the first one's outcome.
+  static const bool started = [] {
+    // Lives until the process ends: the registered state may refer to it.
+    static SilentAppHandle app;
+    auto setup = lib::setup_app(app, lib::StartupEnv::from_process());
+    if (!setup) {
+      std::fprintf(stderr, "%s\n", setup.error().c_str());
+      return false;
+    }
+    return true;
+  }();
+  return started;
 }
 
 const std::atomic<bool>& cancel_on_signals() {

@@ -6,7 +6,7 @@ namespace qvdev {
 
 // Starts the backend the way the launcher does (data folder, launcher log, settings and message
 // language from the environment), without a window. On failure prints the reason on standard
-// error and answers false.
+// error and answers false. Only the first call starts; later ones answer its outcome.
 bool start_like_launcher();
 
 // Makes SIGINT and SIGTERM set the returned flag instead of ending the process, so a long

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "lib/lib.hpp"
+#include "launcher_start.hpp"
 #include "subcommand.hpp"
 
 namespace qvdev {
@@ -17,14 +17,6 @@ std::vector<Subcommand>& subcommands() {
 }  // namespace qvdev
 
 namespace {
-
-// The handle start-up sees. Start-up emits nothing; each subcommand hands its own handle to the
-// commands it runs.
-class StartupHandle final : public lib::AppHandle {
- public:
-  void emit(std::string_view, std::string) override {}
-  std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
-};
 
 void print_help(std::FILE* out) {
   std::fputs("usage: qv-dev <subcommand> [arguments]\n\nsubcommands:\n", out);
@@ -53,12 +45,7 @@ int main(int argc, char** argv) {
     if (c.name != name) continue;
     // Every subcommand starts up as the launcher does: data folder, base folders, launcher log,
     // settings and message language.
-    static StartupHandle startup_handle;
-    auto setup = lib::setup_app(startup_handle, lib::StartupEnv::from_process());
-    if (!setup) {
-      std::fprintf(stderr, "%s\n", setup.error().c_str());
-      return 1;
-    }
+    if (!qvdev::start_like_launcher()) return 1;
     return c.run(args.subspan(1));
   }
   std::fprintf(stderr, "qv-dev: unknown subcommand '%s' (see qv-dev --help)\n", argv[1]);

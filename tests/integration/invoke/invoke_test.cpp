@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "child.hpp"
@@ -95,6 +100,60 @@ TEST_F(Invoke, AnInvalidSettingsFileIsSetAsideAndTheDefaultsAnswered) {
   EXPECT_TRUE(texts[2].ends_with("): moved to \"" + (data / "settings.json.bad").string() +
                                  "\", defaults used"))
       << texts[2];
+}
+
+// A FIFO or a device where the launcher reads its settings or a log: the defaults and the empty
+// log at once, in little memory, and nothing moved aside.
+TEST_F(Invoke, FifosAndDevicesAreReadAsUnreadableAtOnce) {
+  fs::create_directories(data / "logs");
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    std::vector<std::string> args;
+    std::string answer_start;
+  };
+  const std::string defaults = R"({"version":1,"setupDone":false,"engine":"compat")";
+  const Case cases[] = {
+      {"FIFO settings",
+       [&] { ASSERT_EQ(::mkfifo((data / "settings.json").c_str(), 0600), 0); },
+       {"get_settings"},
+       defaults},
+      {"/dev/zero settings",
+       [&] { fs::create_symlink("/dev/zero", data / "settings.json"); },
+       {"get_settings"},
+       defaults},
+      {"FIFO engine log",
+       [&] { ASSERT_EQ(::mkfifo((data / "logs/engine.log").c_str(), 0600), 0); },
+       {"read_log", R"({"which":"engine"})"},
+       "\"\"\n"},
+      {"/dev/zero engine log",
+       [&] { fs::create_symlink("/dev/zero", data / "logs/engine.log"); },
+       {"read_log", R"({"which":"engine"})"},
+       "\"\"\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(data / "settings.json");
+    fs::remove(data / "logs/engine.log");
+    c.make();
+    std::vector<std::string> argv = {"/usr/bin/timeout", "20", std::string(QV_BIN_DIR) + "/qv-dev",
+                                     "invoke"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto started = std::chrono::steady_clock::now();
+    auto r = run_child(
+        argv, {"QUORVAN_DATA_DIR=" + data.string(), "HOME=" + root.string(), "PATH=/usr/bin:/bin"});
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("%s: answered in %lld ms, largest child so far %ld KiB\n", c.what.c_str(),
+                static_cast<long long>(took.count()), usage.ru_maxrss);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.answer_start)) << c.what << ": " << r.out;
+    EXPECT_LT(took, std::chrono::seconds(3)) << c.what;
+    // The sanitizers' own memory included; reading a device whole would take gigabytes.
+    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << c.what;
+    EXPECT_FALSE(fs::exists(data / "settings.json.bad")) << c.what;
+  }
 }
 
 TEST_F(Invoke, SaveSettingsWritesThePrettyFormByteForByte) {

@@ -68,6 +68,23 @@ TEST_F(QvDevScript, RunsCommandsAfterStartUpAndEndsWithExit) {
   EXPECT_TRUE(fs::exists(data_ / "logs" / "launcher.log"));
 }
 
+// Subcommands that start the backend themselves must not start it a second time: that would rotate
+// the launcher log just opened.
+TEST_F(QvDevScript, EverySubcommandStartsUpOnce) {
+  process::SpawnSpec spec;
+  spec.program = std::string(QV_BIN_DIR) + "/qv-dev";
+  spec.args = {"download", "http://127.0.0.1:1/none", (tmp_ / "dl.bin").string(), "5",
+               std::string(64, '0')};
+  spec.env = {{"QUORVAN_DATA_DIR", data_.string()}, {"HOME", tmp_.path().string()}};
+  auto finished = process::run_to_end(spec);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(finished->status.code, 1) << finished->err;
+  const std::string log = testing_support::read_file(data_ / "logs" / "launcher.log");
+  EXPECT_EQ(log.find("Quorvan launcher avviato"), log.rfind("Quorvan launcher avviato")) << log;
+  EXPECT_NE(log.find("Quorvan launcher avviato"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(data_ / "logs" / "launcher.old.log"));
+}
+
 TEST_F(QvDevScript, EmptyInputPrintsExit) {
   EXPECT_EQ(run(""), "exit\n");
   EXPECT_EQ(run("\n  \n"), "exit\n");

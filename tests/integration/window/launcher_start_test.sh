@@ -2,9 +2,10 @@
 # The launcher's start under Xvfb: the window opens on the embedded page, the launcher log
 # starts with its two lines, the base folders exist, the page loads the settings and the
 # machine facts through the real dispatcher and its first autosave writes the settings back, and
-# the page's close button ends the process. Then a file in the way of the data folder ends
-# start-up at once with the error's text and no launcher log. A screenshot of the running window
-# is kept as launcher-window.png beside this run's output.
+# the page's close button ends the process. A FIFO in place of the settings file neither blocks
+# start-up nor SIGTERM. Then a file in the way of the data folder ends start-up at once with the
+# error's text and no launcher log. A screenshot of the running window is kept as
+# launcher-window.png beside this run's output.
 set -u
 launcher=$1
 work=$(mktemp -d)
@@ -50,6 +51,35 @@ grep -q '"version": 1' "$data/settings.json" && grep -q '"preset": "bilanciato"'
   fail "settings.json: $(head -c 300 "$data/settings.json" 2>&1)"
 colours=$(identify -format '%k' "$work/launcher-window.png" 2> /dev/null)
 [ "${colours:-0}" -gt 20 ] || fail "the screenshot shows no page ($colours colours)"
+
+# A FIFO in place of settings.json: start-up reads the defaults without waiting for a writer,
+# the page shows, and SIGTERM ends the launcher the normal way.
+fifo_data=$work/fifo-q
+mkdir -p "$fifo_data"
+mkfifo "$fifo_data/settings.json"
+QUORVAN_DATA_DIR=$fifo_data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
+  '$launcher' > '$work/fifo.out' 2> '$work/fifo.err' &
+  pid=\$!
+  for _ in \$(seq 1 300); do
+    wid=\$(xdotool search --onlyvisible --name '^Quorvan\$' 2>/dev/null | head -n 1)
+    [ -n \"\$wid\" ] && break
+    sleep 0.1
+  done
+  sleep 3
+  import -window root '$work/fifo-window.png'
+  kill -TERM \$pid
+  timeout 30 tail --pid=\$pid -f /dev/null
+  kill -0 \$pid 2> /dev/null && kill -KILL \$pid
+  wait \$pid
+  echo \$? > '$work/fifo.status'"
+[ "$(cat "$work/fifo.status")" = 0 ] || fail "FIFO settings: status $(cat "$work/fifo.status"): $(cat "$work/fifo.err")"
+# Start-up leaves the FIFO in place (it is not set aside as unreadable); the page's first autosave
+# may then replace it with the saved settings.
+[ ! -e "$fifo_data/settings.json.bad" ] || fail "FIFO settings: the FIFO was set aside"
+[ -p "$fifo_data/settings.json" ] || grep -q '"version": 1' "$fifo_data/settings.json" ||
+  fail "FIFO settings: neither the FIFO nor the saved settings"
+colours=$(identify -format '%k' "$work/fifo-window.png" 2> /dev/null)
+[ "${colours:-0}" -gt 20 ] || fail "FIFO settings: the screenshot shows no page ($colours colours)"
 
 # A file where the data folder's parent should be.
 touch "$work/in-the-way"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Drives the real window under Xvfb with the shell's test program (fake backend, test page):
 # the page's checks of the bridge, the window's size and title, the exit callback on close and
-# on SIGTERM, and a failing setup hook.
+# on SIGTERM, also with a script dialog open, and a failing setup hook.
 set -u
 app=$1
 work=$(mktemp -d)
@@ -31,7 +31,7 @@ cat "$work/checks.out"
 [ "$(cat "$work/checks.status")" = 0 ] || fail "the test app ended with status $(cat "$work/checks.status")"
 for name in round_trip error_plain_text answer_from_worker_thread events_in_order \
     csp_blocks_inline_script served_files open_url_rules scripted_windows_refused \
-    navigation_away_refused drag_needs_a_press done; do
+    navigation_away_refused drag_needs_a_press answer_before_events done; do
   grep -q "^report {\"name\":\"$name\",\"ok\":true" "$record" || fail "check $name: $(grep "\"$name\"" "$record")"
 done
 [ "$(grep -c '"ok":false' "$record")" = 0 ] || fail "failed checks: $(grep '"ok":false' "$record")"
@@ -112,7 +112,36 @@ grep -qF "report {\"name\":\"pick\",\"ok\":true,\"detail\":\"\\\"$work/prod.keys
 grep -q 'Absolute upper-left X:  260' "$work/xwininfo-dragged.txt" ||
   fail "drag: $(grep -E 'upper-left' "$work/xwininfo-dragged.txt")"
 
-# 3. A setup error ends the process at once with its text and no exit callback.
+# 3. SIGTERM while the page's confirm() or alert() is open: the dialog is answered, the loop ends
+# the normal way and the exit callback runs exactly once.
+for target in 360:confirm 420:alert; do
+  y=${target%%:*}
+  name=${target#*:}
+  record=$work/dialog-$name.txt
+  run_in_display "
+    WINDOW_TEST_MODE=idle '$app' '$record' > '$work/dialog-$name.out' 2>&1 &
+    pid=\$!
+    for _ in \$(seq 1 300); do grep -q '\"name\":\"idle\"' '$record' 2>/dev/null && break; sleep 0.1; done
+    wid=\$(xdotool search --onlyvisible --name '^Quorvan\$' | head -n 1)
+    xdotool mousemove --window \"\$wid\" 150 $y click 1
+    for _ in \$(seq 1 50); do
+      did=\$(xdotool search --onlyvisible --name '^Quorvan\$' | grep -vx \"\$wid\" | head -n 1)
+      [ -n \"\$did\" ] && break
+      sleep 0.1
+    done
+    [ -n \"\$did\" ] && echo open > '$work/dialog-$name.seen'
+    kill -TERM \$pid
+    timeout 30 tail --pid=\$pid -f /dev/null
+    kill -0 \$pid 2> /dev/null && kill -KILL \$pid
+    wait \$pid
+    echo \$? > '$work/dialog-$name.status'"
+  [ -f "$work/dialog-$name.seen" ] || fail "$name: the dialog did not open"
+  [ "$(cat "$work/dialog-$name.status")" = 0 ] ||
+    fail "$name: SIGTERM with the dialog open: status $(cat "$work/dialog-$name.status"): $(tail -n 5 "$work/dialog-$name.out")"
+  [ "$(grep -cx exit "$record")" = 1 ] || fail "$name: the exit callback ran $(grep -cx exit "$record") times"
+done
+
+# 4. A setup error ends the process at once with its text and no exit callback.
 record=$work/setup.txt
 run_in_display "WINDOW_TEST_SETUP_ERROR='Not a directory (os error 20)' timeout 60 '$app' '$record' \
   > '$work/setup.out' 2> '$work/setup.err'; echo \$? > '$work/setup.status'"
@@ -120,7 +149,7 @@ run_in_display "WINDOW_TEST_SETUP_ERROR='Not a directory (os error 20)' timeout 
 [ "$(cat "$work/setup.err")" = "Not a directory (os error 20)" ] || fail "setup error text: $(cat "$work/setup.err")"
 [ "$(cat "$record")" = setup ] || fail "after a setup error: $(cat "$record")"
 
-# 4. No display: the shell cannot be built.
+# 5. No display: the shell cannot be built.
 DISPLAY= WAYLAND_DISPLAY= timeout 30 "$app" "$work/nodisplay.txt" > /dev/null 2> "$work/nodisplay.err"
 status=$?
 [ $status = 1 ] || fail "no display: status $status"

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "app/generated_context.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/task_runtime.hpp"
 #include "shell/shell.hpp"
 
 namespace window_test {
@@ -58,6 +60,15 @@ void invoke(lib::AppHandle& app, std::string_view command, std::string_view args
       app.emit("test://text", "\"line\\u2028with \\\"quotes\\\" </script>\"");
       app.emit("test://end", "null");
     }).detach();
+  } else if (command == "starts_work") {
+    // Through the launcher's dispatcher: a task command whose work emits its event at once.
+    static const lib::CommandSpec spec{
+        "starts_work", lib::RunsOn::Task, {}, [](const lib::Request& request) -> lib::Answer {
+          lib::AppHandle& handle = request.app;
+          lib::runtime().spawn([&handle] { handle.emit("test://work", "null"); });
+          return "null";
+        }};
+    lib::dispatch(spec, app, json::Value::object({}), lib::Responder(std::move(answer)));
   } else if (command == "report") {
     record("report " + std::string(args));
     answer({true, "null"});

@@ -9,6 +9,7 @@ int run_kill(Context& ctx);            // roles/kill.cpp
 int run_lspci(Context& ctx);           // roles/lspci.cpp
 int run_nvidia_smi(Context& ctx);      // roles/nvidia_smi.cpp
 int run_xrandr(Context& ctx);          // roles/xrandr.cpp
+int run_ryujinx(Context& ctx);         // roles/ryujinx.cpp
 
 namespace {
 
@@ -19,6 +20,7 @@ const Role ROLES[] = {
     {"lspci", run_lspci},
     {"nvidia-smi", run_nvidia_smi},
     {"xrandr", run_xrandr},
+    {"Ryujinx", run_ryujinx},
 };
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "discovery/inspect.hpp"
 #include "discovery/key_file.hpp"
 #include "support.hpp"
+#include "within.hpp"
 
 namespace {
 
@@ -64,13 +67,41 @@ TEST(ReadKeyFile, ErrorsCarryTheirOwnPrefixes) {
   }
 }
 
-TEST(ReadKeyFile, DoesNotWaitOnAPipe) {
+// Only regular files are read: a pipe or a device answers at once instead of waiting for a
+// writer or reading for ever, and a line far longer than any key line is a malformed file,
+// found as soon as its first 64 KiB are read.
+TEST(ReadKeyFile, RefusesPipesDevicesAndEndlessLines) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "prod.keys").c_str(), 0600), 0);
-  // With no writer the pipe reads as empty at once.
-  const auto keys = discovery::read_key_file(dir / "prod.keys");
-  ASSERT_TRUE(keys.has_value()) << keys.error();
-  EXPECT_TRUE(keys->empty());
+  ASSERT_EQ(::mkfifo((dir / "fifo.keys").c_str(), 0600), 0);
+  write_file(dir / "one-line.keys", std::string(32 * 1024 * 1024, 'a'));
+  write_file(dir / "long-comment.keys",
+             "header_key = 00\n; " + std::string(60 * 1024, 'c') + "\ntitlekek_00 = 05\n");
+  struct Case {
+    fs::path path;
+    std::string error;  // empty: read successfully
+  };
+  const Case cases[] = {
+      {dir / "fifo.keys", "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {dir / "one-line.keys", "key file parse error at line 1: line too long"},
+      {dir / "long-comment.keys", ""},
+  };
+  for (const auto& c : cases) {
+    std::expected<nx::firmware::KeySet, std::string> keys;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5),
+                                                 [&] { keys = discovery::read_key_file(c.path); }))
+        << c.path << " did not answer";
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(1)) << c.path;
+    if (c.error.empty()) {
+      ASSERT_TRUE(keys.has_value()) << c.path << ": " << keys.error();
+      EXPECT_EQ(keys->size(), 2u);
+    } else {
+      ASSERT_FALSE(keys.has_value()) << c.path;
+      EXPECT_EQ(keys.error(), c.error) << c.path;
+    }
+  }
 }
 
 TEST(InspectKeys, SummarisesTheFileAndTheTitleKeysBesideIt) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "json/escape.hpp"
 #include "lib/log_tail.hpp"
 #include "lib_fixture.hpp"
 #include "settings/settings_json.hpp"
+#include "within.hpp"
 
 namespace {
 
@@ -93,6 +95,38 @@ TEST_F(CoreCommands, ReadLogAnswersTheEmptyTextForWhatCannotBeRead) {
   auto answer = invoke("read_log", R"({"which":"engine"})");
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.text, "\"\"");
+}
+
+// A FIFO or a device at the engine log's place answers the empty text at once; a log far longer
+// than what is read of it still answers its last 200 lines.
+TEST_F(CoreCommands, ReadLogAnswersPromptlyForFifosDevicesAndHugeLogs) {
+  start();
+  const fs::path log = data / "logs" / "engine.log";
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  lib::CommandResult answer;
+  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+    answer = invoke("read_log", R"({"which":"engine"})");
+  })) << "read_log waited on a FIFO";
+  EXPECT_EQ(answer.text, "\"\"");
+  fs::remove(log);
+  fs::create_symlink("/dev/zero", log);
+  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+    answer = invoke("read_log", R"({"which":"engine"})");
+  })) << "read_log read a device";
+  EXPECT_EQ(answer.text, "\"\"");
+
+  // Megabytes of lines with a two-byte character in each: the part read starts inside a line.
+  fs::remove(log);
+  std::string text, expected;
+  const int lines = 200000;
+  for (int i = 1; i <= lines; ++i) {
+    const std::string line = "\xc3\xa9 line " + std::to_string(i);
+    text += line + "\n";
+    if (i > lines - 200) expected += (expected.empty() ? "" : "\n") + line;
+  }
+  ASSERT_GT(text.size(), 2u * 1024 * 1024);
+  lib_test::write_file(log, text);
+  EXPECT_EQ(invoke("read_log", R"({"which":"engine"})").text, json::quote(expected));
 }
 
 struct TailCase {

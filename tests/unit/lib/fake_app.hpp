@@ -22,10 +22,10 @@ struct RecordedEvent {
 class RecordingApp final : public lib::AppHandle {
  public:
   void emit(std::string_view name, std::string payload_json) override {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back({std::string(name), std::move(payload_json)});
-    }
+    // Notified under the lock: a waiter that returns may destroy this object at once, so the
+    // notification must not touch it after the lock is released.
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(name), std::move(payload_json)});
     changed_.notify_all();
   }
 
@@ -72,10 +72,8 @@ class AnswerBox {
  public:
   lib::Responder responder() {
     return lib::Responder([this](lib::CommandResult r) {
-      {
-        std::lock_guard lock(mutex_);
-        answers_.push_back(std::move(r));
-      }
+      std::lock_guard lock(mutex_);
+      answers_.push_back(std::move(r));
       changed_.notify_all();
     });
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "temp_dir.hpp"
+#include "within.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -122,6 +124,21 @@ TEST_F(LogTest, UnwritableLogLosesLinesSilentlyAndRecovers) {
   EXPECT_EQ(logs::current_log_path(), log);
   fs::remove(dir_ / "logs");
   fs::create_directory(dir_ / "logs");
+  logs::log_line("kept");
+  EXPECT_EQ(read_file(log), "[1700000000] kept\n");
+}
+
+// A FIFO put in the log's place while the launcher runs: a line is lost, not waited on with the
+// log's lock held, and the lines after it go to a regular file again.
+TEST_F(LogTest, AFifoInPlaceOfTheLogDoesNotBlock) {
+  const fs::path log = dir_ / "launcher.log";
+  logs::init_log(log);
+  fs::remove(log);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [] {
+    logs::log_line("lost");
+  })) << "log_line waited on the FIFO";
+  fs::remove(log);
   logs::log_line("kept");
   EXPECT_EQ(read_file(log), "[1700000000] kept\n");
 }

@@ -1,14 +1,17 @@
 #include "paths/manifest.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "temp_dir_fixture.hpp"
+#include "within.hpp"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +150,34 @@ TEST_F(ManifestTest, MissingOrUnreadableFileIsAbsent) {
   fs::remove(layout_.content_dir / "manifest.json");
   ASSERT_TRUE(paths::save_manifest(kFull, layout_.content_dir));
   EXPECT_EQ(paths::load_manifest(layout_), kFull);
+}
+
+// Only a regular file of a sensible size is read: a FIFO reads as absent at once instead of
+// waiting for a writer, a device or a huge file as absent instead of filling the memory. A FIFO
+// in the way of the write fails the save at once.
+TEST_F(ManifestTest, AFifoDeviceOrHugeFileIsAbsentAtOnce) {
+  const fs::path file = layout_.content_dir / "manifest.json";
+  const std::function<void()> make[] = {
+      [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+      [&] { fs::create_symlink("/dev/zero", file); },
+      [&] { std::ofstream(file) << "[" << std::string(5 * 1024 * 1024, ' ') << "]"; },
+  };
+  for (const auto& put_in_place : make) {
+    fs::remove(file);
+    put_in_place();
+    std::optional<paths::Manifest> loaded = kFull;
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+      loaded = paths::load_manifest(layout_);
+    })) << "load_manifest did not return";
+    EXPECT_EQ(loaded, std::nullopt);
+  }
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::expected<void, nx::IoError> saved;
+  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+    saved = paths::save_manifest(kFull, layout_.content_dir);
+  })) << "save_manifest did not return";
+  EXPECT_FALSE(saved.has_value());
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "logs/logs.hpp"
 #include "settings/settings_json.hpp"
 #include "temp_dir.hpp"
+#include "within.hpp"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +92,40 @@ TEST_F(SettingsFile, MissingOrUnreadableFileGivesFixedDefaultsSilently) {
 
   EXPECT_FALSE(fs::exists(bad_));
   EXPECT_EQ(logged(), "");
+}
+
+// What is not a regular file of a sensible size is unreadable: the defaults at once, nothing
+// logged, nothing moved. A FIFO must not block the start-up, a device must not fill the memory.
+TEST_F(SettingsFile, AFifoDeviceOrHugeFileGivesTheDefaultsAtOnce) {
+  const std::string huge(5 * 1024 * 1024, ' ');
+  const std::function<void()> make[] = {
+      [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); },
+      [&] { fs::create_symlink("/dev/zero", file_); },
+      [&] { write_file(file_, "{" + huge + "}"); },
+  };
+  for (const auto& put_in_place : make) {
+    fs::remove(file_);
+    put_in_place();
+    settings::Settings loaded;
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+      loaded = settings::load_settings(file_);
+    })) << "load_settings did not return";
+    EXPECT_EQ(loaded, fixed_defaults());
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file_)));
+  }
+  EXPECT_FALSE(fs::exists(bad_));
+  EXPECT_EQ(logged(), "");
+}
+
+TEST_F(SettingsFile, AFifoAtTheTemporaryFileFailsTheSaveAtOnce) {
+  ASSERT_EQ(::mkfifo(tmp_.c_str(), 0600), 0);
+  std::expected<void, nx::IoError> saved;
+  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+    saved = settings::write_settings(file_, settings::default_settings());
+  })) << "write_settings did not return";
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().text(), "not a regular file");
+  EXPECT_FALSE(fs::exists(file_));
 }
 
 TEST_F(SettingsFile, InvalidFilesAreSetAsideWithOneLogLine) {

@@ -42,6 +42,42 @@ TEST(UrlRules, PatternMatching) {
   EXPECT_FALSE(matches_any_url_pattern("file:///etc/passwd", patterns));
 }
 
+// What the page may have opened: valid absolute web URIs on an allowed host that match a pattern.
+// Anything a URI parser refuses would otherwise be taken for a file name by the opener.
+TEST(UrlRules, PageUrlsMustBeValidWebUrisOnAnAllowedHost) {
+  const std::vector<std::string> patterns = {"https://github.com/NVIDIA/DLSS/*",
+                                             "https://corvalis.network/*"};
+  struct Case {
+    std::string_view url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://github.com/NVIDIA/DLSS/blob/main/LICENSE.txt", true},
+      {"https://corvalis.network/signup?from=launcher#top", true},
+      {"https://corvalis.network/a%20b", true},
+      {"HTTPS://corvalis.network/x", false},  // the text must still match the pattern
+      {"https://github.com/NVIDIA/DLSS/%zz/../../../etc/passwd", false},
+      {"https://github.com/NVIDIA/DLSS/%", false},
+      {"https://github.com/NVIDIA/DLSS/a b", false},
+      {"https://github.com/NVIDIA/DLSS/\x01", false},
+      {std::string_view("https://github.com/NVIDIA/DLSS/ok\0x", 35), false},
+      {"https://github.com/NVIDIA/DLSS/caf\xc3\xa9", false},
+      {"file:///etc/passwd", false},
+      {"/etc/passwd", false},
+      {"https:///NVIDIA/DLSS/x", false},
+      {"https://evil.example/x?https://corvalis.network/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_url_allowed(c.url, patterns), c.allowed) << c.url;
+  }
+  // The host is judged on the parsed URI: a star of a pattern cannot reach past it.
+  const std::vector<std::string> starred = {"https://*.example.org/*"};
+  EXPECT_TRUE(page_url_allowed("https://docs.example.org/x", starred));
+  EXPECT_FALSE(page_url_allowed("https://evil.test/a.example.org/x", starred));
+  EXPECT_FALSE(page_url_allowed("https://evil.test?.example.org/x", starred));
+}
+
 TEST(UrlRules, LinksThatGoToTheDefaultApplication) {
   for (std::string_view url : {"http://a.example/", "https://a.example/x", "HTTPS://A.EXAMPLE/",
                                "mailto:someone@example.org", "tel:+390123"}) {

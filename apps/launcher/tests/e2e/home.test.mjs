@@ -116,6 +116,19 @@ describe('Play page inside the shell', () => {
     }
   });
 
+  it('still launches when the page is left during the start lights', async () => {
+    const tab = await openHome({});
+    const { page, close } = tab;
+    try {
+      await page.locator('.home .go').click();
+      await page.locator('.tower .row', { hasText: 'Graphics' }).click();
+      await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'launch'), null, { timeout: 3000 });
+      assert.deepEqual((await tab.calls('launch')).map((c) => c.args), [{ engine: 'compat', room: null }]);
+    } finally {
+      await close();
+    }
+  });
+
   it('under reduced motion launches at once without lights; running follows the engine events', async () => {
     const tab = await openHome({ reducedMotion: true, system: { ...linuxSystem, nativeEngine: true },
       settings: storedSettings({ setupDone: true, engine: 'native', preset: 'personalizzato',

@@ -55,7 +55,6 @@ describe('keyboard navigation', () => {
       assert.equal(await focused(page), 'row:System');
       await page.keyboard.press('ArrowUp');
       assert.equal(await focused(page), 'row:Mods');
-      await page.keyboard.press('ArrowDown');
       await page.keyboard.press('ArrowRight');
       assert.equal(await focused(page), 'go:Play');
 
@@ -281,12 +280,11 @@ describe('theme', () => {
       await page.keyboard.press('ArrowRight');
       assert.equal(await focused(page), 'go:Play');
       // The start button draws its own violet outline in place of the ring.
-      const outline = () =>
-        page.evaluate(() => {
-          const style = getComputedStyle(document.activeElement);
-          return `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`;
-        });
-      assert.equal(await outline(), 'solid 4px rgb(155, 92, 255)');
+      assert.equal(await shadow(), 'none');
+      assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineColor), 'rgb(155, 92, 255)');
+      await page.locator('.panel [role=radio]', { hasText: 'Emulator' }).focus();
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await shadow(), 'rgb(22, 27, 38) 0px 0px 0px 2px, rgb(242, 239, 232) 0px 0px 0px 5px');
     });
   });
 
@@ -299,8 +297,8 @@ describe('theme', () => {
       for (const [i, label] of rows.entries()) {
         await page.locator('.tower .row').nth(i).click();
         assert.equal(await activeSection(page), label);
-        if (i === 0) await page.locator('#page .home').waitFor();
-        else assert.equal(await page.locator('#page .section-name').textContent(), label);
+        const heading = i === 0 ? '#page .home .go' : '#page .section-name';
+        assert.equal(await page.locator(heading).textContent(), label);
         await page.mouse.move(1000, 700);
         await page.screenshot({ path: join(shots, `section-${i + 1}-${label.toLowerCase()}.png`) });
       }

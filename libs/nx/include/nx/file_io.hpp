@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "nx/io_error.hpp"
 
@@ -34,6 +35,29 @@ std::expected<void, IoError> check_path(const std::filesystem::path& path);
 // Opens a file for reading without ever blocking: a FIFO or device named like a package is
 // refused instead of waiting for a writer. Directories fail with EISDIR. Returns the descriptor.
 std::expected<int, IoError> open_regular_for_read(const std::filesystem::path& path);
+
+// The whole content of a regular file (opened as open_regular_for_read does) of at most
+// `max_bytes` bytes; a longer file, or one that grows past the bound while it is read, fails with
+// "file too large". For records and other small files, so no file can take the memory.
+std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path,
+                                                      std::size_t max_bytes);
+
+// The end of a regular file: its last `max_bytes` bytes, or all of it when it is shorter.
+struct FileTail {
+  std::string bytes;
+  bool cut = false;  // the file holds more bytes before these
+};
+
+// Reads the end of a regular file (opened as open_regular_for_read does). For the tails of logs
+// that have no size limit.
+std::expected<FileTail, IoError> read_regular_file_tail(const std::filesystem::path& path,
+                                                        std::size_t max_bytes);
+
+// Opens `path` for writing with `flags` (O_WRONLY and any of O_CREAT, O_TRUNC, O_APPEND) and
+// `mode`, never blocking: a FIFO or device in the way is refused ("not a regular file"), as is a
+// FIFO without a reader, instead of waiting. Returns the descriptor, in blocking mode.
+std::expected<int, IoError> open_regular_for_write(const std::filesystem::path& path, int flags,
+                                                   unsigned mode);
 
 // A buffered reader over an open file with its own position. It reads with pread, so the shared
 // file offset never matters. It owns the descriptor and closes it when destroyed. One thread.

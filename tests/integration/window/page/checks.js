@@ -97,8 +97,37 @@ const checks = async () => {
     await bridge.openUrl("https://github.com/NVIDIA/DLSS/blob/main/LICENSE.txt");
     const refused = await rejectionOf(bridge.openUrl("https://example.com/"));
     assert(refused !== null && typeof refused.error === "string", "an address outside the patterns opened");
-    const local = await rejectionOf(bridge.openUrl("file:///etc/passwd"));
-    assert(local !== null, "a local path opened");
+    for (const url of [
+      "file:///etc/passwd",
+      "https://github.com/NVIDIA/DLSS/%zz/../../../etc/passwd",
+      "https://github.com/NVIDIA/DLSS/a b",
+      "/etc/passwd",
+    ]) {
+      const refused = await rejectionOf(bridge.openUrl(url));
+      assert(refused !== null, `${url} opened`);
+      assert(refused.error === `opening this address is not allowed: ${url}`, `${url}: ${refused.error}`);
+    }
+  });
+
+  await check("answer_before_events", async () => {
+    // The command's work emits its event at once, from another thread; its answer still comes first.
+    let late = 0;
+    for (let i = 0; i < 100; ++i) {
+      let answered = false;
+      let eventFirst = false;
+      let eventSeen;
+      const seen = new Promise((resolve) => (eventSeen = resolve));
+      const stop = await bridge.listen("test://work", () => {
+        eventFirst = !answered;
+        eventSeen();
+      });
+      await bridge.invoke("starts_work", {});
+      answered = true;
+      await seen;
+      stop();
+      if (eventFirst) late++;
+    }
+    assert(late === 0, `${late} of 100 events came before their command's answer`);
   });
 
   await check("scripted_windows_refused", async () => {

@@ -1,0 +1,105 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "nx/file_io.hpp"
+
+namespace nx {
+
+namespace {
+
+// Closes the descriptor when the reading ends, whichever way.
+struct OwnedFd {
+  int fd;
+  ~OwnedFd() { ::close(fd); }
+};
+
+IoError too_large() {
+  return IoError{IoKind::InvalidData, 0, "file too large"};
+}
+
+IoError not_regular() {
+  return IoError{IoKind::InvalidInput, 0, "not a regular file"};
+}
+
+// Reads from `at` until the end of the file or until `limit` bytes are in `out`.
+std::expected<void, IoError> read_from(int fd, std::uint64_t at, std::size_t limit,
+                                       std::string& out) {
+  char buffer[64 * 1024];
+  while (out.size() < limit) {
+    const std::size_t want = std::min(sizeof buffer, limit - out.size());
+    const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::from_errno(errno));
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    at += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path,
+                                                      std::size_t max_bytes) {
+  auto fd = open_regular_for_read(path);
+  if (!fd) return std::unexpected(fd.error());
+  const OwnedFd owned{*fd};
+  struct stat st {};
+  if (::fstat(owned.fd, &st) != 0) return std::unexpected(IoError::from_errno(errno));
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(too_large());
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  // One byte past the bound tells a file that grew while it was read.
+  if (auto read = read_from(owned.fd, 0, max_bytes + 1, bytes); !read) {
+    return std::unexpected(read.error());
+  }
+  if (bytes.size() > max_bytes) return std::unexpected(too_large());
+  return bytes;
+}
+
+std::expected<FileTail, IoError> read_regular_file_tail(const std::filesystem::path& path,
+                                                        std::size_t max_bytes) {
+  auto fd = open_regular_for_read(path);
+  if (!fd) return std::unexpected(fd.error());
+  const OwnedFd owned{*fd};
+  struct stat st {};
+  if (::fstat(owned.fd, &st) != 0) return std::unexpected(IoError::from_errno(errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t start = size > max_bytes ? size - max_bytes : 0;
+  FileTail tail;
+  tail.cut = start > 0;
+  if (auto read = read_from(owned.fd, start, max_bytes, tail.bytes); !read) {
+    return std::unexpected(read.error());
+  }
+  return tail;
+}
+
+std::expected<int, IoError> open_regular_for_write(const std::filesystem::path& path, int flags,
+                                                   unsigned mode) {
+  if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
+  // O_NONBLOCK makes opening a FIFO fail at once (no reader) instead of waiting for one.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    if (errno == ENXIO) return std::unexpected(not_regular());
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(IoError::from_errno(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(not_regular());
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace nx

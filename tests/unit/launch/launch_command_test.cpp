@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <future>
+
+#include "launch_fixture.hpp"
+#include "lib/app_state.hpp"
+#include "lib/lib.hpp"
+#include "lib/state_registry.hpp"
+#include "paths/data_layout.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::write_file;
+
+constexpr std::string_view COMPAT = R"({"engine":"compat","room":null})";
+
+// The launch command through the dispatcher, with the application state registered as start-up
+// does. Each answer is recorded as an "answer" event, so its place among the events shows.
+class LaunchCommand : public launch_test::LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    lib::register_state(lib::make_app_state(layout_, settings_));
+    state_ = lib::registered_state();
+  }
+
+  void TearDown() override {
+    lib::register_state(nullptr);
+    LaunchTest::TearDown();
+  }
+
+  lib::CommandResult invoke(std::string_view command, std::string_view args = "{}") {
+    auto promise = std::make_shared<std::promise<lib::CommandResult>>();
+    auto answered = promise->get_future();
+    lib::invoke_handler(app_, command, args, lib::Responder([this, promise](lib::CommandResult r) {
+                          app_.emit("answer", r.text);
+                          promise->set_value(std::move(r));
+                        }));
+    return answered.get();
+  }
+
+  std::string error_of(std::string_view args) {
+    const auto r = invoke("launch", args);
+    EXPECT_FALSE(r.ok);
+    return r.text;
+  }
+
+  lib::AppState* state_ = nullptr;
+};
+
+TEST_F(LaunchCommand, GuardsInTheirOrder) {
+  state_->preparing = true;
+  EXPECT_EQ(error_of(COMPAT), "Wait for the preparation to finish");
+  EXPECT_FALSE(state_->launching);
+  state_->launching = true;
+  EXPECT_EQ(error_of(COMPAT), "Wait for the preparation to finish");
+  state_->preparing = false;
+  EXPECT_EQ(error_of(COMPAT), "The game is already starting");
+  EXPECT_TRUE(state_->launching);  // it belongs to the launch in progress
+  state_->launching = false;
+
+  testing_support::write_script(compat_, "wait-file go\n");
+  ASSERT_TRUE(invoke("launch", COMPAT).ok);
+  EXPECT_EQ(error_of(COMPAT), "The game is already running");
+  EXPECT_FALSE(state_->launching);
+
+  // A natural end closes the stop request: the next launch is accepted at once.
+  write_file(tmp_ / "engine/go", "");
+  ASSERT_TRUE(app_.wait_for("engine://exit"));
+  fs::remove(tmp_ / "engine/go");
+  ASSERT_TRUE(invoke("launch", COMPAT).ok);
+  // After stop_engine the stored request is gone: accepted at once, whatever the old run does.
+  ASSERT_TRUE(invoke("stop_engine").ok);
+  ASSERT_TRUE(invoke("launch", COMPAT).ok);
+  write_file(tmp_ / "engine/go", "");
+  ASSERT_TRUE(app_.wait_for("engine://exit", 3));
+  EXPECT_FALSE(state_->launching);
+  auto exits = app_.payloads("engine://exit");
+  std::ranges::sort(exits);
+  EXPECT_EQ(exits, (std::vector<std::string>{R"({"code":0,"message":null})",
+                                             R"({"code":0,"message":null})",
+                                             R"({"code":null,"message":null})"}));
+  // The stored settings were not changed by the engine argument.
+  EXPECT_EQ(state_->settings.value.engine, settings::Engine::Compat);
+}
+
+TEST_F(LaunchCommand, FailedLaunchClearsTheFlagAndRoomArgumentsAreChecked) {
+  fs::remove(layout_.content_dir / "manifest.json");
+  EXPECT_EQ(error_of(R"({"engine":"native"})"),
+            "The game is not prepared yet: run the preparation again");
+  EXPECT_FALSE(state_->launching);
+  for (const char* room : {R"({"address":"h","port":70000,"password":""})",
+                           R"({"address":"h","port":1})", R"({"address":"h","port":1.0,
+                           "password":""})",
+                           R"(["h",1,""])"}) {
+    EXPECT_TRUE(error_of(std::string(R"({"engine":"compat","room":)") + room + "}")
+                    .starts_with("invalid args `room` for command `launch`: "))
+        << room;
+  }
+}
+
+TEST_F(LaunchCommand, AnswerComesBeforeTheEventsOfTheRun) {
+  const fs::path ryujinx =
+      testing_support::place_standin(paths::online_engine_dir(layout_) / "Ryujinx");
+  testing_support::write_script(ryujinx, "out at once\nexit 0\n");
+  ASSERT_TRUE(invoke("launch", R"({"engine":"online","room":null})").ok);
+  ASSERT_TRUE(app_.wait_for("engine://exit"));
+  const auto events = app_.events();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[0], (testing_support::Event{"answer", "null"}));
+  EXPECT_EQ(events[1].payload, R"({"engine":"ryujinx-corvalis","t":"hello"})");
+  EXPECT_EQ(events[2].payload, R"({"program_id":"0100152000022000","t":"running"})");
+}
+
+TEST_F(LaunchCommand, OnlineClientWithoutAManifestOnlyMakesTheDataFolder) {
+  fs::remove(layout_.content_dir / "manifest.json");
+  EXPECT_EQ(invoke("open_online_client").text,
+            "Ryujinx Corvalis is not on this PC yet: set it up from the Online page");
+  const fs::path ryujinx =
+      testing_support::place_standin(paths::online_engine_dir(layout_) / "Ryujinx");
+  testing_support::write_script(ryujinx, "account someone\n");
+  app_.clear();
+
+  const auto r = invoke("open_online_client");
+  ASSERT_TRUE(r.ok) << r.text;
+  ASSERT_TRUE(app_.wait_for("online://closed"));
+  const fs::path d = layout_.data_dir / "online";
+  std::vector<std::string> in_d;
+  for (const auto& e : fs::directory_iterator(d))
+    in_d.push_back(e.path().filename().string());
+  EXPECT_EQ(in_d, std::vector<std::string>{"corvalis_account.txt"});  // the engine's own file
+  const json::Value rec = testing_support::standin_records(ryujinx).at(0);
+  EXPECT_EQ(testing_support::json_texts(rec.find("argv")),
+            (std::vector<std::string>{ryujinx.string(), "-r", d.string()}));
+  EXPECT_EQ(lines_starting("Ryujinx Corvalis opened"),
+            std::vector<std::string>{"Ryujinx Corvalis opened for the Corvalis Network login"});
+  EXPECT_EQ(app_.payloads("online://closed"), std::vector<std::string>{"null"});
+  EXPECT_EQ(app_.events(),
+            (std::vector<testing_support::Event>{{"answer", "null"}, {"online://closed", "null"}}));
+}
+
+TEST_F(LaunchCommand, OnlineClientLaysOutThePreparedGameFirst) {
+  const fs::path ryujinx =
+      testing_support::place_standin(paths::online_engine_dir(layout_) / "Ryujinx");
+  fs::remove_all(layout_.compat_dir / "nand");
+  EXPECT_EQ(invoke("open_online_client").text,
+            "Firmware not installed yet (No such file or directory (os error 2)): run the "
+            "preparation again");
+  EXPECT_TRUE(testing_support::standin_records(ryujinx).empty());
+
+  write_file(layout_.compat_dir / "nand/system/Contents/registered/a.nca", "nca");
+  ASSERT_TRUE(invoke("open_online_client").ok);
+  ASSERT_TRUE(invoke("open_online_client").ok);  // a second window of its own
+  ASSERT_TRUE(app_.wait_for("online://closed", 2));
+  EXPECT_TRUE(fs::exists(layout_.data_dir / "online/games/0100152000022000/dlc.json"));
+  EXPECT_EQ(testing_support::standin_records(ryujinx).size(), 2u);
+  EXPECT_EQ(app_.payloads("online://closed").size(), 2u);
+}
+
+}  // namespace

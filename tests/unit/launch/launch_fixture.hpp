@@ -1,0 +1,107 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/launch.hpp"
+#include "engine/pump.hpp"
+#include "i18n/tr.hpp"
+#include "json/value.hpp"
+#include "logs/logs.hpp"
+#include "paths/manifest.hpp"
+#include "recording_app.hpp"
+#include "standin.hpp"
+#include "temp_dir.hpp"
+
+namespace launch_test {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::write_file;
+
+// A prepared data folder (manifest, firmware and keys in the emulator user folder), the launcher
+// log opened in it, and the Emulator engine stand-in in its own folder.
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    i18n::ITALIAN.store(false);
+    fs::create_directories(layout_.logs_dir);
+    logs::init_log(layout_.logs_dir / "launcher.log");
+    manifest_.base = (layout_.base_dir / "base.nsp").string();
+    manifest_.update = (layout_.updates_dir / "update.nsp").string();
+    manifest_.update_version = 0x170000;
+    fs::create_directories(layout_.content_dir);
+    ASSERT_TRUE(paths::save_manifest(manifest_, layout_.content_dir));
+    write_file(layout_.compat_dir / "keys/prod.keys", "prod");
+    write_file(layout_.compat_dir / "nand/system/Contents/registered/a.nca", "nca");
+    layout_.compat_engine_dir = tmp_ / "engine";
+    compat_ = testing_support::place_standin(tmp_ / "engine/quorvan-engine");
+    settings_.engine = settings::Engine::Compat;
+  }
+
+  void TearDown() override {
+    // The pumps may outlive the run's exit event; they use app_, which goes with the test.
+    engine::wait_for_pumps();
+    i18n::ITALIAN.store(false);
+  }
+
+  std::expected<engine::StopSender, std::string> launch(
+      const std::optional<engine::RoomTarget>& room = std::nullopt) {
+    engine::LaunchOptions options;
+    options.monitor.poll = std::chrono::milliseconds(50);
+    options.env = [this](std::string_view name) -> std::optional<std::string> {
+      if (name == "QUORVAN_LOSSLESS_DLL" && lossless_) return lossless_->string();
+      if (name == "HOME") return tmp_.path().string();
+      return std::nullopt;
+    };
+    return engine::launch_engine(app_, layout_, settings_, room, options);
+  }
+
+  // Launches, expects success, and waits for the end of the run.
+  void launch_to_end(const std::optional<engine::RoomTarget>& room = std::nullopt) {
+    auto sender = launch(room);
+    ASSERT_TRUE(sender) << sender.error();
+    ASSERT_TRUE(app_.wait_for("engine://exit"));
+    engine::wait_for_pumps();
+  }
+
+  // The launcher log's lines without their time stamps.
+  std::vector<std::string> launcher_lines() const {
+    std::vector<std::string> lines;
+    const std::string text = read_file(layout_.logs_dir / "launcher.log");
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      const std::string line = text.substr(start, end - start);
+      const std::size_t stamp = line.find("] ");
+      lines.push_back(stamp == std::string::npos ? line : line.substr(stamp + 2));
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+  }
+
+  std::vector<std::string> lines_starting(std::string_view prefix) const {
+    std::vector<std::string> out;
+    for (auto& line : launcher_lines())
+      if (line.starts_with(prefix)) out.push_back(line);
+    return out;
+  }
+
+  static std::string text_of(const json::Value& record, std::string_view key) {
+    const json::Value* v = record.find(key);
+    return v == nullptr ? "<missing>" : v->is_null() ? "<null>" : v->text;
+  }
+
+  testing_support::TempDir tmp_;
+  paths::DataLayout layout_ = paths::layout_for_data_dir(tmp_ / "data");
+  paths::Manifest manifest_;
+  settings::Settings settings_ = settings::default_settings();
+  fs::path compat_;
+  std::optional<fs::path> lossless_;
+  testing_support::RecordingApp app_;
+};
+
+}  // namespace launch_test
