@@ -554,7 +554,8 @@ describe('Italian', () => {
         await page.waitForTimeout(300);
         await page.screenshot({ path: join(shots, `it-${id}.png`) });
       }
-      assert.equal((await page.locator('section.page .sheet').first().textContent()).includes('No mods'), false);
+      // The System page is the last one shown: its automatic choice names the system's language.
+      assert.equal((await group(page, 'Interfaccia').getByRole('radio').first().textContent()).trim(), 'Automatica (Italiano)');
     });
   });
 });
