@@ -229,9 +229,9 @@ TEST_F(Invoke, ErrorsGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "command Get_settings not found\n");
 
-  auto pending = invoke({"open_online_client"});
+  auto pending = invoke({"host_room"});
   EXPECT_EQ(pending.status, 1);
-  EXPECT_EQ(pending.err, "The command open_online_client is not available in this build yet\n");
+  EXPECT_EQ(pending.err, "The command host_room is not available in this build yet\n");
 
   auto usage = invoke({});
   EXPECT_EQ(usage.status, 2);

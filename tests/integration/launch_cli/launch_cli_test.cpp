@@ -82,13 +82,17 @@ TEST_F(LaunchCli, InvokePrintsTheRunUntilExitAndBothPumpsEnded) {
                                 "grandchild 400 late line\n"
                                 "exit 0\n");
   const auto out = lines(run({"invoke", "launch", R"({"engine":"compat","room":null})"}));
-  EXPECT_EQ(out, (std::vector<std::string>{
-                     "null",
-                     R"(engine://log "plain line")",
-                     R"(engine://event {"b":1,"t":"hello"})",
-                     R"(engine://exit {"code":0,"message":null})",
-                     R"(engine://log "late line")",
-                 }));
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out.front(), "null");
+  EXPECT_EQ(out.back(), R"(engine://log "late line")");
+  // The pumps and the watcher run side by side: the exit may come before the engine's lines.
+  std::vector<std::string> middle(out.begin() + 1, out.end() - 1);
+  std::ranges::sort(middle);
+  EXPECT_EQ(middle, (std::vector<std::string>{
+                        R"(engine://event {"b":1,"t":"hello"})",
+                        R"(engine://exit {"code":0,"message":null})",
+                        R"(engine://log "plain line")",
+                    }));
   const auto records = testing_support::standin_records(engine_);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].find("cwd")->text, bin_.string());

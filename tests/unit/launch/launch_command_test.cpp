@@ -89,6 +89,10 @@ TEST_F(LaunchCommand, FailedLaunchClearsTheFlagAndRoomArgumentsAreChecked) {
   EXPECT_EQ(error_of(R"({"engine":"native"})"),
             "The game is not prepared yet: run the preparation again");
   EXPECT_FALSE(state_->launching);
+  // Keys of its own besides the three are ignored: the room reads, and the manifest decides.
+  EXPECT_EQ(error_of(R"({"engine":"compat","room":{"address":"h","port":65535,"password":"",
+                     "name":"x"}})"),
+            "The game is not prepared yet: run the preparation again");
   for (const char* room : {R"({"address":"h","port":70000,"password":""})",
                            R"({"address":"h","port":1})", R"({"address":"h","port":1.0,
                            "password":""})",
@@ -106,10 +110,12 @@ TEST_F(LaunchCommand, AnswerComesBeforeTheEventsOfTheRun) {
   ASSERT_TRUE(invoke("launch", R"({"engine":"online","room":null})").ok);
   ASSERT_TRUE(app_.wait_for("engine://exit"));
   const auto events = app_.events();
-  ASSERT_GE(events.size(), 4u);
+  ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0], (testing_support::Event{"answer", "null"}));
-  EXPECT_EQ(events[1].payload, R"({"engine":"ryujinx-corvalis","t":"hello"})");
-  EXPECT_EQ(events[2].payload, R"({"program_id":"0100152000022000","t":"running"})");
+  // The engine's own line may come before or after them: its pump runs from the start.
+  EXPECT_EQ(app_.payloads("engine://event"),
+            (std::vector<std::string>{R"({"engine":"ryujinx-corvalis","t":"hello"})",
+                                      R"({"program_id":"0100152000022000","t":"running"})"}));
 }
 
 TEST_F(LaunchCommand, OnlineClientWithoutAManifestOnlyMakesTheDataFolder) {

@@ -234,7 +234,7 @@ TEST_F(LaunchTest, NativeRuntimeStartsWithItsOverlayAndIsFollowedToItsLogTail) {
   write_file(native::log_file(home), "old run\n");
   testing_support::write_script(runtime,
                                 "log 12:00 PERF game_fps=59.9 frametime_ms=16.7 speed=1\n"
-                                "sleep 400\n"
+                                "sleep 1000\n"
                                 "lognlines 310\n");
   settings_.engine = settings::Engine::Native;
 
@@ -280,10 +280,9 @@ TEST_F(LaunchTest, OnlineEngineAnnouncesItselfEvenWhenItEndsAtOnce) {
   EXPECT_TRUE(r.find("argsOk")->boolean);
   EXPECT_NE(text_of(r, "updatesJson").find(manifest_.update), std::string::npos);
   EXPECT_EQ(text_of(r, "prodKeys"), "prod");
-  const auto events = app_.events();
-  ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(events[0].payload, R"({"engine":"ryujinx-corvalis","t":"hello"})");
-  EXPECT_EQ(events[1].payload, R"({"program_id":"0100152000022000","t":"running"})");
+  EXPECT_EQ(app_.payloads("engine://event"),
+            (std::vector<std::string>{R"({"engine":"ryujinx-corvalis","t":"hello"})",
+                                      R"({"program_id":"0100152000022000","t":"running"})"}));
   EXPECT_EQ(
       app_.payloads("engine://exit"),
       (std::vector<std::string>{
