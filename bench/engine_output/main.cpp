@@ -61,13 +61,13 @@ struct Work {
     fs::remove_all(dir, ec);
   }
   process::Child start() {
-    process::SpawnSpec spec;
-    spec.program = engine;
-    spec.cwd = dir;
-    spec.args = {"base.nsp"};
-    spec.stdout_mode = process::Output::Pipe;
-    spec.stderr_mode = process::Output::Pipe;
-    auto child = process::spawn(spec);
+    process::SpawnSpec spawn_spec;
+    spawn_spec.program = engine;
+    spawn_spec.cwd = dir;
+    spawn_spec.args = {"base.nsp"};
+    spawn_spec.stdout_mode = process::Output::Pipe;
+    spawn_spec.stderr_mode = process::Output::Pipe;
+    auto child = process::spawn(spawn_spec);
     if (!child) {
       std::fprintf(stderr, "the stand-in did not start: %s\n", child.error().text().c_str());
       std::exit(1);
@@ -169,12 +169,12 @@ int main(int argc, char** argv) {
     counts.emplace_back(argv[i]);
   if (counts.empty()) counts = {"200000", "2000000"};
   for (const auto& count : counts) {
-    process::SpawnSpec spec;
-    spec.program = "/proc/self/exe";
-    spec.args = {"--one", count};
-    spec.stdout_mode = process::Output::Inherit;
-    spec.stderr_mode = process::Output::Inherit;
-    auto child = process::spawn(spec);
+    process::SpawnSpec spawn_spec;
+    spawn_spec.program = "/proc/self/exe";
+    spawn_spec.args = {"--one", count};
+    spawn_spec.stdout_mode = process::Output::Inherit;
+    spawn_spec.stderr_mode = process::Output::Inherit;
+    auto child = process::spawn(spawn_spec);
     if (!child) return 1;
     auto status = child->wait();
     if (!status || status->code != 0) return 1;

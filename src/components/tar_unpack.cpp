@@ -43,14 +43,14 @@ std::string tar_failure_text(std::string_view stderr_bytes) {
 
 std::expected<void, std::string> unpack_with_tar(const std::filesystem::path& archive,
                                                  const std::filesystem::path& into) {
-  process::SpawnSpec spec;
-  spec.program = "tar";
-  spec.search_path = true;
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = "tar";
+  spawn_spec.search_path = true;
   // Paths go to tar as text; a name that is not UTF-8 arrives with replacement characters.
-  spec.args = {"-xzf", nx::lossy_utf8(archive.native()), "-C", nx::lossy_utf8(into.native())};
-  spec.cwd = into;
-  spec.stdin_mode = process::Stdin::Null;
-  auto finished = process::run_to_end(std::move(spec));
+  spawn_spec.args = {"-xzf", nx::lossy_utf8(archive.native()), "-C", nx::lossy_utf8(into.native())};
+  spawn_spec.cwd = into;
+  spawn_spec.stdin_mode = process::Stdin::Null;
+  auto finished = process::run_to_end(std::move(spawn_spec));
   if (!finished) return std::unexpected("tar: " + finished.error().text());
   if (!finished->status.success()) return std::unexpected(tar_failure_text(finished->err));
   return {};

@@ -29,20 +29,20 @@ std::string_view language_name(std::string_view language, std::string_view regio
 process::SpawnSpec build_command(const std::filesystem::path& install_dir,
                                  const paths::DataLayout& layout, const settings::Settings& s,
                                  const std::optional<std::string>& game) {
-  process::SpawnSpec spec;
-  spec.program = install_dir / EXECUTABLE;
-  spec.cwd = install_dir;
-  spec.args = {"-r", data_folder(layout).string()};
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = install_dir / EXECUTABLE;
+  spawn_spec.cwd = install_dir;
+  spawn_spec.args = {"-r", data_folder(layout).string()};
   if (game) {
-    if (s.display.fullscreen) spec.args.emplace_back("--fullscreen");
-    spec.args.emplace_back("--docked-mode");
-    spec.args.emplace_back("--system-language");
-    spec.args.emplace_back(language_name(s.system.language, s.system.region, i18n::ITALIAN));
-    spec.args.emplace_back("--system-region");
-    spec.args.emplace_back(region_name(s.system.region));
-    spec.args.push_back(*game);
+    if (s.display.fullscreen) spawn_spec.args.emplace_back("--fullscreen");
+    spawn_spec.args.emplace_back("--docked-mode");
+    spawn_spec.args.emplace_back("--system-language");
+    spawn_spec.args.emplace_back(language_name(s.system.language, s.system.region, i18n::ITALIAN));
+    spawn_spec.args.emplace_back("--system-region");
+    spawn_spec.args.emplace_back(region_name(s.system.region));
+    spawn_spec.args.push_back(*game);
   }
-  return spec;
+  return spawn_spec;
 }
 
 bool has_account(const paths::DataLayout& layout) {

@@ -34,7 +34,7 @@ using settings::Engine;
 
 // The engine's command and what the launch needs to know about it.
 struct EngineCommand {
-  process::SpawnSpec spec;
+  process::SpawnSpec spawn_spec;
   // The Native runtime's own log, followed by the monitor and tailed after the run.
   std::optional<fs::path> runtime_log;
   // The join argument that carries the room password, and its masked form for the log.
@@ -81,10 +81,10 @@ CommandResult compat_command(lib::AppHandle& app, const paths::DataLayout& layou
   }
 
   EngineCommand command;
-  process::SpawnSpec& spec = command.spec;
-  spec.program = dir / "quorvan-engine";
-  spec.cwd = dir;
-  spec.env = {
+  process::SpawnSpec& spawn_spec = command.spawn_spec;
+  spawn_spec.program = dir / "quorvan-engine";
+  spawn_spec.cwd = dir;
+  spawn_spec.env = {
       {"QUORVAN_USER_DIR", layout.compat_dir.string()},
       {"QUORVAN_CONTENT_DIRS", layout.updates_dir.string()},
       {"QUORVAN_TELEMETRY", "1"},
@@ -92,25 +92,26 @@ CommandResult compat_command(lib::AppHandle& app, const paths::DataLayout& layou
       {"QUORVAN_PLAYERS", std::to_string(std::clamp<std::uint32_t>(s.controls.players, 1, 8))},
       {"QUORVAN_LANGUAGE", i18n::ITALIAN ? "it" : "en"},
   };
-  if (layout.font_file) spec.env.emplace_back("QUORVAN_OVERLAY_FONT", layout.font_file->string());
+  if (layout.font_file)
+    spawn_spec.env.emplace_back("QUORVAN_OVERLAY_FONT", layout.font_file->string());
 
-  if (s.display.fullscreen) spec.args.emplace_back("-f");
+  if (s.display.fullscreen) spawn_spec.args.emplace_back("-f");
   if (room) {
     const std::string& name = s.online.nickname;
     if (!is_valid_driver_name(name)) {
       return std::unexpected(std::string(
           i18n::tr("Invalid driver name (4-20 characters: letters, digits, space, . _ -)")));
     }
-    spec.args.emplace_back("-m");
-    spec.args.push_back(multiplayer_target(name, *room));
+    spawn_spec.args.emplace_back("-m");
+    spawn_spec.args.push_back(multiplayer_target(name, *room));
     if (!room->password.empty()) {
-      command.secret_arg = spec.args.back();
+      command.secret_arg = spawn_spec.args.back();
       RoomTarget masked = *room;
       masked.password = "***";
       command.masked_arg = multiplayer_target(name, masked);
     }
   }
-  spec.args.push_back(manifest.base);
+  spawn_spec.args.push_back(manifest.base);
   return command;
 }
 
@@ -118,7 +119,7 @@ CommandResult native_command(const paths::DataLayout& layout, const settings::Se
   auto prepared = native::prepare_launch(layout, s);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   EngineCommand command;
-  command.spec = std::move(prepared->command);
+  command.spawn_spec = std::move(prepared->command);
   command.runtime_log = std::move(prepared->log_file);
   return command;
 }
@@ -134,7 +135,7 @@ CommandResult online_command(const paths::DataLayout& layout, const settings::Se
     return std::unexpected(std::move(laid_out.error()));
   }
   EngineCommand command;
-  command.spec = corvalis::build_command(*install, layout, s, manifest.base);
+  command.spawn_spec = corvalis::build_command(*install, layout, s, manifest.base);
   return command;
 }
 
@@ -166,18 +167,18 @@ std::expected<StopSender, std::string> launch_engine(lib::AppHandle& app,
                           : s.engine == Engine::Native ? native_command(layout, s)
                                                        : online_command(layout, s, *manifest);
   if (!command) return std::unexpected(std::move(command.error()));
-  process::SpawnSpec& spec = command->spec;
-  spec.stdin_mode = process::Stdin::Null;
-  spec.stdout_mode = process::Output::Pipe;
-  spec.stderr_mode = process::Output::Pipe;
-  spec.kill_on_drop = true;
+  process::SpawnSpec& spawn_spec = command->spawn_spec;
+  spawn_spec.stdin_mode = process::Stdin::Null;
+  spawn_spec.stdout_mode = process::Output::Pipe;
+  spawn_spec.stderr_mode = process::Output::Pipe;
+  spawn_spec.kill_on_drop = true;
 
   // Rendered from a copy whose join argument is masked: escaping cannot bring the password back.
-  const std::string text =
-      process::command_text(process::masked_copy(spec, command->secret_arg, command->masked_arg));
+  const std::string text = process::command_text(
+      process::masked_copy(spawn_spec, command->secret_arg, command->masked_arg));
   logs::log_line("launch " + std::string(display_name(s.engine)) + ": " + text);
 
-  auto child = process::spawn(spec);
+  auto child = process::spawn(spawn_spec);
   if (!child)
     return std::unexpected(with_error("The engine did not start: {e}", child.error().text()));
 

@@ -20,7 +20,7 @@ namespace {
 enum class FirstEvent { Ended, StopRequested };
 
 // Step 1: the end of the engine or the stop request, whichever is ready first. When both are,
-// the end wins (the spec leaves the choice open; it spares a kill of a finished engine).
+// the end wins (either order is correct; this one spares a kill of a finished engine).
 FirstEvent wait_first(const process::Child& child, const StopReceiver& stop_rx) {
   for (;;) {
     pollfd fds[2] = {{child.pidfd(), POLLIN, 0}, {stop_rx.fd(), POLLIN, 0}};
@@ -52,14 +52,14 @@ std::string exited_line(std::optional<int> code, bool stopped) {
 }  // namespace
 
 void send_terminate(pid_t pid, const std::string& kill_program) {
-  process::SpawnSpec spec;
-  spec.program = kill_program;
-  spec.search_path = true;
-  spec.args = {"-TERM", std::to_string(pid)};
-  spec.stdin_mode = process::Stdin::Inherit;
-  spec.stdout_mode = process::Output::Inherit;
-  spec.stderr_mode = process::Output::Inherit;
-  auto tool = process::spawn(spec);
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = kill_program;
+  spawn_spec.search_path = true;
+  spawn_spec.args = {"-TERM", std::to_string(pid)};
+  spawn_spec.stdin_mode = process::Stdin::Inherit;
+  spawn_spec.stdout_mode = process::Output::Inherit;
+  spawn_spec.stderr_mode = process::Output::Inherit;
+  auto tool = process::spawn(spawn_spec);
   if (!tool) return;  // a missing tool: the grace period runs out and the engine is killed
   (void)tool->wait();
 }

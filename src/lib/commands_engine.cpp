@@ -182,14 +182,14 @@ Answer open_online_client(const Request& request) {
     std::lock_guard lock((*state)->settings.mutex);
     copy = settings::clone_settings((*state)->settings.value);
   }
-  process::SpawnSpec spec = corvalis::build_command(*install, layout, copy, std::nullopt);
+  process::SpawnSpec spawn_spec = corvalis::build_command(*install, layout, copy, std::nullopt);
   // The user's window: it shares the launcher's streams, belongs to no supervision and is not
   // killed with its handle (its watcher waits for it).
-  spec.stdin_mode = process::Stdin::Inherit;
-  spec.stdout_mode = process::Output::Inherit;
-  spec.stderr_mode = process::Output::Inherit;
-  spec.kill_on_drop = false;
-  auto child = process::spawn(spec);
+  spawn_spec.stdin_mode = process::Stdin::Inherit;
+  spawn_spec.stdout_mode = process::Output::Inherit;
+  spawn_spec.stderr_mode = process::Output::Inherit;
+  spawn_spec.kill_on_drop = false;
+  auto child = process::spawn(spawn_spec);
   if (!child) {
     return std::unexpected(
         i18n::fill(i18n::tr("Ryujinx Corvalis did not start: {e}"), {{"e", child.error().text()}}));

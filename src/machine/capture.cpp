@@ -9,15 +9,15 @@ namespace machine {
 
 std::optional<std::string> run_capture(const std::string& program,
                                        const std::vector<std::string>& args) {
-  process::SpawnSpec spec;
-  spec.program = program;
-  spec.args = args;
-  spec.search_path = true;
-  spec.stdin_mode = process::Stdin::Null;
-  spec.stdout_mode = process::Output::Pipe;
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = program;
+  spawn_spec.args = args;
+  spawn_spec.search_path = true;
+  spawn_spec.stdin_mode = process::Stdin::Null;
+  spawn_spec.stdout_mode = process::Output::Pipe;
   // Discarded at the source, so a chatty tool can never stall on a full stderr pipe.
-  spec.stderr_mode = process::Output::Null;
-  auto child = process::spawn(spec);
+  spawn_spec.stderr_mode = process::Output::Null;
+  auto child = process::spawn(spawn_spec);
   if (!child) return std::nullopt;
   std::string out;
   process::Fd pipe = child->take_stdout();

@@ -74,28 +74,28 @@ std::expected<void, nx::IoError> place_game_files(const fs::path& home,
 process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings::Settings& settings,
                                    const std::vector<std::string>& patches) {
   const fs::path content = content_dir(runtime.home);
-  process::SpawnSpec spec;
-  spec.program = runtime.root / SETUP_TOOL;
-  spec.cwd = runtime.root;
-  spec.args = {
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = runtime.root / SETUP_TOOL;
+  spawn_spec.cwd = runtime.root;
+  spawn_spec.args = {
       "--base", (content / BASE_FILE).string(), "--update",   (content / UPDATE_FILE).string(),
       "--keys", settings.paths.prodKeys,        "--firmware", settings.paths.firmware};
   for (const fs::path& dlc : list_dlc_files(runtime.home)) {
-    spec.args.push_back("--dlc");
-    spec.args.push_back(dlc.string());
+    spawn_spec.args.push_back("--dlc");
+    spawn_spec.args.push_back(dlc.string());
   }
   for (const std::string& patch : patches) {
-    spec.args.push_back("--patch");
-    spec.args.push_back(patch);
+    spawn_spec.args.push_back("--patch");
+    spawn_spec.args.push_back(patch);
   }
-  spec.env = sandbox_env(runtime.home);
+  spawn_spec.env = sandbox_env(runtime.home);
   // The tool may ask on its terminal; a compiler it starts stays in its group, so a cancel
   // reaches every process of the build.
-  spec.stdin_mode = process::Stdin::Inherit;
-  spec.stdout_mode = process::Output::Pipe;
-  spec.stderr_mode = process::Output::Pipe;
-  spec.own_process_group = true;
-  return spec;
+  spawn_spec.stdin_mode = process::Stdin::Inherit;
+  spawn_spec.stdout_mode = process::Output::Pipe;
+  spawn_spec.stderr_mode = process::Output::Pipe;
+  spawn_spec.own_process_group = true;
+  return spawn_spec;
 }
 
 // Drains the tool's standard error on a thread of its own while the worker reads the standard
@@ -136,16 +136,16 @@ void kill_tool(process::Child& tool) {
 }
 
 // The setup tool's command as the launcher log shows it (no secret is among its arguments).
-std::string setup_log_line(const process::SpawnSpec& spec) {
-  return "native setup: " + process::command_text(spec);
+std::string setup_log_line(const process::SpawnSpec& spawn_spec) {
+  return "native setup: " + process::command_text(spawn_spec);
 }
 
-std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spec,
+std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_spec,
                                                 const fs::path& module, std::string_view stamp,
                                                 const std::atomic<bool>& cancel,
                                                 const StepProgress& progress) {
-  logs::log_line(setup_log_line(spec));
-  auto tool = process::spawn(spec);
+  logs::log_line(setup_log_line(spawn_spec));
+  auto tool = process::spawn(spawn_spec);
   if (!tool) return std::unexpected(std::string(SETUP_TOOL) + ": " + tool.error().text());
 
   StderrDrain stderr_text(tool->take_stderr());

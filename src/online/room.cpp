@@ -69,19 +69,19 @@ std::expected<HostedRoomInfo, std::string> host_room(
   if (!program)
     return std::unexpected(std::string(i18n::tr("Room server (quorvan-room) not found")));
 
-  process::SpawnSpec spec;
-  spec.program = *program;
-  spec.args = room_server_args(online, layout, version);
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = *program;
+  spawn_spec.args = room_server_args(online, layout, version);
   // An argument cannot carry a NUL byte through exec: refuse instead of cutting it short.
-  if (std::any_of(spec.args.begin(), spec.args.end(),
+  if (std::any_of(spawn_spec.args.begin(), spawn_spec.args.end(),
                   [](const std::string& a) { return a.find('\0') != std::string::npos; })) {
     return std::unexpected(server_did_not_start(nx::os_error_text(EINVAL)));
   }
-  spec.stdin_mode = process::Stdin::Null;
-  spec.stdout_mode = process::Output::Null;
-  spec.stderr_mode = process::Output::Null;
-  spec.kill_on_drop = true;
-  auto child = process::spawn(spec);
+  spawn_spec.stdin_mode = process::Stdin::Null;
+  spawn_spec.stdout_mode = process::Output::Null;
+  spawn_spec.stderr_mode = process::Output::Null;
+  spawn_spec.kill_on_drop = true;
+  auto child = process::spawn(spawn_spec);
   if (!child) return std::unexpected(server_did_not_start(child.error().text()));
 
   // On failure the new server goes with `child`: killed and reaped.

@@ -95,16 +95,16 @@ std::string quote_for_log(std::string_view text) {
   return out;
 }
 
-std::string command_text(const process::SpawnSpec& spec) {
+std::string command_text(const process::SpawnSpec& spawn_spec) {
   std::string out;
-  if (spec.cwd) {
+  if (spawn_spec.cwd) {
     out += "cd ";
-    out += quote_for_log(spec.cwd->string());
+    out += quote_for_log(spawn_spec.cwd->string());
     out += " && ";
   }
   // The entries the child actually gets: of two with one name, the later.
   std::vector<std::pair<std::string_view, std::string_view>> env;
-  for (const auto& [name, value] : spec.env) {
+  for (const auto& [name, value] : spawn_spec.env) {
     auto same = std::ranges::find(env, std::string_view(name), &decltype(env)::value_type::first);
     if (same != env.end()) {
       same->second = value;
@@ -119,17 +119,17 @@ std::string command_text(const process::SpawnSpec& spec) {
     out += quote_for_log(value);
     out += ' ';
   }
-  out += quote_for_log(spec.program.string());
-  for (const auto& arg : spec.args) {
+  out += quote_for_log(spawn_spec.program.string());
+  for (const auto& arg : spawn_spec.args) {
     out += ' ';
     out += quote_for_log(arg);
   }
   return out;
 }
 
-process::SpawnSpec masked_copy(const process::SpawnSpec& spec, std::string_view secret_arg,
+process::SpawnSpec masked_copy(const process::SpawnSpec& spawn_spec, std::string_view secret_arg,
                                std::string_view masked_arg) {
-  process::SpawnSpec copy = spec;
+  process::SpawnSpec copy = spawn_spec;
   if (secret_arg.empty()) return copy;
   for (auto& arg : copy.args) {
     if (arg == secret_arg) arg = masked_arg;

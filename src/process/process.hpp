@@ -106,7 +106,7 @@ class Child {
   Child& operator=(Child&& other) noexcept;
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
-  // Kills and reaps a child that was never waited for, when its spec asked for kill-on-drop.
+  // Kills and reaps a child that was never waited for, when its SpawnSpec asked for kill-on-drop.
   ~Child();
 
   pid_t pid() const { return pid_; }
@@ -147,7 +147,7 @@ class Child {
   [[nodiscard]] std::expected<ExitStatus, WaitError> kill_and_wait();
 
  private:
-  friend std::expected<Child, SpawnError> spawn(const SpawnSpec& spec);
+  friend std::expected<Child, SpawnError> spawn(const SpawnSpec& spawn_spec);
   Child(pid_t pid, Fd pidfd, Fd out, Fd err, bool kill_on_drop, bool own_group);
   void drop();
 
@@ -160,10 +160,10 @@ class Child {
   std::optional<ExitStatus> status_;
 };
 
-// Any thread. Starts the program of `spec`. Every failure to start it (no such file, not
+// Any thread. Starts the program of `spawn_spec`. Every failure to start it (no such file, not
 // executable, a working folder that cannot be entered, no pipe or pidfd) comes back as a value;
 // on failure nothing is left running and no descriptor is left open.
-[[nodiscard]] std::expected<Child, SpawnError> spawn(const SpawnSpec& spec);
+[[nodiscard]] std::expected<Child, SpawnError> spawn(const SpawnSpec& spawn_spec);
 
 // What a program that ran to its end left behind.
 struct Finished {
@@ -172,11 +172,11 @@ struct Finished {
   std::string err;  // everything it wrote to standard error
 };
 
-// Any thread. Starts `spec` with standard output and standard error piped (whatever the spec's
+// Any thread. Starts `spawn_spec` with standard output and standard error piped (whatever its
 // output modes say), reads both to their end at once (so neither pipe can fill and stall the
 // child), then waits for the child. Blocks until the child and every process holding its output
 // have finished; there is no time limit.
-[[nodiscard]] std::expected<Finished, SpawnError> run_to_end(SpawnSpec spec);
+[[nodiscard]] std::expected<Finished, SpawnError> run_to_end(SpawnSpec spawn_spec);
 
 // Any thread. Reads `fd` until end of file into `out`, retrying interrupted reads. Answers false
 // when a read failed (what was read so far stays in `out`).

@@ -21,10 +21,10 @@ bool read_to_end(int fd, std::string& out) {
   }
 }
 
-std::expected<Finished, SpawnError> run_to_end(SpawnSpec spec) {
-  spec.stdout_mode = Output::Pipe;
-  spec.stderr_mode = Output::Pipe;
-  auto child = spawn(spec);
+std::expected<Finished, SpawnError> run_to_end(SpawnSpec spawn_spec) {
+  spawn_spec.stdout_mode = Output::Pipe;
+  spawn_spec.stderr_mode = Output::Pipe;
+  auto child = spawn(spawn_spec);
   if (!child) return std::unexpected(child.error());
 
   Finished finished;

@@ -16,13 +16,13 @@ namespace process {
 
 namespace {
 
-// The launcher's environment with the spec's entries put in place of inherited ones of the same
-// name. The launcher never changes its own environment, so reading `environ` here is safe from
+// The launcher's environment with the SpawnSpec's entries put in place of inherited ones of the
+// same name. The launcher never changes its own environment, so reading `environ` here is safe from
 // any thread.
-std::vector<std::string> child_environment(const SpawnSpec& spec) {
-  auto added = [&spec](std::string_view entry) {
+std::vector<std::string> child_environment(const SpawnSpec& spawn_spec) {
+  auto added = [&spawn_spec](std::string_view entry) {
     const std::string_view name = entry.substr(0, entry.find('='));
-    for (const auto& [n, v] : spec.env) {
+    for (const auto& [n, v] : spawn_spec.env) {
       if (n == name) return true;
     }
     return false;
@@ -31,11 +31,11 @@ std::vector<std::string> child_environment(const SpawnSpec& spec) {
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     if (!added(*e)) out.emplace_back(*e);
   }
-  for (std::size_t i = 0; i < spec.env.size(); ++i) {
-    const auto& [name, value] = spec.env[i];
+  for (std::size_t i = 0; i < spawn_spec.env.size(); ++i) {
+    const auto& [name, value] = spawn_spec.env[i];
     bool replaced_later = false;
-    for (std::size_t j = i + 1; j < spec.env.size(); ++j) {
-      if (spec.env[j].first == name) replaced_later = true;
+    for (std::size_t j = i + 1; j < spawn_spec.env.size(); ++j) {
+      if (spawn_spec.env[j].first == name) replaced_later = true;
     }
     if (!replaced_later) out.push_back(name + "=" + value);
   }
@@ -79,41 +79,41 @@ int route_output(posix_spawn_file_actions_t& actions, int target, Output mode, F
 
 }  // namespace
 
-std::expected<Child, SpawnError> spawn(const SpawnSpec& spec) {
+std::expected<Child, SpawnError> spawn(const SpawnSpec& spawn_spec) {
   SpawnAttrs sa;
   Fd out_read, out_write, err_read, err_write;
 
   int rc = 0;
-  if (spec.stdin_mode == Stdin::Null) {
+  if (spawn_spec.stdin_mode == Stdin::Null) {
     rc = posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  if (rc == 0) rc = route_output(sa.actions, 1, spec.stdout_mode, out_read, out_write);
-  if (rc == 0) rc = route_output(sa.actions, 2, spec.stderr_mode, err_read, err_write);
-  if (rc == 0 && spec.cwd) {
-    rc = posix_spawn_file_actions_addchdir_np(&sa.actions, spec.cwd->c_str());
+  if (rc == 0) rc = route_output(sa.actions, 1, spawn_spec.stdout_mode, out_read, out_write);
+  if (rc == 0) rc = route_output(sa.actions, 2, spawn_spec.stderr_mode, err_read, err_write);
+  if (rc == 0 && spawn_spec.cwd) {
+    rc = posix_spawn_file_actions_addchdir_np(&sa.actions, spawn_spec.cwd->c_str());
   }
   // Whatever another library opened without O_CLOEXEC stays out of the child too.
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&sa.actions, 3);
 
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (spec.own_process_group) flags |= POSIX_SPAWN_SETPGROUP;
+  if (spawn_spec.own_process_group) flags |= POSIX_SPAWN_SETPGROUP;
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
   if (rc == 0) rc = posix_spawnattr_setsigmask(&sa.attr, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&sa.attr, &all);
-  if (rc == 0 && spec.own_process_group) rc = posix_spawnattr_setpgroup(&sa.attr, 0);
+  if (rc == 0 && spawn_spec.own_process_group) rc = posix_spawnattr_setpgroup(&sa.attr, 0);
   if (rc == 0) rc = posix_spawnattr_setflags(&sa.attr, flags);
   if (rc != 0) return std::unexpected(SpawnError{rc});
 
-  const std::string program = spec.program.string();
+  const std::string program = spawn_spec.program.string();
   std::vector<char*> argv;
-  argv.reserve(spec.args.size() + 2);
+  argv.reserve(spawn_spec.args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : spec.args)
+  for (const auto& a : spawn_spec.args)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> env = child_environment(spec);
+  std::vector<std::string> env = child_environment(spawn_spec);
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);
   for (auto& e : env)
@@ -122,7 +122,7 @@ std::expected<Child, SpawnError> spawn(const SpawnSpec& spec) {
 
   pid_t pid = -1;
   // glibc's posix_spawn reports a failed chdir or exec in the child as its return value.
-  rc = spec.search_path
+  rc = spawn_spec.search_path
            ? ::posix_spawnp(&pid, program.c_str(), &sa.actions, &sa.attr, argv.data(), envp.data())
            : ::posix_spawn(&pid, program.c_str(), &sa.actions, &sa.attr, argv.data(), envp.data());
   if (rc != 0) return std::unexpected(SpawnError{rc});
@@ -141,8 +141,8 @@ std::expected<Child, SpawnError> spawn(const SpawnSpec& spec) {
     }
     return std::unexpected(SpawnError{err});
   }
-  return Child(pid, std::move(pidfd), std::move(out_read), std::move(err_read), spec.kill_on_drop,
-               spec.own_process_group);
+  return Child(pid, std::move(pidfd), std::move(out_read), std::move(err_read),
+               spawn_spec.kill_on_drop, spawn_spec.own_process_group);
 }
 
 }  // namespace process

@@ -66,7 +66,7 @@ std::vector<std::string> lines(const std::string& text) {
 // One qv-dev run with a data folder of its own, a fixed language and loopback kept off proxies.
 class DriverTest : public ::testing::Test {
  protected:
-  process::SpawnSpec spec(std::vector<std::string> args, std::string lang = "C.UTF-8") {
+  process::SpawnSpec spawn_spec(std::vector<std::string> args, std::string lang = "C.UTF-8") {
     process::SpawnSpec s;
     s.program = std::string(QV_BIN_DIR) + "/qv-dev";
     s.args = std::move(args);
@@ -95,8 +95,8 @@ TEST_F(DriverTest, DownloadPrintsEachProgressThenOk) {
   write_file(server().www() / "cli.bin", bytes);
   const fs::path dest = dir / "out" / "cli.bin";
 
-  auto r = run(spec({"download", server().url("/f/cli.bin"), dest.string(), "300000",
-                     sha256_of(bytes), "--ca", ca()}));
+  auto r = run(spawn_spec({"download", server().url("/f/cli.bin"), dest.string(), "300000",
+                           sha256_of(bytes), "--ca", ca()}));
 
   EXPECT_EQ(r.status.code, 0) << r.err;
   const auto out = lines(r.out);
@@ -131,7 +131,7 @@ TEST_F(DriverTest, DownloadFailuresGoToStandardErrorInTheLanguageOfTheEnvironmen
     std::vector<std::string> args = {
         "download", c.args[0], (dir / "x").string(), "5000", sha256_of(bytes), "--ca", ca()};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
-    auto r = run(spec(args, c.lang));
+    auto r = run(spawn_spec(args, c.lang));
     EXPECT_EQ(r.status.code, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out.find("ok"), std::string::npos);
@@ -143,8 +143,9 @@ TEST_F(DriverTest, TerminationSignalCancelsTheDownload) {
   const std::string bytes = random_bytes(400'000, 3);
   write_file(server().www() / "cli-slow.bin", bytes);
   const fs::path dest = dir / "slow.bin";
-  process::SpawnSpec s = spec({"download", server().url("/f/cli-slow.bin?chunk=2000&interval=50"),
-                               dest.string(), "400000", sha256_of(bytes), "--ca", ca()});
+  process::SpawnSpec s =
+      spawn_spec({"download", server().url("/f/cli-slow.bin?chunk=2000&interval=50"), dest.string(),
+                  "400000", sha256_of(bytes), "--ca", ca()});
   s.stdout_mode = process::Output::Pipe;
   s.stderr_mode = process::Output::Pipe;
   auto child = process::spawn(s);
@@ -181,9 +182,9 @@ TEST_F(DriverTest, InstallReportsEveryStepAndEndsWithTheFolder) {
   const std::string archive = read_file(dir / "r.tar.gz");
   write_file(server().www() / "cli-release.tar.gz", archive);
 
-  auto r =
-      run(spec({"install-online-engine", "--url", server().url("/f/cli-release.tar.gz"), "--size",
-                std::to_string(archive.size()), "--sha256", sha256_of(archive), "--ca", ca()}));
+  auto r = run(
+      spawn_spec({"install-online-engine", "--url", server().url("/f/cli-release.tar.gz"), "--size",
+                  std::to_string(archive.size()), "--sha256", sha256_of(archive), "--ca", ca()}));
 
   EXPECT_EQ(r.status.code, 0) << r.err;
   const fs::path target = data() / "engines" / "online" / "v1.10.6";
@@ -216,8 +217,8 @@ TEST_F(DriverTest, InstallReportsTarFailures) {
   for (const auto& [path, expected] : cases) {
     SCOPED_TRACE(path);
     process::SpawnSpec s =
-        spec({"install-online-engine", "--url", "https://127.0.0.1:1/none", "--size",
-              std::to_string(archive.size()), "--sha256", sha256_of(archive)});
+        spawn_spec({"install-online-engine", "--url", "https://127.0.0.1:1/none", "--size",
+                    std::to_string(archive.size()), "--sha256", sha256_of(archive)});
     s.env.emplace_back("PATH", path.string());
     auto r = run(std::move(s));
     EXPECT_EQ(r.status.code, 1);
@@ -233,7 +234,7 @@ TEST_F(DriverTest, InstallOfTheBuiltInReleaseNeedsItsDigest) {
   if (std::string_view(QV_BUILT_IN_SHA256) != "") {
     GTEST_SKIP() << "this build carries the release's digest; tests never leave 127.0.0.1";
   }
-  auto r = run(spec({"install-online-engine"}));
+  auto r = run(spawn_spec({"install-online-engine"}));
   EXPECT_EQ(r.status.code, 1);
   EXPECT_THAT(r.err, ::testing::EndsWith(
                          "Corvalis-1.10.6-linux-x64.tar.gz failed: the archive's SHA-256 is not "

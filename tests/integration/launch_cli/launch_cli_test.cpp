@@ -35,17 +35,17 @@ class LaunchCli : public ::testing::Test {
   // Runs qv-dev with `args`, `input` on its standard input; answers its standard output.
   std::string run(std::vector<std::string> args, const std::string& input = "") {
     write_file(tmp_ / "input.txt", input);
-    process::SpawnSpec spec;
-    spec.program = "/bin/sh";
-    spec.args = {"-c", "exec \"$0\" \"$@\" < \"$QV_INPUT\"", (bin_ / "qv-dev").string()};
-    spec.args.insert(spec.args.end(), args.begin(), args.end());
-    spec.env = {{"QUORVAN_DATA_DIR", data_.string()},
-                {"HOME", tmp_.path().string()},
-                {"PATH", bin_.string() + ":/usr/bin:/bin"},
-                {"QV_INPUT", (tmp_ / "input.txt").string()},
-                {"LANG", "C"},
-                {"LC_ALL", ""}};
-    auto finished = process::run_to_end(spec);
+    process::SpawnSpec spawn_spec;
+    spawn_spec.program = "/bin/sh";
+    spawn_spec.args = {"-c", "exec \"$0\" \"$@\" < \"$QV_INPUT\"", (bin_ / "qv-dev").string()};
+    spawn_spec.args.insert(spawn_spec.args.end(), args.begin(), args.end());
+    spawn_spec.env = {{"QUORVAN_DATA_DIR", data_.string()},
+                      {"HOME", tmp_.path().string()},
+                      {"PATH", bin_.string() + ":/usr/bin:/bin"},
+                      {"QV_INPUT", (tmp_ / "input.txt").string()},
+                      {"LANG", "C"},
+                      {"LC_ALL", ""}};
+    auto finished = process::run_to_end(spawn_spec);
     EXPECT_TRUE(finished);
     if (!finished) return "";
     EXPECT_EQ(finished->status.code, 0) << finished->err;

@@ -20,16 +20,16 @@ class QvDevScript : public ::testing::Test {
   std::string run(const std::string& input, int expected_status = 0) {
     const fs::path in = tmp_ / "input.txt";
     testing_support::write_file(in, input);
-    process::SpawnSpec spec;
-    spec.program = "/bin/sh";
-    spec.args = {"-c", "exec \"$0\" script < \"$1\"", std::string(QV_BIN_DIR) + "/qv-dev",
-                 in.string()};
-    spec.env = {{"QUORVAN_DATA_DIR", data_.string()},
-                {"HOME", tmp_.path().string()},
-                {"LANG", "C"},
-                {"LC_ALL", ""},
-                {"LANGUAGE", ""}};
-    auto finished = process::run_to_end(spec);
+    process::SpawnSpec spawn_spec;
+    spawn_spec.program = "/bin/sh";
+    spawn_spec.args = {"-c", "exec \"$0\" script < \"$1\"", std::string(QV_BIN_DIR) + "/qv-dev",
+                       in.string()};
+    spawn_spec.env = {{"QUORVAN_DATA_DIR", data_.string()},
+                      {"HOME", tmp_.path().string()},
+                      {"LANG", "C"},
+                      {"LC_ALL", ""},
+                      {"LANGUAGE", ""}};
+    auto finished = process::run_to_end(spawn_spec);
     EXPECT_TRUE(finished);
     if (!finished) return "";
     EXPECT_EQ(finished->status.code, expected_status) << finished->err;
@@ -71,12 +71,12 @@ TEST_F(QvDevScript, RunsCommandsAfterStartUpAndEndsWithExit) {
 // Subcommands that start the backend themselves must not start it a second time: that would rotate
 // the launcher log just opened.
 TEST_F(QvDevScript, EverySubcommandStartsUpOnce) {
-  process::SpawnSpec spec;
-  spec.program = std::string(QV_BIN_DIR) + "/qv-dev";
-  spec.args = {"download", "http://127.0.0.1:1/none", (tmp_ / "dl.bin").string(), "5",
-               std::string(64, '0')};
-  spec.env = {{"QUORVAN_DATA_DIR", data_.string()}, {"HOME", tmp_.path().string()}};
-  auto finished = process::run_to_end(spec);
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = std::string(QV_BIN_DIR) + "/qv-dev";
+  spawn_spec.args = {"download", "http://127.0.0.1:1/none", (tmp_ / "dl.bin").string(), "5",
+                     std::string(64, '0')};
+  spawn_spec.env = {{"QUORVAN_DATA_DIR", data_.string()}, {"HOME", tmp_.path().string()}};
+  auto finished = process::run_to_end(spawn_spec);
   ASSERT_TRUE(finished);
   EXPECT_EQ(finished->status.code, 1) << finished->err;
   const std::string log = testing_support::read_file(data_ / "logs" / "launcher.log");

@@ -31,15 +31,15 @@ TEST_F(ExitScript, ARoomHostedAtTheEndOfTheScriptIsStoppedOnExit) {
       testing_support::place_standin(bin / "engine" / "compat" / "quorvan-room");
   testing_support::write_file(dir_ / "input.txt", "host_room {}\nwait-answers\n");
 
-  process::SpawnSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {"-c", "exec \"$0\" script < \"$1\"", (bin / "qv-dev").string(),
-               (dir_ / "input.txt").string()};
-  spec.env = {{"QUORVAN_DATA_DIR", (dir_ / "data").string()},
-              {"HOME", dir_.path().string()},
-              {"LANG", "C"}};
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = "/bin/sh";
+  spawn_spec.args = {"-c", "exec \"$0\" script < \"$1\"", (bin / "qv-dev").string(),
+                     (dir_ / "input.txt").string()};
+  spawn_spec.env = {{"QUORVAN_DATA_DIR", (dir_ / "data").string()},
+                    {"HOME", dir_.path().string()},
+                    {"LANG", "C"}};
   ASSERT_TRUE(lab_->in_lan());
-  auto finished = process::run_to_end(spec);
+  auto finished = process::run_to_end(spawn_spec);
   ASSERT_TRUE(finished) << finished.error().text();
   EXPECT_EQ(finished->status.code, 0) << finished->err;
   EXPECT_EQ(

@@ -62,13 +62,13 @@ void invoke(lib::AppHandle& app, std::string_view command, std::string_view args
     }).detach();
   } else if (command == "starts_work") {
     // Through the launcher's dispatcher: a task command whose work emits its event at once.
-    static const lib::CommandSpec spec{
+    static const lib::CommandSpec command_spec{
         "starts_work", lib::RunsOn::Task, {}, [](const lib::Request& request) -> lib::Answer {
           lib::AppHandle& handle = request.app;
           lib::runtime().spawn([&handle] { handle.emit("test://work", "null"); });
           return "null";
         }};
-    lib::dispatch(spec, app, json::Value::object({}), lib::Responder(std::move(answer)));
+    lib::dispatch(command_spec, app, json::Value::object({}), lib::Responder(std::move(answer)));
   } else if (command == "report") {
     record("report " + std::string(args));
     answer({true, "null"});

@@ -40,15 +40,15 @@ class EngineTest : public ::testing::Test {
 
   process::Child start(const fs::path& program, std::vector<std::string> args = {"base.nsp"},
                        std::vector<std::pair<std::string, std::string>> env = {}) {
-    process::SpawnSpec spec;
-    spec.program = program;
-    spec.cwd = program.parent_path();
-    spec.args = std::move(args);
-    spec.env = std::move(env);
-    spec.stdin_mode = process::Stdin::Null;
-    spec.stdout_mode = process::Output::Pipe;
-    spec.stderr_mode = process::Output::Pipe;
-    auto child = process::spawn(spec);
+    process::SpawnSpec spawn_spec;
+    spawn_spec.program = program;
+    spawn_spec.cwd = program.parent_path();
+    spawn_spec.args = std::move(args);
+    spawn_spec.env = std::move(env);
+    spawn_spec.stdin_mode = process::Stdin::Null;
+    spawn_spec.stdout_mode = process::Output::Pipe;
+    spawn_spec.stderr_mode = process::Output::Pipe;
+    auto child = process::spawn(spawn_spec);
     EXPECT_TRUE(child) << child.error().text();
     return std::move(*child);
   }

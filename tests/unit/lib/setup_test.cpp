@@ -98,12 +98,12 @@ TEST_F(Setup, DecidesTheLanguageFromTheSettingAndTheLocale) {
 
 // A hosted room whose server is a real child process (sleep), with no port mapping.
 online::HostedRoom sleeping_room(std::string address, std::uint16_t port) {
-  process::SpawnSpec spec;
-  spec.program = "/bin/sleep";
-  spec.args = {"60"};
-  spec.stdout_mode = process::Output::Null;
-  spec.stderr_mode = process::Output::Null;
-  auto child = process::spawn(spec);
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = "/bin/sleep";
+  spawn_spec.args = {"60"};
+  spawn_spec.stdout_mode = process::Output::Null;
+  spawn_spec.stderr_mode = process::Output::Null;
+  auto child = process::spawn(spawn_spec);
   EXPECT_TRUE(child) << child.error().text();
   return online::HostedRoom{std::move(*child), std::move(address), std::nullopt, port};
 }

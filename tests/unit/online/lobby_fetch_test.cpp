@@ -34,8 +34,8 @@ class LobbyFetch : public ::testing::Test {
   }
   void TearDown() override { i18n::ITALIAN.store(false); }
 
-  void serve(const std::string& name, const std::string& spec) {
-    write_file(dir_ / (name + ".json"), spec);
+  void serve(const std::string& name, const std::string& spawn_spec) {
+    write_file(dir_ / (name + ".json"), spawn_spec);
   }
 
   online::LobbyClientOptions options(std::chrono::milliseconds timeout = 8s) {

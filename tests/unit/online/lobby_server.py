@@ -28,16 +28,16 @@ class Handler(BaseHTTPRequestHandler):
         case = self.path.strip("/").split("/")[0]
         try:
             with open(os.path.join(folder, case + ".json")) as f:
-                spec = json.load(f)
+                reply = json.load(f)
         except OSError:
-            spec = {"status": 404, "type": "text/html", "body": "<html>no case</html>"}
-        time.sleep(spec.get("head_delay", 0))
-        body = spec.get("body", "").encode()
-        self.send_response(spec.get("status", 200))
-        self.send_header("Content-Type", spec.get("type", "application/json"))
+            reply = {"status": 404, "type": "text/html", "body": "<html>no case</html>"}
+        time.sleep(reply.get("head_delay", 0))
+        body = reply.get("body", "").encode()
+        self.send_response(reply.get("status", 200))
+        self.send_header("Content-Type", reply.get("type", "application/json"))
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        delay = spec.get("body_delay", 0)
+        delay = reply.get("body_delay", 0)
         if delay:
             self.wfile.write(body[: len(body) // 2])
             self.wfile.flush()

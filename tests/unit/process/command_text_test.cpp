@@ -23,15 +23,15 @@ TEST(CommandText, QuotesEscapeWhatCouldBreakOrForgeALine) {
 }
 
 TEST(CommandText, RendersFolderSortedEnvironmentProgramAndArguments) {
-  process::SpawnSpec spec;
-  spec.program = "/opt/q/engine/quorvan-engine";
-  spec.cwd = "/opt/q/engine";
-  spec.env = {{"QUORVAN_USER_DIR", "/d/user"},
-              {"QUORVAN_CONTENT_DIRS", "/d/content"},
-              {"QUORVAN_LANGUAGE", "en"},
-              {"QUORVAN_TELEMETRY", "1"}};
-  spec.args = {"-f", "/games/base game.nsp"};
-  EXPECT_EQ(process::command_text(spec),
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = "/opt/q/engine/quorvan-engine";
+  spawn_spec.cwd = "/opt/q/engine";
+  spawn_spec.env = {{"QUORVAN_USER_DIR", "/d/user"},
+                    {"QUORVAN_CONTENT_DIRS", "/d/content"},
+                    {"QUORVAN_LANGUAGE", "en"},
+                    {"QUORVAN_TELEMETRY", "1"}};
+  spawn_spec.args = {"-f", "/games/base game.nsp"};
+  EXPECT_EQ(process::command_text(spawn_spec),
             R"(cd "/opt/q/engine" && QUORVAN_CONTENT_DIRS="/d/content" QUORVAN_LANGUAGE="en" )"
             R"(QUORVAN_TELEMETRY="1" QUORVAN_USER_DIR="/d/user" "/opt/q/engine/quorvan-engine" )"
             R"("-f" "/games/base game.nsp")");
@@ -47,17 +47,17 @@ TEST(CommandText, RendersFolderSortedEnvironmentProgramAndArguments) {
 TEST(CommandText, MaskedCopyKeepsEveryFormOfTheSecretOutOfTheText) {
   const std::string password = "p\"a\\s\ns\x01";
   const std::string join = "Racer:" + password + "@10.0.0.2:24872";
-  process::SpawnSpec spec;
-  spec.program = "/e/quorvan-engine";
-  spec.args = {"-m", join, "/g/base.nsp"};
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = "/e/quorvan-engine";
+  spawn_spec.args = {"-m", join, "/g/base.nsp"};
 
   const std::string text =
-      process::command_text(process::masked_copy(spec, join, "Racer:***@10.0.0.2:24872"));
+      process::command_text(process::masked_copy(spawn_spec, join, "Racer:***@10.0.0.2:24872"));
   EXPECT_EQ(text, R"("/e/quorvan-engine" "-m" "Racer:***@10.0.0.2:24872" "/g/base.nsp")");
-  EXPECT_EQ(spec.args[1], join) << "the child still gets the real argument";
+  EXPECT_EQ(spawn_spec.args[1], join) << "the child still gets the real argument";
 
   // Nothing is masked without a secret.
-  EXPECT_EQ(process::masked_copy(spec, "", "***").args, spec.args);
+  EXPECT_EQ(process::masked_copy(spawn_spec, "", "***").args, spawn_spec.args);
 }
 
 }  // namespace

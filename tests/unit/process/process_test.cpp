@@ -31,10 +31,10 @@ class ProcessTest : public ::testing::Test {
   }
 
   process::SpawnSpec spec_for(const fs::path& program) {
-    process::SpawnSpec spec;
-    spec.program = program;
-    spec.args = {"base.nsp"};
-    return spec;
+    process::SpawnSpec spawn_spec;
+    spawn_spec.program = program;
+    spawn_spec.args = {"base.nsp"};
+    return spawn_spec;
   }
 
   json::Value only_record(const fs::path& program) {
@@ -66,16 +66,16 @@ bool pid_exists(pid_t pid) {
 TEST_F(ProcessTest, ChildGetsArgvFolderEnvironmentAndStreamsAsSpecified) {
   fs::path program = engine("out hello\nerr to nowhere\n");
   fs::create_directories(tmp_ / "work");
-  process::SpawnSpec spec = spec_for(program);
-  spec.args = {"-m", "a \"quoted\" arg; $(not run)", "base.nsp"};
-  spec.cwd = tmp_ / "work";
-  spec.env = {{"QV_PROCESS_REPLACED", "first"},
-              {"QV_PROCESS_ADDED", "added"},
-              {"QV_PROCESS_REPLACED", "mine"}};
-  spec.stdout_mode = process::Output::Pipe;
-  spec.stderr_mode = process::Output::Null;
+  process::SpawnSpec spawn_spec = spec_for(program);
+  spawn_spec.args = {"-m", "a \"quoted\" arg; $(not run)", "base.nsp"};
+  spawn_spec.cwd = tmp_ / "work";
+  spawn_spec.env = {{"QV_PROCESS_REPLACED", "first"},
+                    {"QV_PROCESS_ADDED", "added"},
+                    {"QV_PROCESS_REPLACED", "mine"}};
+  spawn_spec.stdout_mode = process::Output::Pipe;
+  spawn_spec.stderr_mode = process::Output::Null;
 
-  auto child = process::spawn(spec);
+  auto child = process::spawn(spawn_spec);
   ASSERT_TRUE(child) << child.error().text();
   EXPECT_FALSE(child->take_stderr().valid());
   EXPECT_EQ(read_all(child->take_stdout()), "hello\n");
@@ -164,10 +164,10 @@ TEST_F(ProcessTest, StartFailuresAreValues) {
       {"missing working folder", standin, tmp_ / "no-such-folder", ENOENT},
   };
   for (const Case& c : cases) {
-    process::SpawnSpec spec = spec_for(c.program);
-    spec.cwd = c.cwd;
-    spec.stdout_mode = process::Output::Pipe;
-    auto child = process::spawn(spec);
+    process::SpawnSpec spawn_spec = spec_for(c.program);
+    spawn_spec.cwd = c.cwd;
+    spawn_spec.stdout_mode = process::Output::Pipe;
+    auto child = process::spawn(spawn_spec);
     ASSERT_FALSE(child) << c.what;
     EXPECT_EQ(child.error().errnum, c.errnum) << c.what;
   }
@@ -245,9 +245,9 @@ TEST_F(ProcessTest, DroppedChildIsKilledAndReapedUnlessAskedNotTo) {
 
   pid_t kept_pid = -1;
   {
-    process::SpawnSpec spec = spec_for(engine("sleep 30000\n"));
-    spec.kill_on_drop = false;
-    auto child = process::spawn(spec);
+    process::SpawnSpec spawn_spec = spec_for(engine("sleep 30000\n"));
+    spawn_spec.kill_on_drop = false;
+    auto child = process::spawn(spawn_spec);
     ASSERT_TRUE(child);
     kept_pid = child->pid();
   }
@@ -262,10 +262,10 @@ TEST_F(ProcessTest, DroppedChildIsKilledAndReapedUnlessAskedNotTo) {
 // whole process group is killed.
 TEST_F(ProcessTest, OwnProcessGroupIsKilledWhole) {
   fs::path program = engine("grandchild 30000 late\nsleep 30000\n");
-  process::SpawnSpec spec = spec_for(program);
-  spec.own_process_group = true;
-  spec.stdout_mode = process::Output::Pipe;
-  auto child = process::spawn(spec);
+  process::SpawnSpec spawn_spec = spec_for(program);
+  spawn_spec.own_process_group = true;
+  spawn_spec.stdout_mode = process::Output::Pipe;
+  auto child = process::spawn(spawn_spec);
   ASSERT_TRUE(child);
   // The record is written before the script runs, so once it exists the grandchild may follow.
   while (standin_records(program).empty())
@@ -292,8 +292,8 @@ TEST_F(ProcessTest, RunToEndDrainsBothStreamsWithoutStalling) {
   for (int i = 0; i < 2000; ++i)
     script += "err error line " + std::to_string(i) + "\n";
   script += "exit 3\n";
-  process::SpawnSpec spec = spec_for(engine(script));
-  auto finished = process::run_to_end(spec);
+  process::SpawnSpec spawn_spec = spec_for(engine(script));
+  auto finished = process::run_to_end(spawn_spec);
   ASSERT_TRUE(finished);
   EXPECT_EQ(finished->status.code, 3);
   EXPECT_GT(finished->out.size(), 1'000'000u);
