@@ -1,7 +1,7 @@
 #pragma once
 
 // An application handle for tests of code that emits events from worker threads: it records every
-// event in order and lets a test wait for one.
+// event in order and lets a test wait for one. Any thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -55,16 +55,23 @@ class RecordingApp final : public lib::AppHandle {
     return out;
   }
 
-  // Waits until `count` events named `name` have arrived; false after the timeout.
-  bool wait_for(std::string_view name, std::size_t count = 1,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  // Waits until the `nth` event named `name` (counting from 1) has arrived; answers it, or
+  // nothing after the timeout.
+  std::optional<Event> wait_for(std::string_view name, std::size_t nth = 1,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] {
+    std::optional<Event> found;
+    changed_.wait_for(lock, timeout, [&] {
       std::size_t seen = 0;
-      for (const auto& e : events_)
-        seen += e.name == name;
-      return seen >= count;
+      for (const auto& e : events_) {
+        if (e.name == name && ++seen == nth) {
+          found = e;
+          return true;
+        }
+      }
+      return false;
     });
+    return found;
   }
 
  private:
