@@ -1,4 +1,5 @@
 // Debian's Chromium, headless, driven by playwright-core; no browser download, no network.
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -48,4 +49,17 @@ export async function newPage(env, { initScript } = {}) {
   });
   if (initScript) await page.addInitScript(initScript.fn, initScript.arg);
   return { page, violations, close: () => context.close() };
+}
+
+// Opens `query` on the test server in a new page, runs `body` with it, then checks that the
+// content security policy reported nothing, and closes the page.
+export async function withPage(env, query, body, options) {
+  const tab = await newPage(env, options);
+  try {
+    await tab.page.goto(`${env.server.url}/${query}`);
+    await body(tab.page);
+    assert.deepEqual(tab.violations, []);
+  } finally {
+    await tab.close();
+  }
 }

@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
-import { newPage, openBrowser } from './browser.mjs';
+import { openBrowser, withPage as browserWithPage } from './browser.mjs';
 import { openWithShell, storedSettings } from './fake-shell.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -29,16 +29,7 @@ before(async () => {
 });
 after(async () => env?.close());
 
-async function withPage(query, body, options) {
-  const tab = await newPage(env, options);
-  try {
-    await tab.page.goto(`${env.server.url}/${query}`);
-    await body(tab.page);
-    assert.deepEqual(tab.violations, []);
-  } finally {
-    await tab.close();
-  }
-}
+const withPage = (query, body, options) => browserWithPage(env, query, body, options);
 
 // A page on a fake shell whose stored settings are the defaults, set up, with the given changes
 // ("image.upscaler": "dlss"); commands answer from `answers` ({ error } refuses), `hold` waits.

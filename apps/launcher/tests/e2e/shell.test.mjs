@@ -5,7 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
-import { newPage, openBrowser } from './browser.mjs';
+import { openBrowser, withPage as browserWithPage } from './browser.mjs';
 
 const shots = resolve(dirname(fileURLToPath(import.meta.url)), '../../../../build/shots');
 
@@ -16,16 +16,7 @@ before(async () => {
 });
 after(async () => env?.close());
 
-async function withPage(query, body, options) {
-  const tab = await newPage(env, options);
-  try {
-    await tab.page.goto(`${env.server.url}/${query}`);
-    await body(tab.page);
-    assert.deepEqual(tab.violations, []);
-  } finally {
-    await tab.close();
-  }
-}
+const withPage = (query, body, options) => browserWithPage(env, query, body, options);
 
 const activeSection = (page) => page.locator('.tower .row.active .label').textContent();
 const focused = (page) =>
