@@ -5,5 +5,6 @@ cd "$(dirname "$0")/.."
 preset=${1:-release}
 bash scripts/install-deps.sh
 bash scripts/page-deps.sh
+source scripts/node-env.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

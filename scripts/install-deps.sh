@@ -29,6 +29,14 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# Debian ships npm as a package of its own; a Node from elsewhere may bring its own npm, and then
+# Debian's is neither needed nor installable beside it.
+if ! command -v npm > /dev/null; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends npm
+fi
+
 # Tests check that error texts stay English under an Italian locale, whose system messages
 # (libc-l10n) would otherwise leak into them.
 if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then

@@ -11,6 +11,7 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh
 bash scripts/page-deps.sh
+source scripts/node-env.sh
 
 echo "== page tests (Vitest, then Chromium against the built page)"
 (
