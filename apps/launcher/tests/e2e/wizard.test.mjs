@@ -20,6 +20,18 @@ const text = (page, selector) => page.locator(selector).first().textContent();
 const title = (page) => text(page, '.wizard .panel h1');
 const mainButton = (page) => page.locator('.actions .main');
 
+// Leaves the Welcome step. Next is disabled while the automatic inspection reads a folder, which
+// may start between the click's check that the button is enabled and the click itself: a click
+// that lands on the disabled button is given again.
+async function leaveWelcome(page) {
+  const welcome = await title(page);
+  for (let tries = 0; tries < 20 && (await title(page)) === welcome; ++tries) {
+    await mainButton(page).click();
+    await page.waitForFunction((before) => document.querySelector('.wizard .panel h1')?.textContent?.trim() !== before,
+      welcome, { timeout: 500 }).catch(() => {});
+  }
+}
+
 describe('setup wizard with the sample backend', () => {
   it('goes from Welcome to the Play page: inspection, engine cards, preparation, finish', async () => {
     const { page, violations, close } = await newPage(env);
@@ -29,7 +41,7 @@ describe('setup wizard with the sample backend', () => {
       assert.equal(await title(page), "Let's prepare your copy");
       assert.equal(await page.locator('.rail li').count(), 5);
       assert.equal(await text(page, '.language [role=radio][aria-checked=true]'), 'Automatic (English)');
-      await mainButton(page).click();
+      await leaveWelcome(page);
 
       // Your game: the automatic inspection of the sample folder.
       assert.equal(await title(page), 'Your game');
@@ -128,7 +140,7 @@ describe('setup wizard with the sample backend', () => {
       await page.locator('.language [role=radio]', { hasText: 'Italiano' }).click();
       assert.equal(await title(page), 'Prepariamo la tua copia');
       assert.equal(await text(page, '.rail li:nth-child(2) .name'), 'Il tuo gioco');
-      await mainButton(page).click();
+      await leaveWelcome(page);
       await page.locator('.package .size').first().waitFor();
       assert.equal(await text(page, '.package .size'), '4,57 GB');
     } finally {
