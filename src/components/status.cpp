@@ -28,14 +28,6 @@ std::optional<std::string> path_text(const std::optional<std::filesystem::path>&
   return nx::lossy_utf8(path->native());
 }
 
-void optional_text(json::Writer& w, const std::optional<std::string>& text) {
-  if (text) {
-    w.string(*text);
-  } else {
-    w.null();
-  }
-}
-
 }  // namespace
 
 ComponentsStatus status(const paths::DataLayout& layout) {
@@ -70,7 +62,7 @@ std::string to_json(const ComponentsStatus& s) {
   w.key("nativeVersion");
   w.string(s.native_version);
   w.key("nativeEngine");
-  optional_text(w, s.native_engine);
+  w.string_or_null(s.native_engine);
   w.key("nativeDownloadMb");
   w.number(s.native_download_mb);
   w.key("nativeDownloadable");
@@ -88,7 +80,7 @@ std::string to_json(const ComponentsStatus& s) {
   w.key("onlineVersion");
   w.string(s.online_version);
   w.key("onlineEngine");
-  optional_text(w, s.online_engine);
+  w.string_or_null(s.online_engine);
   w.key("onlineDownloadMb");
   w.number(s.online_download_mb);
   w.key("corvalisSignedIn");

@@ -13,17 +13,9 @@ std::string exit_payload(std::optional<int> code, const std::optional<std::strin
   json::Writer w(json::Style::Compact);
   w.begin_object();
   w.key("code");
-  if (code) {
-    w.number(*code);
-  } else {
-    w.null();
-  }
+  w.number_or_null(code);
   w.key("message");
-  if (message) {
-    w.string(*message);
-  } else {
-    w.null();
-  }
+  w.string_or_null(message);
   w.end_object();
   return w.take();
 }

@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,6 +43,22 @@ class Writer {
   // Writes a number lexeme as it stands; it must be a valid JSON number.
   void raw_number(std::string_view lexeme);
   void string(std::string_view text);
+  // An optional text or integer: its value, or null when there is none.
+  void string_or_null(const std::optional<std::string>& text) {
+    if (text) {
+      string(*text);
+    } else {
+      null();
+    }
+  }
+  template <std::integral I>
+  void number_or_null(const std::optional<I>& n) {
+    if (n) {
+      number(*n);
+    } else {
+      null();
+    }
+  }
 
   // The text written so far.
   const std::string& text() const { return out_; }

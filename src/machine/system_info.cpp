@@ -129,17 +129,9 @@ std::string to_json(const SystemInfo& info) {
     w.key("vendor");
     w.string(gpu.vendor);
     w.key("vramMb");
-    if (gpu.vramMb) {
-      w.number(*gpu.vramMb);
-    } else {
-      w.null();
-    }
+    w.number_or_null(gpu.vramMb);
     w.key("driver");
-    if (gpu.driver) {
-      w.string(*gpu.driver);
-    } else {
-      w.null();
-    }
+    w.string_or_null(gpu.driver);
     w.end_object();
   }
   w.end_array();
@@ -157,11 +149,7 @@ std::string to_json(const SystemInfo& info) {
   }
   w.end_array();
   w.key("losslessDll");
-  if (info.losslessDll) {
-    w.string(*info.losslessDll);
-  } else {
-    w.null();
-  }
+  w.string_or_null(info.losslessDll);
   w.key("nativeEngine");
   w.boolean(info.nativeEngine);
   w.key("compatEngine");

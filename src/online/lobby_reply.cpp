@@ -125,11 +125,7 @@ std::string rooms_json(const std::vector<LobbyRoom>& rooms) {
     w.key("game");
     w.string(r.game);
     w.key("gameVersion");
-    if (r.game_version) {
-      w.string(*r.game_version);
-    } else {
-      w.null();
-    }
+    w.string_or_null(r.game_version);
     w.end_object();
   }
   w.end_array();

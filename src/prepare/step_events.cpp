@@ -32,11 +32,7 @@ void emit_step(lib::AppHandle& app, std::string_view id, std::string_view label,
   w.key("state");
   w.string(state);
   w.key("detail");
-  if (detail) {
-    w.string(*detail);
-  } else {
-    w.null();
-  }
+  w.string_or_null(detail);
   w.key("progress");
   if (progress && std::isfinite(*progress)) {
     w.raw_number(number_text(*progress));
