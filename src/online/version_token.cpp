@@ -1,30 +1,15 @@
 #include "online/version_token.hpp"
 
 #include <cstddef>
+#include <nx/text.hpp>
 
 namespace online {
 
 namespace {
 
+// Brackets and Unicode white space separate the pieces of a version text.
 bool is_separator(char32_t c) {
-  switch (c) {
-    case U'(':
-    case U')':
-    case U'[':
-    case U']':
-    case U' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return (c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A);
-  }
+  return c == U'(' || c == U')' || c == U'[' || c == U']' || nx::text::is_white_space(c);
 }
 
 // The code point starting at `text[i]` and its length in bytes. Text from the JSON reader is

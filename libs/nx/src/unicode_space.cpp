@@ -2,10 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nx/text.hpp>
 
 namespace nx::text {
-
-namespace {
 
 bool is_white_space(char32_t c) {
   switch (c) {
@@ -28,6 +27,8 @@ bool is_white_space(char32_t c) {
       return c >= 0x2000 && c <= 0x200A;
   }
 }
+
+namespace {
 
 // The length in bytes of the white-space character that starts at `at`, or 0 when none does.
 // Every White_Space character takes one to three bytes in UTF-8.

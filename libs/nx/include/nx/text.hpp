@@ -9,4 +9,7 @@ namespace nx::text {
 // UTF-8 count as ordinary characters, so they are never trimmed. Any thread.
 std::string_view trim_unicode_space(std::string_view text);
 
+// Whether `c` is one of those White_Space characters. Any thread.
+bool is_white_space(char32_t c);
+
 }  // namespace nx::text
