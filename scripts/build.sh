@@ -6,5 +6,7 @@ preset=${1:-release}
 bash scripts/install-deps.sh
 bash scripts/page-deps.sh
 source scripts/node-env.sh
-cmake --preset "$preset" >/dev/null
+# An empty page folder: the build makes the page from apps/launcher, whatever the test command
+# left in the cache.
+cmake --preset "$preset" -DQV_BUILT_PAGE_DIR= >/dev/null
 cmake --build --preset "$preset"

@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libzstd-dev libzip-dev
   libpugixml-dev libminiupnpc-dev libbrotli-dev brotli libfmt-dev woff2
   libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
   python3 python3-cryptography python3-zstandard zstd openssl
   xvfb xauth xdotool imagemagick
   nodejs chromium

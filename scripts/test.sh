@@ -1,48 +1,125 @@
 #!/usr/bin/env bash
-# Builds and runs every test:
-#   1. the page's own tests: its logic under Vitest, then the built page in headless Chromium;
-#   2. the container library's fuzz targets, each for a short smoke run;
-#   3. the real window under Xvfb, against the release build (WebKit and LeakSanitizer do not mix);
-#   4. every unit and integration test under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   5. the same tests under ThreadSanitizer (not the window: WebKit is opaque to it).
-set -euo pipefail
+# Builds and runs every test, in stages:
+#   page     the page's own tests: svelte-check, Vitest, then the built page in headless Chromium;
+#   format   the C++ against .clang-format;
+#   fuzz     the container library's fuzz targets, each for a short smoke run;
+#   window   the real window under Xvfb, against the release build (WebKit and LeakSanitizer do
+#            not mix); the release build compiles only what those tests run, plus the benchmarks;
+#   asan     every unit and integration test under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   tsan     the same tests under ThreadSanitizer (not the window: WebKit is opaque to it).
+# Every stage runs even when an earlier one failed; the end lists each stage's time and result,
+# and the script exits non-zero when any stage failed.
+#
+#   bash scripts/test.sh               every stage
+#   bash scripts/test.sh asan window   only the stages named, in the order above
+#
+# The page is built once into build/page and every C++ build embeds it from there, so npm runs
+# once per run and never concurrently.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+all_stages=(page format fuzz window asan tsan)
+page_dir=$PWD/build/page
 
-bash scripts/install-deps.sh
-bash scripts/page-deps.sh
-source scripts/node-env.sh
+# Each configure names the page folder and makes warnings errors; benchmarks are built (and so
+# kept compiling) by the release build alone.
+configure() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" -DQV_BUILT_PAGE_DIR="$page_dir" -DQV_WERROR=ON "$@" >/dev/null
+}
 
-echo "== page tests (Vitest, then Chromium against the built page)"
-(
+stage_page() {
   cd apps/launcher
   npm run --silent check
   npm test --silent
-  npm run --silent build -- --outDir ../../build/page-e2e --emptyOutDir --logLevel warn
-  QV_PAGE_DIST=../../build/page-e2e npm run --silent test:e2e
-)
+  QV_PAGE_DIST="$page_dir" npm run --silent test:e2e
+}
 
-echo "== fuzz smoke run"
-bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
+stage_format() {
+  local unformatted
+  unformatted=$(git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc' |
+    xargs -0 -P "$jobs" -n 16 clang-format --dry-run 2>&1 | grep -oE '^[^: ]+\.(cpp|hpp|h|cc):' | sort -u)
+  if [[ -n $unformatted ]]; then
+    echo "Not formatted as .clang-format says (clang-format -i on each):"
+    echo "$unformatted" | tr -d ':' | sed 's/^/  /'
+    return 1
+  fi
+}
 
-echo "== window tests (release build, Xvfb)"
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
-ctest --preset release -L window
+stage_fuzz() {
+  bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
+}
 
-echo "== unit and integration tests (asan)"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -LE window -j "$jobs"
+stage_window() {
+  configure release
+  cmake --build --preset release -j "$jobs" --target \
+    quorvan-launcher window_test_app qv-standin bench_convert bench_engine_output
+  ctest --preset release -L window
+}
 
-echo "== unit and integration tests (tsan)"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-# g++ 12's ThreadSanitizer aborts with "unexpected memory mapping" when the kernel randomises
-# mappings with more bits than it knows (vm.mmap_rnd_bits above 28); the tests run with address
-# randomisation turned off for them alone, which changes nothing on the machine.
-ctest_tsan=(ctest --preset tsan -LE window -j "$jobs")
-if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ]; then
-  ctest_tsan=(setarch "$(uname -m)" -R "${ctest_tsan[@]}")
+stage_asan() {
+  configure asan -DQV_BENCH=OFF
+  cmake --build --preset asan -j "$jobs"
+  ctest --preset asan -LE window -j "$jobs"
+}
+
+stage_tsan() {
+  configure tsan -DQV_BENCH=OFF
+  cmake --build --preset tsan -j "$jobs"
+  bash scripts/tsan-ctest.sh --preset tsan -LE window -j "$jobs"
+}
+
+selected=("$@")
+((${#selected[@]})) || selected=("${all_stages[@]}")
+for s in "${selected[@]}"; do
+  if [[ ! " ${all_stages[*]} " == *" $s "* ]]; then
+    echo "unknown stage '$s'; stages: ${all_stages[*]}" >&2
+    exit 2
+  fi
+done
+
+# What every stage needs: the Debian packages, the page's tools and the built page. Without them
+# no stage can run, so a failure here ends the run.
+start=$SECONDS
+echo "== set-up (packages, npm ci, page build)"
+if ! {
+  bash scripts/install-deps.sh &&
+    bash scripts/page-deps.sh &&
+    source scripts/node-env.sh &&
+    (cd apps/launcher &&
+      npm run --silent build -- --outDir "$page_dir" --emptyOutDir --logLevel warn)
+}; then
+  echo "!! set-up failed: no stage can run" >&2
+  exit 1
 fi
-"${ctest_tsan[@]}"
+setup_seconds=$((SECONDS - start))
+
+results=()
+failed=()
+for s in "${all_stages[@]}"; do
+  [[ " ${selected[*]} " == *" $s "* ]] || continue
+  echo "== $s"
+  start=$SECONDS
+  # A subshell per stage: its own `set -e` and working folder, and a failure ends only it.
+  (set -euo pipefail && "stage_$s")
+  rc=$?
+  took=$((SECONDS - start))
+  if ((rc == 0)); then
+    results+=("$(printf '  %-8s %4d s  passed' "$s" "$took")")
+  else
+    results+=("$(printf '  %-8s %4d s  FAILED (exit %d)' "$s" "$took" "$rc")")
+    failed+=("$s")
+  fi
+done
+
+echo
+echo "== stages"
+printf '  %-8s %4d s  passed\n' set-up "$setup_seconds"
+printf '%s\n' "${results[@]}"
+echo "  total    $((SECONDS)) s"
+if ((${#failed[@]})); then
+  echo "!! failed: ${failed[*]}"
+  exit 1
+fi
+echo "all stages passed"

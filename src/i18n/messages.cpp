@@ -109,9 +109,8 @@ const std::array<Message, MESSAGE_COUNT> MESSAGES = {{
             "Traduzione del codice ARM64 in C e compilazione"},
     Message{"UDP port {port} opened on the router (UPnP)",
             "Porta {port} UDP aperta sul router (UPnP)"},
-    Message{
-        "UPnP is off: friends outside your home network need the port opened by hand",
-        "UPnP disattivato: gli amici fuori casa devono aprire la porta a mano"},
+    Message{"UPnP is off: friends outside your home network need the port opened by hand",
+            "UPnP disattivato: gli amici fuori casa devono aprire la porta a mano"},
     Message{"Unknown component: {name}", "Componente sconosciuto: {name}"},
     Message{"Unpacking", "Estrazione"},
     Message{"Update to NSP", "Aggiornamento in NSP"},

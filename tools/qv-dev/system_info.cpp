@@ -1,11 +1,12 @@
 // qv-dev system-info: prints the machine facts of `system_info` as compact JSON, optionally with
 // the graphics devices read from another sysfs tree.
+#include "machine/system_info.hpp"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "lib/lib.hpp"
-#include "machine/system_info.hpp"
 #include "paths/resolve.hpp"
 #include "subcommand.hpp"
 

@@ -43,7 +43,8 @@ void build(const std::string& rest) {
   fs::create_directories(module, ec);
   std::ofstream(module / "librecompiled_image.so", std::ios::binary | std::ios::trunc) << "ELF";
   std::ofstream(module / "module.json", std::ios::binary | std::ios::trunc)
-      << "{\"engineVersion\":" << json_text(version) << ",\"update\":" << json_text(update) << "}\n";
+      << "{\"engineVersion\":" << json_text(version) << ",\"update\":" << json_text(update)
+      << "}\n";
 }
 
 }  // namespace

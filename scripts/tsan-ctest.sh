@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs ctest with the arguments given, for a ThreadSanitizer build.
+# g++ 12's ThreadSanitizer aborts with "unexpected memory mapping" when the kernel randomises
+# mappings with more bits than it knows (vm.mmap_rnd_bits above 28); the tests then run with
+# address randomisation turned off for them alone, which changes nothing on the machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ]; then
+  exec setarch "$(uname -m)" -R ctest "$@"
+fi
+exec ctest "$@"
