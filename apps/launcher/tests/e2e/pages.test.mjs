@@ -405,6 +405,31 @@ describe('Online page with the backend answers', () => {
       },
     );
   });
+  it('sends a change still waiting to be saved before it opens the online client', async () => {
+    await withShell(
+      {
+        answers: {
+          list_rooms: [],
+          room_status: { hosting: false, address: null, port: null },
+          components_status: { onlineEngine: '/o', onlineVersion: '1.2', corvalisSignedIn: true },
+        },
+      },
+      async (page) => {
+        await page.locator('.tower .row', { hasText: 'Online' }).click();
+        await page.getByRole('button', { name: 'Change account' }).waitFor();
+        // Typed just now: the autosave has not run yet when the button is pressed.
+        await page.getByLabel('Room name').fill('Sunday Cup');
+        await page.getByRole('button', { name: 'Change account' }).click();
+        await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'open_online_client'));
+        const order = await commandOrder(page);
+        const openAt = order.indexOf('open_online_client');
+        assert.equal(order[openAt - 1], 'save_settings');
+        const saves = await calls(page, 'save_settings');
+        assert.equal(saves[order.slice(0, openAt).filter((c) => c === 'save_settings').length - 1].settings.online.roomName,
+          'Sunday Cup');
+      },
+    );
+  });
 });
 
 describe('System page with the backend answers', () => {
