@@ -167,6 +167,40 @@ describe('setup wizard with the sample backend', () => {
     }
   });
 
+  it('tells the focused engine card from the chosen one at a glance', async () => {
+    const { page, violations, close } = await newPage(env, { viewport: { width: 1024, height: 640 } });
+    try {
+      await page.goto(`${env.server.url}/?page=setup&step=3`);
+      const card = (engine) => page.locator(`.engine-card[data-engine=${engine}]`);
+      await card('native').waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      // The keyboard chooses Native while the focus stays on the Emulator card.
+      await card('compat').focus();
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await card('native').getAttribute('aria-checked'), 'true');
+      assert.equal(await page.evaluate(() => document.activeElement.matches('[data-engine=compat]:focus-visible')), true);
+      const look = (engine) => card(engine).evaluate((el) => {
+        const style = getComputedStyle(el);
+        return { border: style.borderTopColor, ground: style.backgroundColor, shadow: style.boxShadow,
+          mark: getComputedStyle(el, '::after').content };
+      });
+      const focused = await look('compat');
+      const chosen = await look('native');
+      const ringColour = focused.shadow.match(/rgb\([^)]*\) 0px 0px 0px 5px/)?.[0].replace(/ 0px.*/, '');
+      assert.ok(ringColour, `a ring around the focused card: ${focused.shadow}`);
+      assert.notEqual(ringColour, chosen.border, 'the focus ring is not the colour of the chosen border');
+      assert.notEqual(focused.border, chosen.border);
+      assert.notEqual(focused.ground, chosen.ground);
+      assert.notEqual(chosen.mark, 'none', 'the chosen card carries its mark');
+      assert.equal(focused.mark, 'none', 'the focused card carries none');
+      assert.equal(chosen.shadow, 'none', 'the chosen card without the focus has no ring');
+      await page.screenshot({ path: join(shots, 'wizard-3-engine-focus.png') });
+      assert.deepEqual(violations, []);
+    } finally {
+      await close();
+    }
+  });
+
   it('opens on the step that the sample parameter names, never past the Engine step', async () => {
     for (const [step, expected] of [['3', 'Choose the engine'], ['7', 'Choose the engine'], ['x', "Let's prepare your copy"], ['1', 'Your game']]) {
       const { page, close } = await newPage(env);
