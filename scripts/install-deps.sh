@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
   python3 python3-cryptography python3-zstandard zstd openssl
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick desktop-file-utils
   nodejs chromium
   locales libc-l10n
   iproute2 nftables miniupnpd-nftables

@@ -52,7 +52,7 @@ export function sampleState(params: MockParams | null): SampleState {
   if (params) {
     settings.setupDone = params.page !== 'setup';
     settings.paths.dlc = ['D:\\Games\\Switch\\Mario Kart 8 Deluxe\\Booster Course Pass.nsp'];
-    settings.online.nickname = 'Lakitu_64';
+    settings.online.nickname = 'Alex_64';
     if (native) {
       settings.engine = 'native';
       settings.native.dlss = true;
@@ -107,11 +107,11 @@ function enginePath(kind: 'native' | 'online', version: string): string {
 
 const rooms = [
   { id: '1', name: 'Thursday Grand Prix', description: '150cc only, no blue shells', players: 5,
-    hasPassword: false, gameVersion: '4.0.1', owner: 'Koopa_Kid', address: '192.0.2.10' },
+    hasPassword: false, gameVersion: '4.0.1', owner: 'Marta_R', address: '192.0.2.10' },
   { id: '2', name: 'Booster Course Pass tour', description: '', players: 2,
-    hasPassword: true, gameVersion: '4.0.1', owner: 'ShyGuyRacer', address: '198.51.100.24' },
+    hasPassword: true, gameVersion: '4.0.1', owner: 'NightDriver', address: '198.51.100.24' },
   { id: '3', name: 'Old version', description: 'Group still on 3.0.4', players: 3,
-    hasPassword: false, gameVersion: '3.0.4', owner: 'DryBones', address: '203.0.113.7' },
+    hasPassword: false, gameVersion: '3.0.4', owner: 'Jonas', address: '203.0.113.7' },
 ].map((room) => ({ ...room, port: 24872, maxPlayers: 8, game: 'Mario Kart 8 Deluxe' }));
 
 async function samplePreparation(): Promise<void> {

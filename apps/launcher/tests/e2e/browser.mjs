@@ -32,10 +32,10 @@ export async function openBrowser() {
   };
 }
 
-// A page at 1280×800 that records every console message about the content security policy and
-// every violation report.
-export async function newPage(env, { initScript } = {}) {
-  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+// A page at 1280×800 (or `viewport`) that records every console message about the content
+// security policy and every violation report.
+export async function newPage(env, { initScript, viewport = { width: 1280, height: 800 } } = {}) {
+  const context = await env.browser.newContext({ viewport });
   const page = await context.newPage();
   const violations = [];
   page.on('console', (message) => {

@@ -116,6 +116,35 @@ describe('Play page inside the shell', () => {
     }
   });
 
+  it('keeps the start button an arrow, ringed along its edges, while it has the keyboard focus', async () => {
+    const tab = await openHome({});
+    const { page, close } = tab;
+    try {
+      // The window gives the start button the focus as the Play page opens.
+      await page.waitForFunction(() => document.activeElement?.classList.contains('go'));
+      await page.evaluate(() => document.fonts.ready);
+      const look = await page.evaluate(() => {
+        const go = document.activeElement;
+        return {
+          focusVisible: go.matches(':focus-visible'),
+          clip: getComputedStyle(go).clipPath,
+          outline: getComputedStyle(go).outlineStyle,
+          ring: getComputedStyle(go.parentElement).filter,
+        };
+      });
+      assert.equal(look.focusVisible, true);
+      assert.match(look.clip, /^polygon\(/, 'the arrow is still cut out');
+      assert.equal(look.outline, 'none', 'no rectangular outline');
+      assert.equal((look.ring.match(/drop-shadow\(rgb\(155, 92, 255\)/g) ?? []).length, 4, `ring: ${look.ring}`);
+      await page.screenshot({ path: join(shots, 'home-focused.png') });
+      // Without the focus the ring goes.
+      await page.locator('.panel [role=radio]', { hasText: 'Emulator' }).focus();
+      assert.equal(await page.locator('.go-ring').evaluate((ring) => getComputedStyle(ring).filter), 'none');
+    } finally {
+      await close();
+    }
+  });
+
   it('still launches when the page is left during the start lights', async () => {
     const tab = await openHome({});
     const { page, close } = tab;

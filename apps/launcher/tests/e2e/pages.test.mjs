@@ -35,7 +35,7 @@ const withPage = (query, body, options) => browserWithPage(env, query, body, opt
 // ("image.upscaler": "dlss"); commands answer from `answers` ({ error } refuses), `hold` waits.
 async function withShell({ settings = {}, answers = {}, hold = [] }, body) {
   const stored = storedSettings({ setupDone: true });
-  stored.online.nickname = 'Lakitu_64';
+  stored.online.nickname = 'Alex_64';
   for (const [path, value] of Object.entries(settings)) {
     const keys = path.split('.');
     const last = keys.pop();
@@ -372,7 +372,7 @@ describe('Online page', () => {
 
 describe('Online page with the backend answers', () => {
   it('shows an earlier hosted room, follows the account after the client closes and keeps rooms on a list error', async () => {
-    const room = { id: '9', name: 'Evening Cup', description: '', owner: 'Toad', address: '192.0.2.9', port: 24872,
+    const room = { id: '9', name: 'Evening Cup', description: '', owner: 'Sam', address: '192.0.2.9', port: 24872,
       players: 1, maxPlayers: 8, hasPassword: false, game: 'Mario Kart 8 Deluxe', gameVersion: '4.0.1' };
     await withShell(
       {
@@ -405,6 +405,31 @@ describe('Online page with the backend answers', () => {
       },
     );
   });
+  it('sends a change still waiting to be saved before it opens the online client', async () => {
+    await withShell(
+      {
+        answers: {
+          list_rooms: [],
+          room_status: { hosting: false, address: null, port: null },
+          components_status: { onlineEngine: '/o', onlineVersion: '1.2', corvalisSignedIn: true },
+        },
+      },
+      async (page) => {
+        await page.locator('.tower .row', { hasText: 'Online' }).click();
+        await page.getByRole('button', { name: 'Change account' }).waitFor();
+        // Typed just now: the autosave has not run yet when the button is pressed.
+        await page.getByLabel('Room name').fill('Sunday Cup');
+        await page.getByRole('button', { name: 'Change account' }).click();
+        await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'open_online_client'));
+        const order = await commandOrder(page);
+        const openAt = order.indexOf('open_online_client');
+        assert.equal(order[openAt - 1], 'save_settings');
+        const saves = await calls(page, 'save_settings');
+        assert.equal(saves[order.slice(0, openAt).filter((c) => c === 'save_settings').length - 1].settings.online.roomName,
+          'Sunday Cup');
+      },
+    );
+  });
 });
 
 describe('System page with the backend answers', () => {
@@ -430,6 +455,72 @@ describe('System page with the backend answers', () => {
         assert.equal(await page.getByRole('button', { name: 'Download and build' }).count(), 0);
       },
     );
+  });
+});
+
+describe('System page and toasts, the small things', () => {
+  it('leaves out sizes and refresh rates that the backend does not know', async () => {
+    const tab = await openWithShell(env, {
+      settings: storedSettings({ setupDone: true }),
+      system: { ...rtxSystem, displays: [{ width: 1920, height: 1080, refreshHz: 0 }, { width: 2560, height: 1440, refreshHz: 144 }] },
+      answers: {
+        save_settings: null,
+        read_log: '',
+        components_status: { nativeVersion: '0.2.4', nativeEngine: null, nativeDownloadMb: 0, nativeDownloadable: false,
+          dlssInstalled: false, dlssVersion: '310.2', dlssDownloadMb: 0, dlssBuildable: false, onlineVersion: '1.10.6',
+          onlineEngine: null, onlineDownloadMb: 0, corvalisSignedIn: false },
+      },
+    });
+    try {
+      const { page } = tab;
+      await page.locator('.tower .row', { hasText: 'System' }).click();
+      await page.locator('.card.native .desc', { hasText: 'v0.2.4' }).waitFor();
+      const descriptions = await page.locator('.cards .desc').allTextContents();
+      assert.deepEqual(descriptions.map((d) => d.trim()), [
+        'Lumenforge v0.2.4, from its GitHub releases page. The preparation then recompiles the game on your PC.',
+        "DLSS SDK 310.2 from NVIDIA's public DLSS repository, built on this PC for the Native engine. NVIDIA's files stay on this PC and are never shared.",
+        'Version 1.10.6 from the Corvalis team: the emulator that plays online on the Corvalis Network.',
+      ]);
+      const screens = await page.locator('.facts.pc dd').allTextContents();
+      assert.ok(screens.some((d) => d.trim() === '1920×1080'), screens.join(' | '));
+      assert.ok(screens.some((d) => d.trim() === '2560×1440 at 144 Hz'), screens.join(' | '));
+      assert.doesNotMatch(await page.locator('#page').textContent(), /\(0 MB\)|at 0 Hz/);
+      assert.deepEqual(tab.violations, []);
+    } finally {
+      await tab.close();
+    }
+  });
+
+  it('shows toasts clear of the buttons of the page, and the version filter in the page\'s look', async () => {
+    await withPage('?page=online&online=1', async (page) => {
+      await page.getByRole('button', { name: 'Open the room' }).click();
+      await page.locator('.toast', { hasText: 'Room open.' }).waitFor();
+      // Every button of the page, brought to the bottom of the page's area where the toasts are,
+      // shares no pixel with a toast.
+      const overlaps = await page.evaluate(() => {
+        const hidden = [];
+        const toasts = [...document.querySelectorAll('.toast')].map((t) => t.getBoundingClientRect());
+        for (const button of document.querySelectorAll('#page button')) {
+          button.scrollIntoView({ block: 'end' });
+          const b = button.getBoundingClientRect();
+          if (b.width === 0) continue;
+          if (toasts.some((t) => b.left < t.right && t.left < b.right && b.top < t.bottom && t.top < b.bottom)) {
+            hidden.push(button.textContent.trim());
+          }
+        }
+        return hidden;
+      });
+      assert.deepEqual(overlaps, []);
+      await page.screenshot({ path: join(shots, 'online-toast.png') });
+
+      const filter = page.getByLabel('Version 4.0.1 only');
+      const look = () => filter.evaluate((box) => ({ appearance: getComputedStyle(box).appearance,
+        ground: getComputedStyle(box).backgroundColor }));
+      const on = await look();
+      assert.equal(on.appearance, 'none', 'not the browser\'s own checkbox');
+      await filter.uncheck();
+      assert.notEqual((await look()).ground, on.ground, 'checked and unchecked look different');
+    });
   });
 });
 

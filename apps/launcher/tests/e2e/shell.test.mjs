@@ -6,6 +6,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { openBrowser, withPage as browserWithPage } from './browser.mjs';
+import { openWithShell, storedSettings } from './fake-shell.mjs';
 
 const shots = resolve(dirname(fileURLToPath(import.meta.url)), '../../../../build/shots');
 
@@ -146,6 +147,61 @@ function fakeController() {
   document.hasFocus = () => true;
 }
 
+describe('focus watch inside the shell', () => {
+  const where = (page) =>
+    page.evaluate(() => {
+      const el = document.activeElement;
+      if (!el || el === document.body) return 'body';
+      return `${el.className.split(' ')[0]}:${(el.querySelector('.label') ?? el).textContent.trim()}`;
+    });
+
+  it('gives the start button the focus however long start-up takes', async () => {
+    const tab = await openWithShell(env, { settings: storedSettings({ setupDone: true }), hold: ['get_settings'] });
+    try {
+      const { page } = tab;
+      await page.locator('.loading').waitFor();
+      // A slow start-up: the settings arrive long after the watch's first look at the page.
+      await page.waitForFunction(() => performance.now() > 600 && document.querySelector('.loading') !== null);
+      await tab.release('get_settings');
+      await page.waitForFunction(() => document.activeElement?.classList.contains('go'), null, { timeout: 5000 });
+      assert.equal(await where(page), 'go:Play');
+      assert.deepEqual(tab.violations, []);
+    } finally {
+      await tab.close();
+    }
+  });
+
+  it("lands on the current section's tower entry and follows section switches made from the tower", async () => {
+    const tab = await openWithShell(env, { settings: storedSettings({ setupDone: true }) });
+    try {
+      const { page } = tab;
+      await page.waitForFunction(() => document.activeElement?.classList.contains('go'));
+      const landsOn = async (label) => {
+        await page.waitForFunction(
+          (l) => document.activeElement?.matches('.tower .row.active') && document.activeElement.textContent.includes(l),
+          label, { timeout: 5000 },
+        ).catch(() => {});
+        assert.equal(await where(page), `row:${label}`);
+      };
+      // From the start button the page goes, and with it the focus: it lands on the new entry.
+      await page.keyboard.press('PageDown');
+      await landsOn('Graphics');
+      // On the tower, each switch takes the focus along.
+      for (const [key, label] of [['PageDown', 'Controls'], ['Control+Tab', 'Audio'], ['PageUp', 'Controls'],
+        ['Control+Shift+Tab', 'Graphics']]) {
+        await page.keyboard.press(key);
+        await landsOn(label);
+      }
+      // Down then walks the tower from there.
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await where(page), 'row:Controls');
+      assert.deepEqual(tab.violations, []);
+    } finally {
+      await tab.close();
+    }
+  });
+});
+
 describe('controller navigation', () => {
   it('names the controller, moves the focus, switches sections and goes back', async () => {
     await withPage(
@@ -270,9 +326,10 @@ describe('theme', () => {
       await page.locator('.tower .row', { hasText: 'Play' }).click();
       await page.keyboard.press('ArrowRight');
       assert.equal(await focused(page), 'go:Play');
-      // The start button draws its own violet outline in place of the ring.
+      // The start button draws its own violet ring around its arrow in place of the ring.
       assert.equal(await shadow(), 'none');
-      assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineColor), 'rgb(155, 92, 255)');
+      assert.match(await page.evaluate(() => getComputedStyle(document.activeElement.parentElement).filter),
+        /^drop-shadow\(rgb\(155, 92, 255\)/);
       await page.locator('.panel [role=radio]', { hasText: 'Emulator' }).focus();
       await page.keyboard.press('ArrowDown');
       assert.equal(await shadow(), 'rgb(22, 27, 38) 0px 0px 0px 2px, rgb(242, 239, 232) 0px 0px 0px 5px');

@@ -120,6 +120,87 @@ describe('setup wizard with the sample backend', () => {
     }
   });
 
+  it('keeps the action row in view at the smallest window size, on every step and at every scroll', async () => {
+    const { page, violations, close } = await newPage(env, { viewport: { width: 1024, height: 640 } });
+    // The main action, with the area scrolled to its top and then to its end, lies inside the
+    // window above the button legend, and nothing covers its middle.
+    const checkInView = async (name) => {
+      for (const end of [false, true]) {
+        const seen = await page.evaluate((toEnd) => {
+          const area = document.querySelector('main.setup');
+          area.scrollTop = toEnd ? area.scrollHeight : 0;
+          const box = document.querySelector('.actions .main').getBoundingClientRect();
+          const legendTop = document.querySelector('.footer').getBoundingClientRect().top;
+          const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+          return { top: box.top, bottom: box.bottom, legendTop, right: box.right, width: innerWidth,
+            hit: hit?.closest('.actions .main') !== null, scrolls: area.scrollHeight > area.clientHeight };
+        }, end);
+        const where = `${name}, scrolled to the ${end ? 'end' : 'top'}`;
+        assert.ok(seen.top >= 0 && seen.bottom <= seen.legendTop && seen.right <= seen.width,
+          `${where}: the action at ${seen.top}..${seen.bottom}, the legend at ${seen.legendTop}`);
+        assert.ok(seen.hit, `${where}: the action is covered`);
+      }
+      await page.evaluate(() => (document.querySelector('main.setup').scrollTop = 0));
+      await page.screenshot({ path: join(shots, `wizard-1024x640-${name}.png`) });
+    };
+    try {
+      await page.goto(`${env.server.url}/?page=setup`);
+      await page.locator('.wizard').waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      await checkInView('0-welcome');
+      await leaveWelcome(page);
+      await page.locator('.package', { hasText: 'Base game' }).locator('.size').waitFor();
+      await checkInView('1-game');
+      await mainButton(page).click();
+      await page.locator('.card.firmware.ok').waitFor();
+      await checkInView('2-keys');
+      await mainButton(page).click();
+      await page.locator('.engine-card[data-engine=native]').click();
+      await page.locator('.dlss').waitFor();
+      await checkInView('3-engine');
+      await mainButton(page).click();
+      await page.locator('.wizard .panel h1', { hasText: 'All set' }).waitFor({ timeout: 10000 });
+      await checkInView('4-done');
+      assert.deepEqual(violations, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('tells the focused engine card from the chosen one at a glance', async () => {
+    const { page, violations, close } = await newPage(env, { viewport: { width: 1024, height: 640 } });
+    try {
+      await page.goto(`${env.server.url}/?page=setup&step=3`);
+      const card = (engine) => page.locator(`.engine-card[data-engine=${engine}]`);
+      await card('native').waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      // The keyboard chooses Native while the focus stays on the Emulator card.
+      await card('compat').focus();
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await card('native').getAttribute('aria-checked'), 'true');
+      assert.equal(await page.evaluate(() => document.activeElement.matches('[data-engine=compat]:focus-visible')), true);
+      const look = (engine) => card(engine).evaluate((el) => {
+        const style = getComputedStyle(el);
+        return { border: style.borderTopColor, ground: style.backgroundColor, shadow: style.boxShadow,
+          mark: getComputedStyle(el, '::after').content };
+      });
+      const focused = await look('compat');
+      const chosen = await look('native');
+      const ringColour = focused.shadow.match(/rgb\([^)]*\) 0px 0px 0px 5px/)?.[0].replace(/ 0px.*/, '');
+      assert.ok(ringColour, `a ring around the focused card: ${focused.shadow}`);
+      assert.notEqual(ringColour, chosen.border, 'the focus ring is not the colour of the chosen border');
+      assert.notEqual(focused.border, chosen.border);
+      assert.notEqual(focused.ground, chosen.ground);
+      assert.notEqual(chosen.mark, 'none', 'the chosen card carries its mark');
+      assert.equal(focused.mark, 'none', 'the focused card carries none');
+      assert.equal(chosen.shadow, 'none', 'the chosen card without the focus has no ring');
+      await page.screenshot({ path: join(shots, 'wizard-3-engine-focus.png') });
+      assert.deepEqual(violations, []);
+    } finally {
+      await close();
+    }
+  });
+
   it('opens on the step that the sample parameter names, never past the Engine step', async () => {
     for (const [step, expected] of [['3', 'Choose the engine'], ['7', 'Choose the engine'], ['x', "Let's prepare your copy"], ['1', 'Your game']]) {
       const { page, close } = await newPage(env);

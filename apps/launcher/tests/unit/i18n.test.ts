@@ -63,9 +63,9 @@ describe('resolveLanguage', () => {
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('Italian dictionary', () => {
-  it('holds 385 keys from 428 rows in nine groups, a repeated key always with one text', () => {
-    expect(dictionaryGroups.map((g) => g.length)).toEqual([19, 80, 40, 25, 58, 34, 95, 21, 56]);
-    expect(italianDictionary.size).toBe(385);
+  it('holds 388 keys from 431 rows in nine groups, a repeated key always with one text', () => {
+    expect(dictionaryGroups.map((g) => g.length)).toEqual([19, 80, 40, 25, 58, 34, 95, 21, 59]);
+    expect(italianDictionary.size).toBe(388);
     const seen = new Map<string, string>();
     for (const group of dictionaryGroups) {
       const inGroup = new Set<string>();

@@ -14,7 +14,7 @@ describe('rooms', () => {
   it.each<[string, boolean]>([
     ['abc', false],
     ['abcd', true],
-    ['Lakitu_64', true],
+    ['Alex_64', true],
     ['a.b-c d_e', true],
     ['x'.repeat(20), true],
     ['x'.repeat(21), false],

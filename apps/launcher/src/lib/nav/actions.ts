@@ -1,8 +1,11 @@
 // The three actions that the keyboard and the controller share.
+import { tick } from 'svelte';
 import { appStore, sections } from '../store.svelte';
 
 export const BACK_EVENT = 'qv:back';
 export const START_FOCUS_DELAY_MS = 30;
+// The section tower, the list of sections beside the page.
+const TOWER = '.tower';
 
 // Closes an open dialog, else leaves a section for home; on home, listeners of `qv:back` decide.
 export function back(): void {
@@ -14,11 +17,16 @@ export function back(): void {
   window.dispatchEvent(new CustomEvent(BACK_EVENT));
 }
 
-// Moves to the next (+1) or previous (-1) section, wrapping; nothing during setup.
+// Moves to the next (+1) or previous (-1) section, wrapping; nothing during setup. When the
+// focus is on the section tower it follows to the new section's entry, so the next switch or
+// arrow key starts from there.
 export function switchSection(step: 1 | -1): void {
   if (!appStore.settings.setupDone) return;
+  const onTower = document.activeElement?.closest(TOWER) != null;
   const at = sections.findIndex((s) => s.id === appStore.page);
   appStore.page = sections[(at + step + sections.length) % sections.length].id;
+  if (!onTower) return;
+  void tick().then(() => document.querySelector<HTMLElement>(`${TOWER} [aria-current="page"]`)?.focus());
 }
 
 export function start(): void {

@@ -89,15 +89,55 @@ export function focusCandidates(scope: ParentNode = currentScope()): HTMLElement
   );
 }
 
+// The entry of a navigation list that stands for what is shown now (the section tower's current
+// section).
+const CURRENT_ENTRY = '[aria-current="page"]';
+
+export function nothingFocused(): boolean {
+  const active = document.activeElement;
+  return !active || active === document.body;
+}
+
+// Gives the focus where it starts: the element marked to be focused first, else the entry of what
+// is shown now, else the first focusable element; true when one of them took it.
+export function focusStart(candidates: HTMLElement[] = focusCandidates()): boolean {
+  const marked = document.querySelector<HTMLElement>('[data-autofocus]');
+  const current = candidates.find((element) => element.matches(CURRENT_ENTRY));
+  for (const element of [marked, current, candidates[0]]) {
+    if (!element) continue;
+    element.focus();
+    // A disabled or hidden element does not take the focus: the next one is tried.
+    if (document.activeElement === element) return true;
+  }
+  return false;
+}
+
+// From `delayMs` on, gives the focus its start while nothing holds it. When nothing can take it
+// yet (the page is still being built), it tries again on every change of the document until
+// something does or the returned function is called, so a slow start-up cannot leave the window
+// without a focus.
+export function watchFocus(delayMs: number): () => void {
+  let observer: MutationObserver | undefined;
+  const landed = () => !nothingFocused() || focusStart();
+  const timer = setTimeout(() => {
+    if (landed()) return;
+    observer = new MutationObserver(() => {
+      if (landed()) observer?.disconnect();
+    });
+    observer.observe(document.body, { childList: true, subtree: true, attributes: true });
+  }, delayMs);
+  return () => {
+    clearTimeout(timer);
+    observer?.disconnect();
+  };
+}
+
 // Moves the focus one step in the direction; true when an element received it.
 export function moveFocus(dir: Direction): boolean {
   const candidates = focusCandidates();
   const active = document.activeElement as HTMLElement | null;
   if (!active || active === document.body || !candidates.includes(active)) {
-    const first = document.querySelector<HTMLElement>('[data-autofocus]') ?? candidates[0];
-    if (!first) return false;
-    first.focus();
-    return true;
+    return focusStart(candidates);
   }
   const others = candidates.filter((element) => element !== active);
   const index = pickCandidate(

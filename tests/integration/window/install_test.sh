@@ -1,0 +1,68 @@
+#!/bin/bash
+# The installed launcher: `cmake --install` into a temporary prefix lays out the launcher, its
+# resource folder with the overlay font, a desktop entry that desktop-file-validate accepts and
+# the icon it names; the installed launcher, started under Xvfb, logs the font from its resource
+# folder on its start-up line. The launcher in the build tree finds the staged copy of the same
+# folder beside its bin/ the same way.
+#   install_test.sh BUILD_DIR
+set -u
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home
+mkdir -p "$HOME"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" > "$work/install.out" 2>&1 ||
+  fail "cmake --install: $(cat "$work/install.out")"
+
+for file in bin/quorvan-launcher lib/quorvan-launcher/fonts/Archivo-Variable.ttf \
+  lib/quorvan-launcher/fonts/OFL.txt share/applications/quorvan-launcher.desktop \
+  share/icons/hicolor/scalable/apps/quorvan-launcher.svg; do
+  [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+[ -x "$prefix/bin/quorvan-launcher" ] || fail "the installed launcher is not executable"
+
+desktop=$prefix/share/applications/quorvan-launcher.desktop
+if [ -f "$desktop" ]; then
+  report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed: $report"
+  [ -z "$report" ] || fail "desktop-file-validate reports: $report"
+  grep -qx 'Exec=quorvan-launcher' "$desktop" || fail "Exec does not name the launcher"
+  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon named $icon"
+fi
+
+# Starts a launcher under Xvfb, waits for its start-up locations line and stops it by its pid;
+# prints that line.
+locations_line() {
+  local launcher=$1 data=$2
+  QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
+    '$launcher' > '$data.out' 2>&1 &
+    pid=\$!
+    for _ in \$(seq 1 600); do
+      grep -q ' font=' '$data/logs/launcher.log' 2> /dev/null && break
+      kill -0 \$pid 2> /dev/null || break
+      sleep 0.1
+    done
+    kill -TERM \$pid 2> /dev/null
+    timeout 30 tail --pid=\$pid -f /dev/null
+    kill -KILL \$pid 2> /dev/null
+    wait \$pid" > /dev/null 2>&1
+  grep ' font=' "$data/logs/launcher.log" 2> /dev/null | head -n 1
+}
+
+line=$(locations_line "$prefix/bin/quorvan-launcher" "$work/installed-data")
+want="font=Some(\"$prefix/lib/quorvan-launcher/fonts/Archivo-Variable.ttf\")"
+[[ "$line" == *" $want"* ]] || fail "installed launcher: wanted $want in: ${line:-no start-up line}"
+
+line=$(locations_line "$build/bin/quorvan-launcher" "$work/build-data")
+want="font=Some(\"$build/lib/quorvan-launcher/fonts/Archivo-Variable.ttf\")"
+[[ "$line" == *" $want"* ]] || fail "launcher in the build tree: wanted $want in: ${line:-no start-up line}"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "install checks passed"
