@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
+
+#include "json/events.hpp"
 
 namespace json {
 namespace {
@@ -69,17 +72,19 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-// A recursive-descent reader over one text. Strings cannot hold a raw line feed, so lines are
-// counted only while skipping white space, which keeps every position cheap to know.
+// A recursive-descent reader over one text that hands what it reads to a Handler. Strings cannot
+// hold a raw line feed, so lines are counted only while skipping white space, which keeps every
+// position cheap to know.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : s_(text) {}
+  Reader(std::string_view text, Handler& handler) : s_(text), h_(handler) {}
 
-  std::expected<Prefix, Error> read_document() {
+  // The offset just past the value.
+  std::expected<std::size_t, Error> read_document() {
     skip_ws();
     auto v = read_value(0);
     if (!v) return std::unexpected(std::move(v.error()));
-    return Prefix{std::move(*v), i_};
+    return i_;
   }
 
  private:
@@ -100,53 +105,56 @@ class Reader {
     }
   }
 
-  std::expected<Value, Error> read_value(int depth) {
+  std::expected<void, Error> read_value(int depth) {
     if (at_end()) return fail("EOF while parsing a value");
     const Position start = here();
-    std::expected<Value, Error> v;
     switch (peek()) {
       case '{':
-        v = read_object(depth);
-        break;
+        return read_object(depth, start);
       case '[':
-        v = read_array(depth);
-        break;
+        return read_array(depth, start);
       case '"': {
         auto s = read_string();
         if (!s) return std::unexpected(std::move(s.error()));
-        v = Value::string(std::move(*s));
-        break;
+        h_.string(std::move(*s), start);
+        return {};
       }
-      case 't':
-        v = read_literal("true", Value::from_bool(true));
-        break;
-      case 'f':
-        v = read_literal("false", Value::from_bool(false));
-        break;
-      case 'n':
-        v = read_literal("null", Value::null());
-        break;
+      case 't': {
+        auto word = read_literal("true");
+        if (word) h_.boolean(true, start);
+        return word;
+      }
+      case 'f': {
+        auto word = read_literal("false");
+        if (word) h_.boolean(false, start);
+        return word;
+      }
+      case 'n': {
+        auto word = read_literal("null");
+        if (word) h_.null_value(start);
+        return word;
+      }
       default:
         if (peek() == '-' || is_digit(peek())) {
-          v = read_number();
-        } else {
-          return fail("expected value");
+          auto lexeme = read_number();
+          if (!lexeme) return std::unexpected(std::move(lexeme.error()));
+          h_.number(*lexeme, start);
+          return {};
         }
+        return fail("expected value");
     }
-    if (v) v->position = start;
-    return v;
   }
 
-  std::expected<Value, Error> read_literal(std::string_view word, Value value) {
+  std::expected<void, Error> read_literal(std::string_view word) {
     for (char c : word) {
       if (at_end()) return fail("EOF while parsing a value");
       if (peek() != c) return fail("expected ident");
       ++i_;
     }
-    return value;
+    return {};
   }
 
-  std::expected<Value, Error> read_number() {
+  std::expected<std::string_view, Error> read_number() {
     const std::size_t start = i_;
     if (peek() == '-') ++i_;
     if (at_end()) return fail("EOF while parsing a value");
@@ -174,7 +182,7 @@ class Reader {
       while (!at_end() && is_digit(peek()))
         ++i_;
     }
-    return Value::number(std::string(s_.substr(start, i_ - start)));
+    return s_.substr(start, i_ - start);
   }
 
   std::expected<std::uint32_t, Error> read_hex4() {
@@ -275,20 +283,20 @@ class Reader {
     }
   }
 
-  std::expected<Value, Error> read_array(int depth) {
+  std::expected<void, Error> read_array(int depth, Position start) {
     if (depth >= kMaxDepth) return fail("recursion limit exceeded");
     ++i_;
-    std::vector<Value> items;
+    h_.begin_array(start);
     skip_ws();
     if (!at_end() && peek() == ']') {
       ++i_;
-      return Value::array(std::move(items));
+      h_.end_array();
+      return {};
     }
     while (true) {
       skip_ws();
       auto item = read_value(depth + 1);
       if (!item) return item;
-      items.push_back(std::move(*item));
       skip_ws();
       if (at_end()) return fail("EOF while parsing a list");
       if (peek() == ',') {
@@ -299,30 +307,31 @@ class Reader {
       }
       if (peek() == ']') {
         ++i_;
-        return Value::array(std::move(items));
+        h_.end_array();
+        return {};
       }
       return fail("expected `,` or `]`");
     }
   }
 
-  std::expected<Value, Error> read_object(int depth) {
+  std::expected<void, Error> read_object(int depth, Position start) {
     if (depth >= kMaxDepth) return fail("recursion limit exceeded");
     ++i_;
-    std::vector<Member> members;
+    h_.begin_object(start);
     skip_ws();
     if (!at_end() && peek() == '}') {
       ++i_;
-      return Value::object(std::move(members));
+      h_.end_object();
+      return {};
     }
     while (true) {
       skip_ws();
       if (at_end()) return fail("EOF while parsing an object");
       if (peek() != '"') return fail("key must be a string");
-      Member m;
-      m.key_position = here();
+      const Position key_position = here();
       auto key = read_string();
       if (!key) return std::unexpected(std::move(key.error()));
-      m.key = std::move(*key);
+      h_.key(std::move(*key), key_position);
       skip_ws();
       if (at_end()) return fail("EOF while parsing an object");
       if (peek() != ':') return fail("expected `:`");
@@ -330,8 +339,6 @@ class Reader {
       skip_ws();
       auto value = read_value(depth + 1);
       if (!value) return value;
-      m.value = std::move(*value);
-      members.push_back(std::move(m));
       skip_ws();
       if (at_end()) return fail("EOF while parsing an object");
       if (peek() == ',') {
@@ -342,16 +349,71 @@ class Reader {
       }
       if (peek() == '}') {
         ++i_;
-        return Value::object(std::move(members));
+        h_.end_object();
+        return {};
       }
       return fail("expected `,` or `}`");
     }
   }
 
   std::string_view s_;
+  Handler& h_;
   std::size_t i_ = 0;
   std::size_t line_ = 1;
   std::size_t line_start_ = 0;
+};
+
+// Builds the tree of Values from a reader's pieces: the containers still open wait on a stack, and
+// each finished value goes into the one on top (or becomes the root).
+class TreeBuilder final : public Handler {
+ public:
+  Value take() { return std::move(root_); }
+
+  void null_value(Position at) override { finish(Value::null(), at); }
+  void boolean(bool value, Position at) override { finish(Value::from_bool(value), at); }
+  void number(std::string_view lexeme, Position at) override {
+    finish(Value::number(std::string(lexeme)), at);
+  }
+  void string(std::string&& value, Position at) override {
+    finish(Value::string(std::move(value)), at);
+  }
+  void begin_array(Position at) override { open(Value::array({}), at); }
+  void begin_object(Position at) override { open(Value::object({}), at); }
+  void end_array() override { close(); }
+  void end_object() override { close(); }
+  void key(std::string&& name, Position at) override {
+    Member m;
+    m.key = std::move(name);
+    m.key_position = at;
+    open_.back().members.push_back(std::move(m));
+  }
+
+ private:
+  void open(Value container, Position at) {
+    container.position = at;
+    open_.push_back(std::move(container));
+  }
+  void close() {
+    Value done = std::move(open_.back());
+    open_.pop_back();
+    place(std::move(done));
+  }
+  void finish(Value v, Position at) {
+    v.position = at;
+    place(std::move(v));
+  }
+  void place(Value v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+    } else if (open_.back().kind == Value::Kind::Array) {
+      open_.back().items.push_back(std::move(v));
+    } else {
+      open_.back().members.back().value = std::move(v);
+    }
+  }
+
+  std::vector<Value> open_;
+  Value root_;
 };
 
 }  // namespace
@@ -369,8 +431,21 @@ Position position_of(std::string_view text, std::size_t offset) {
   return p;
 }
 
+std::expected<std::size_t, Error> read_prefix_events(std::string_view text, Handler& handler) {
+  return Reader(text, handler).read_document();
+}
+
+std::expected<void, Error> read_events(std::string_view text, Handler& handler) {
+  auto end = read_prefix_events(text, handler);
+  if (!end) return std::unexpected(std::move(end.error()));
+  return expect_only_whitespace(text, *end);
+}
+
 std::expected<Prefix, Error> parse_prefix(std::string_view text) {
-  return Reader(text).read_document();
+  TreeBuilder tree;
+  auto end = read_prefix_events(text, tree);
+  if (!end) return std::unexpected(std::move(end.error()));
+  return Prefix{tree.take(), *end};
 }
 
 std::expected<void, Error> expect_only_whitespace(std::string_view text, std::size_t offset) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/value.hpp"
+#include "json/error.hpp"
 
 namespace online {
 
@@ -44,9 +44,12 @@ struct LobbyClientOptions {
 // starts with "http", every trailing '/' removed, then "/lobby". Any thread.
 std::string lobby_request_url(std::string_view lobby_url);
 
-// The game's rooms in a parsed lobby reply, fullest first (rooms with as many players keep the
-// reply's order). A reply without a `rooms` array has none. Any thread.
-std::vector<LobbyRoom> rooms_from_reply(const json::Value& reply);
+// The game's rooms in the lobby's reply text, fullest first (rooms with as many players keep the
+// reply's order). A reply without a `rooms` array has none. Only the rooms kept are held, so a
+// long reply costs no more memory than its text and its rooms. Fails with the JSON reader's error
+// when the text is not one JSON value. Any thread.
+[[nodiscard]] std::expected<std::vector<LobbyRoom>, json::Error> rooms_from_reply(
+    std::string_view reply);
 
 // `rooms` as a compact JSON array of LobbyRoom objects. Any thread.
 std::string rooms_json(const std::vector<LobbyRoom>& rooms);

@@ -1,11 +1,12 @@
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
-#include "json/parser.hpp"
 #include "online/lobby.hpp"
 
 namespace online {
@@ -16,21 +17,36 @@ struct Transfer {
   CURL* curl = nullptr;
   std::size_t max_body = 0;
   std::string body;
+  // The head being read names a Location.
+  bool head_has_location = false;
   // The head of the final reply has arrived: a failure from here on is the body's.
   bool head_done = false;
   bool too_large = false;
 };
 
+bool starts_with_no_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// libcurl follows redirects by itself and hands over the head of every reply on the way, so the
+// final reply's head is told from those of the redirects here: a 3xx that names a Location is
+// followed (304 never is), and an interim 1xx is not the reply either.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
-  if (line == "\r\n" || line == "\n") {
+  if (line.starts_with("HTTP/")) {
+    t->head_has_location = false;
+  } else if (starts_with_no_case(line, "location:") &&
+             line.find_first_not_of(" \t\r\n", 9) != std::string_view::npos) {
+    t->head_has_location = true;
+  } else if (line == "\r\n" || line == "\n") {
     long code = 0;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
-    char* redirect = nullptr;
-    curl_easy_getinfo(t->curl, CURLINFO_REDIRECT_URL, &redirect);
-    // An interim reply (1xx) or a redirect that is followed is not the reply that is read.
-    bool followed = code >= 300 && code < 400 && redirect != nullptr;
+    const bool followed = code >= 300 && code < 400 && code != 304 && t->head_has_location;
     if (code >= 200 && !followed) t->head_done = true;
   }
   return size * count;
@@ -38,7 +54,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  t->head_done = true;
   std::size_t n = size * count;
   if (t->body.size() + n > t->max_body) {
     t->too_large = true;
@@ -73,6 +88,12 @@ std::expected<std::vector<LobbyRoom>, std::string> fetch_lobby_rooms(
   char error[CURL_ERROR_SIZE] = {};
   const std::string url = lobby_request_url(lobby_url);
 
+  // The lobby is spoken to over http and https only, redirects included, as the download does.
+  for (CURLoption only_http : {CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR}) {
+    if (CURLcode set = curl_easy_setopt(c, only_http, "http,https"); set != CURLE_OK) {
+      return std::unexpected(std::string(curl_easy_strerror(set)));
+    }
+  }
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
@@ -100,10 +121,10 @@ std::expected<std::vector<LobbyRoom>, std::string> fetch_lobby_rooms(
                                        : message("The lobby cannot be reached: {e}", e));
   }
 
-  auto reply = json::parse(t.body);
-  if (!reply)
-    return std::unexpected(message("Invalid answer from the lobby: {e}", reply.error().text()));
-  return rooms_from_reply(*reply);
+  auto rooms = rooms_from_reply(t.body);
+  if (!rooms)
+    return std::unexpected(message("Invalid answer from the lobby: {e}", rooms.error().text()));
+  return std::move(*rooms);
 }
 
 }  // namespace online

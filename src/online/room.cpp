@@ -93,14 +93,16 @@ std::expected<HostedRoomInfo, std::string> host_room(
   std::string message(
       i18n::tr("UPnP is off: friends outside your home network need the port opened by hand"));
   std::optional<Gateway> gateway;
+  std::optional<Gateway> unanswered_gateway;
   if (online.upnp) {
     auto found = search_gateway(options.upnp);
     if (!found) {
       message = i18n::tr("No UPnP router found: open the port by hand or use a VPN");
     } else if (auto added = found->add_udp_mapping(port, *lan, std::string(kMappingDescription));
                !added) {
-      message =
-          i18n::fill(i18n::tr("The router refused to open the port: {e}"), {{"e", added.error()}});
+      message = i18n::fill(i18n::tr("The router refused to open the port: {e}"),
+                           {{"e", added.error().text}});
+      if (added.error().unanswered) unanswered_gateway = std::move(*found);
     } else {
       if (auto outside = found->external_address(); outside) {
         if (auto v4 = dotted_ipv4(*outside)) address = *v4;
@@ -111,14 +113,19 @@ std::expected<HostedRoomInfo, std::string> host_room(
     }
   }
 
-  slot = HostedRoom{std::move(*child), address, std::move(gateway), port};
+  slot = HostedRoom{std::move(*child), address, std::move(gateway), port,
+                    std::move(unanswered_gateway)};
   logs::log_line("room hosted on " + address + ":" + std::to_string(port) + " (" + message + ")");
   return HostedRoomInfo{address, port, message};
 }
 
 void stop_room(HostedRoom room) {
   if (room.child.kill(SIGKILL)) (void)room.child.wait();
-  if (room.gateway) (void)room.gateway->delete_udp_mapping(room.port);
+  if (room.gateway) {
+    (void)room.gateway->delete_udp_mapping(room.port);
+  } else if (room.unanswered_gateway) {
+    (void)room.unanswered_gateway->delete_udp_mapping(room.port);
+  }
 }
 
 }  // namespace online

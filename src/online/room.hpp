@@ -20,6 +20,9 @@ struct HostedRoom {
   std::string address;
   std::optional<Gateway> gateway;
   std::uint16_t port = 0;
+  // The router that sent no answer to the port's AddPortMapping: it may still make the mapping,
+  // so the end of the room asks it to remove the mapping as well.
+  std::optional<Gateway> unanswered_gateway;
 };
 
 // What host_room answers: the address and port friends join, and what happened at the router.
@@ -47,8 +50,9 @@ struct HostOptions {
     const paths::DataLayout& layout, const HostOptions& options = {});
 
 // Ends `room`: kills its server and waits for it (no wait when the kill fails), then removes its
-// port mapping when it has one. Every error is ignored; nothing is logged. Blocks the calling
-// thread until done (the router's answer is bounded by the action limit). Any thread.
+// port mapping when it has one or when the router did not answer the mapping. Every error is
+// ignored; nothing is logged. Blocks the calling thread until done (the router's answer is
+// bounded by the action limit). Any thread.
 void stop_room(HostedRoom room);
 
 }  // namespace online

@@ -181,17 +181,20 @@ std::expected<Gateway, std::string> search_gateway(const UpnpTimings& timings) {
   return std::unexpected(std::string("no answer"));
 }
 
-std::expected<void, std::string> Gateway::add_udp_mapping(std::uint16_t port,
-                                                          const std::string& client,
-                                                          const std::string& description) const {
-  if (port == 0) return std::unexpected(std::string("Invalid port 0"));
+std::expected<void, MappingFailure> Gateway::add_udp_mapping(std::uint16_t port,
+                                                             const std::string& client,
+                                                             const std::string& description) const {
+  if (port == 0) return std::unexpected(MappingFailure{"Invalid port 0"});
   auto code = run_bounded<int>(action_limit_, [device = device_, port, client, description] {
     const std::string p = std::to_string(port);
     return UPNP_AddPortMapping(device->urls.controlURL, device->data.first.servicetype, p.c_str(),
                                p.c_str(), client.c_str(), description.c_str(), "UDP", nullptr, "0");
   });
-  if (!code) return std::unexpected(limit_text(action_limit_));
-  if (*code != UPNPCOMMAND_SUCCESS) return std::unexpected(action_error(*code));
+  if (!code) return std::unexpected(MappingFailure{limit_text(action_limit_), true});
+  if (*code != UPNPCOMMAND_SUCCESS) {
+    // The UPnP client's own time-out also ends an action without the router's answer.
+    return std::unexpected(MappingFailure{action_error(*code), *code == UPNPCOMMAND_HTTP_ERROR});
+  }
   return {};
 }
 

@@ -21,14 +21,23 @@ struct UpnpTimings {
 
 struct GatewayDevice;
 
+// Why AddPortMapping failed.
+struct MappingFailure {
+  // The UPnP client's description of the fault.
+  std::string text;
+  // No answer came from the router (none within the action limit, or the connection ended
+  // without one): the router may still make the mapping.
+  bool unanswered = false;
+};
+
 // A UPnP Internet Gateway Device found on the local network, and the connection service its
 // port mappings go to. Cheap to copy; copies share the device.
 class Gateway {
  public:
   // Maps UDP `port` on the router's outside to the same port of `client`, lease 0 (unlimited),
-  // under `description`. Fails with the UPnP client's description of the fault. Port 0 is refused
-  // without contacting the router. Any thread; blocks up to the action limit.
-  [[nodiscard]] std::expected<void, std::string> add_udp_mapping(
+  // under `description`. Port 0 is refused without contacting the router. Any thread; blocks up
+  // to the action limit.
+  [[nodiscard]] std::expected<void, MappingFailure> add_udp_mapping(
       std::uint16_t port, const std::string& client, const std::string& description) const;
 
   // The router's outside address as it answers it. Any thread; blocks up to the action limit.

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -102,6 +108,41 @@ class NetnsLab {
     ::setns(home_, CLONE_NEWNET);
     ::close(home_);
     home_ = -1;
+  }
+
+  // Waits up to `limit` until a UPnP gateway answers an SSDP search sent from the calling thread,
+  // which must be in "lan". A router daemon reports itself started (its pid file, a ready file)
+  // before it answers, and a search sent in between finds nothing. True once one answered.
+  bool wait_for_router(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    if (!in_lan()) return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(1900);
+    ::inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+    constexpr std::string_view search =
+        "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+        "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+        "MAN: \"ssdp:discover\"\r\nMX: 1\r\n\r\n";
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < end) {
+      ::sendto(fd, search.data(), search.size(), 0, reinterpret_cast<const sockaddr*>(&group),
+               sizeof group);
+      // Answers until the next search is due; anything but a gateway's answer is ignored.
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (!answered && std::chrono::steady_clock::now() < next) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) != 1) continue;
+        char buf[2048];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        answered =
+            n > 0 && std::string_view(buf, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200");
+      }
+    }
+    ::close(fd);
+    return answered;
   }
 
   // `argv` prefixed so that it runs inside "gw".

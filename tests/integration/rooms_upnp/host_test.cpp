@@ -205,6 +205,29 @@ TEST_F(Host, RealDaemonRefusesTheMapping) {
   EXPECT_FALSE(slot_->gateway.has_value());
 }
 
+// The router makes the mapping only after the launcher stopped waiting for its answer: the end of
+// the room still removes it, so the port does not stay open.
+TEST_F(Host, AMappingTheRouterMakesLateIsDeletedWhenTheRoomEnds) {
+  make_lab();
+  start_igd(R"({"add":"late","add_delay":1.5})");
+  auto info = host();
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info->address, "10.231.0.2");
+  EXPECT_EQ(info->upnp,
+            "The router refused to open the port: the router did not answer within 1000 ms");
+  ASSERT_EQ(mapped_ports(1), std::set<int>{24872});  // the late mapping is made
+  std::optional<online::HostedRoom> room = std::exchange(slot_, std::nullopt);
+  online::stop_room(std::move(*room));
+  EXPECT_EQ(mapped_ports(2), std::set<int>{});
+  auto sent = actions_from_add();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_NE(
+      sent.back().find(
+          R"("action": "DeletePortMapping", "NewRemoteHost": "", "NewExternalPort": "24872", "NewProtocol": "UDP")"),
+      std::string::npos)
+      << sent.back();
+}
+
 TEST_F(Host, PortZeroIsRefusedWithoutAskingTheRouter) {
   make_lab();
   start_igd();

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "background_process.hpp"
@@ -36,6 +39,9 @@ class InNamespaces : public ::testing::Test {
         dir_ / "igd.log");
     ASSERT_TRUE(testing_support::wait_for_file(dir_ / "ready"))
         << testing_support::read_file(dir_ / "igd.log");
+    if (conf.find(R"("silent")") == std::string::npos) {
+      ASSERT_TRUE(lab_->wait_for_router()) << testing_support::read_file(dir_ / "igd.log");
+    }
   }
 
   // Starts Debian's miniupnpd in "gw". Its outside address is private, so it finds itself unable
@@ -56,6 +62,7 @@ class InNamespaces : public ::testing::Test {
         dir_ / "igd.log");
     ASSERT_TRUE(testing_support::wait_for_file(dir_ / "miniupnpd.pid"))
         << testing_support::read_file(dir_ / "igd.log");
+    ASSERT_TRUE(lab_->wait_for_router()) << testing_support::read_file(dir_ / "igd.log");
   }
 
   // The SOAP actions the stand-in received, one JSON object text each, in order.
@@ -76,6 +83,32 @@ class InNamespaces : public ::testing::Test {
       }
     }
     return {};
+  }
+
+  // The UDP ports the stand-in holds mapped, replaying the changes it completed in their order,
+  // once it has completed `changes` of them or `limit` has passed.
+  std::set<int> mapped_ports(std::size_t changes,
+                             std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::vector<std::string> lines;
+    while (true) {
+      lines.clear();
+      std::istringstream in(testing_support::read_file(dir_ / "table.jsonl"));
+      for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+      if (lines.size() >= changes || std::chrono::steady_clock::now() >= end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::set<int> ports;
+    for (const std::string& line : lines) {
+      const int port = std::stoi(line.substr(line.find(':') + 1));
+      if (line.find("\"added\"") != std::string::npos) {
+        ports.insert(port);
+      } else {
+        ports.erase(port);
+      }
+    }
+    return ports;
   }
 
   testing_support::TempDir dir_;

@@ -66,7 +66,8 @@ TEST_F(Upnp, RouterFaultsAndSilenceAreBounded) {
   auto added = gateway->add_udp_mapping(24872, "10.231.0.2", "Quorvan room");
   EXPECT_LT(Clock::now() - start, 2500ms);
   ASSERT_FALSE(added);
-  EXPECT_EQ(added.error(), "the router did not answer within 1000 ms");
+  EXPECT_EQ(added.error().text, "the router did not answer within 1000 ms");
+  EXPECT_TRUE(added.error().unanswered);
   auto deleted = gateway->delete_udp_mapping(24872);
   ASSERT_FALSE(deleted);
   EXPECT_EQ(deleted.error(), "NoSuchEntryInArray (714)");
@@ -111,7 +112,8 @@ TEST_F(Upnp, RealDaemonIsFoundAndRefusesTheMapping) {
   ASSERT_TRUE(gateway) << gateway.error() << testing_support::read_file(dir_ / "igd.log");
   auto added = gateway->add_udp_mapping(24872, "10.231.0.2", "Quorvan room");
   ASSERT_FALSE(added);
-  EXPECT_EQ(added.error(), "Action Failed (501)");
+  EXPECT_EQ(added.error().text, "Action Failed (501)");
+  EXPECT_FALSE(added.error().unanswered);
 }
 
 }  // namespace

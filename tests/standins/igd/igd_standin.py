@@ -2,11 +2,15 @@
 
 Usage: igd_standin.py FOLDER BIND_IP. Behaviour comes from FOLDER/igd.json (read at start):
   "ssdp":     "answer" (default) | "silent"
-  "add":      "ok" (default) | "fault718" | "fault501" | "hang"
+  "add":      "ok" (default) | "fault718" | "fault501" | "hang" | "late" (maps the port and
+              answers success after "add_delay" seconds, default 2)
   "delete":   "ok" (default) | "fault" | "hang"
   "external": an address text (default "203.0.113.7") | "fault"
   "status":   "Connected" (default) | "Disconnected"
-Every SOAP action is appended to FOLDER/actions.jsonl as {"action": NAME, <argument>: <value>...}.
+Every SOAP action is appended to FOLDER/actions.jsonl as {"action": NAME, <argument>: <value>...}
+when it arrives. Each change of the mapping table, made when the action succeeds, is appended to
+FOLDER/table.jsonl as {"added": PORT} or {"deleted": PORT}, so a test sees the order in which the
+router completed them.
 FOLDER/ready appears once both sockets listen. Ends by itself after five minutes.
 """
 import json
@@ -82,6 +86,12 @@ def ok(action, values=""):
 log_lock = threading.Lock()
 
 
+def table_change(change, port):
+    with log_lock:
+        with open(os.path.join(folder, "table.jsonl"), "a") as log:
+            log.write(json.dumps({change: int(port)}) + "\n")
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -123,13 +133,19 @@ class Handler(BaseHTTPRequestHandler):
             mode = conf.get("add", "ok")
             if mode == "hang":
                 time.sleep(60)
+            if mode == "late":
+                time.sleep(float(conf.get("add_delay", 2)))
             reply = {"fault718": fault(718, "ConflictInMappingEntry"),
                      "fault501": fault(501, "ActionFailed")}.get(mode, ok(action))
+            if reply[0] == 200:
+                table_change("added", record.get("NewExternalPort", "0"))
         elif action == "DeletePortMapping":
             mode = conf.get("delete", "ok")
             if mode == "hang":
                 time.sleep(60)
             reply = fault(714, "NoSuchEntryInArray") if mode == "fault" else ok(action)
+            if reply[0] == 200:
+                table_change("deleted", record.get("NewExternalPort", "0"))
         else:
             reply = fault(401, "Invalid Action")
         self.send(*reply)

@@ -4,7 +4,32 @@
 
 #include <string>
 
+#include "json/events.hpp"
+
 namespace {
+
+// Writes down every piece a reader hands over, with where it starts.
+class Recorder final : public json::Handler {
+ public:
+  std::string seen;
+
+  void null_value(json::Position at) override { add("null", at); }
+  void boolean(bool value, json::Position at) override { add(value ? "true" : "false", at); }
+  void number(std::string_view lexeme, json::Position at) override {
+    add("number " + std::string(lexeme), at);
+  }
+  void string(std::string&& value, json::Position at) override { add("string " + value, at); }
+  void begin_array(json::Position at) override { add("[", at); }
+  void end_array() override { seen += "] "; }
+  void begin_object(json::Position at) override { add("{", at); }
+  void key(std::string&& name, json::Position at) override { add("key " + name, at); }
+  void end_object() override { seen += "} "; }
+
+ private:
+  void add(const std::string& piece, json::Position at) {
+    seen += piece + "@" + std::to_string(at.line) + ":" + std::to_string(at.column) + " ";
+  }
+};
 
 struct SyntaxCase {
   std::string text;
@@ -17,6 +42,14 @@ TEST_P(ParserSyntaxError, NamesTheFaultAndWhereItIs) {
   auto v = json::parse(GetParam().text);
   ASSERT_FALSE(v.has_value());
   EXPECT_EQ(v.error().text(), GetParam().error);
+}
+
+// The reader that hands over pieces refuses the same texts with the same errors.
+TEST_P(ParserSyntaxError, EventsStopAtTheSameFault) {
+  Recorder recorder;
+  auto read = json::read_events(GetParam().text, recorder);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().text(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,6 +134,22 @@ TEST(Parser, PrefixStopsAfterTheFirstValue) {
   EXPECT_EQ(p->end, 11u);
   EXPECT_EQ(p->value.members.at(0).key, "a");
   EXPECT_TRUE(json::expect_only_whitespace(" \t\r\n", 0).has_value());
+}
+
+TEST(Parser, EventsComeInTextOrderWithTheirPositions) {
+  const std::string text = "{\"a\": [1, \"x\\n\", null, true],\n \"b\": {}, \"a\": -0.5e1} ";
+  Recorder recorder;
+  auto read = json::read_events(text, recorder);
+  ASSERT_TRUE(read.has_value()) << read.error().text();
+  EXPECT_EQ(recorder.seen,
+            "{@1:1 key a@1:2 [@1:7 number 1@1:8 string x\n@1:11 null@1:18 true@1:24 ] "
+            "key b@2:2 {@2:7 } key a@2:11 number -0.5e1@2:16 } ");
+
+  Recorder prefix;
+  auto end = json::read_prefix_events("  [] tail", prefix);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(*end, 4u);
+  EXPECT_EQ(prefix.seen, "[@1:3 ] ");
 }
 
 TEST(Parser, RefusesNestingDeeperThan128) {

@@ -1,7 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -18,6 +25,65 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::read_file;
 using testing_support::write_file;
+
+// A TCP listener on 127.0.0.1 that accepts nobody: it only shows whether a client knocked.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), len), 0);
+    EXPECT_EQ(::listen(fd_, 8), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() { ::close(fd_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  std::string port() const { return std::to_string(port_); }
+  // True when a connection waits to be accepted.
+  bool knocked() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A port of 127.0.0.1 on which nothing listens.
+std::string closed_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), len);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return std::to_string(ntohs(a.sin_port));
+}
+
+// The peak resident memory of this process while `work` runs, above what it held before, in
+// bytes.
+std::size_t peak_growth(const std::function<void()>& work) {
+  const auto resident = [](std::string_view field) {
+    const std::string status = read_file("/proc/self/status");
+    const std::size_t at = status.find(std::string(field) + ":");
+    return at == std::string::npos ? std::size_t{0}
+                                   : std::stoull(status.substr(at + field.size() + 1)) * 1024;
+  };
+  write_file("/proc/self/clear_refs", "5");  // the peak starts again from what is resident now
+  const std::size_t before = resident("VmRSS");
+  work();
+  const std::size_t peak = resident("VmHWM");
+  return peak > before ? peak - before : 0;
+}
 
 // A plain HTTP lobby on 127.0.0.1 serving the cases the test writes.
 class LobbyFetch : public ::testing::Test {
@@ -100,6 +166,83 @@ TEST_F(LobbyFetch, TellsAnUnreachableLobbyFromABadAnswer) {
   i18n::ITALIAN.store(true);
   std::string it = fetch(base_ + "/slowhead", options(300ms));
   EXPECT_TRUE(it.starts_with("error: Lobby non raggiungibile: ")) << it;
+}
+
+// libcurl follows the redirects itself: whether the final reply's head has come decides which
+// failure it is, as for a direct request, and a redirect's own body is never read as the answer.
+TEST_F(LobbyFetch, AfterARedirectTheFinalReplyDecides) {
+  const auto hop = [this](const std::string& name, const std::string& to) {
+    serve(name, R"({"status":302,"body":"not json","location":")" + to + R"("})");
+  };
+  serve("one",
+        R"({"body":"{\"rooms\":[{\"id\":\"r1\",\"preferredGameName\":\"Mario Kart 8\"}]}"})");
+  serve("slowhead", R"({"head_delay":3,"body":"{}"})");
+  serve("slowbody", R"({"body_delay":3,"body":"{\"rooms\":[]}"})");
+  hop("toone", "/one/lobby");
+  hop("twice", "/toone/lobby");
+  hop("toslowhead", "/slowhead/lobby");
+  hop("toslowbody", "/slowbody/lobby");
+  hop("toclosed", "http://127.0.0.1:" + closed_port() + "/lobby");
+  serve("notfollowed", R"({"status":304,"body":""})");
+  struct Case {
+    const char* lobby;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"toone", R"([{"id":"r1",)"},
+      {"twice", R"([{"id":"r1",)"},
+      {"toslowhead", "error: The lobby cannot be reached: "},
+      {"toclosed", "error: The lobby cannot be reached: "},
+      {"toslowbody", "error: Invalid answer from the lobby: "},
+      {"notfollowed", "error: Invalid answer from the lobby: "},
+  };
+  for (const Case& c : cases) {
+    std::string answer = fetch(base_ + "/" + c.lobby, options(700ms));
+    EXPECT_TRUE(answer.starts_with(c.answer)) << c.lobby << ": " << answer;
+  }
+}
+
+// Every redirect stays on http and https: one elsewhere is refused before anything is sent there,
+// as a lobby that cannot be reached.
+TEST_F(LobbyFetch, RedirectsStayOnHttp) {
+  Listener ftp;
+  serve("toftp", R"({"status":302,"location":"ftp://127.0.0.1:)" + ftp.port() + R"(/lobby"})");
+  std::string answer = fetch(base_ + "/toftp", options(700ms));
+  EXPECT_TRUE(answer.starts_with("error: The lobby cannot be reached: ")) << answer;
+  EXPECT_FALSE(ftp.knocked());
+}
+
+// A reply near the body cap costs memory for the rooms kept, not one node per token of the text.
+TEST_F(LobbyFetch, MemoryFollowsTheRoomsKeptNotTheReplysLength) {
+  constexpr std::size_t kZeros = ((std::size_t{16} << 20) - 200) / 2;
+  std::string zeros = "0";
+  zeros.reserve(2 * kZeros);
+  for (std::size_t i = 1; i < kZeros; ++i)
+    zeros += ",0";
+  serve("zeros", R"({"body":"[)" + zeros + R"(]"})");
+  serve(
+      "crowd",
+      R"({"body":"{\"rooms\":[{\"id\":\"c\",\"preferredGameName\":\"Mario Kart 8\",\"players\":[)" +
+          zeros + R"(]}]}"})");
+  zeros = std::string();
+  struct Case {
+    const char* lobby;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"zeros", "[]"},
+      {"crowd",
+       R"([{"id":"c","name":"","description":"","owner":"","address":"","port":24872,"players":)" +
+           std::to_string(kZeros) +
+           R"(,"maxPlayers":8,"hasPassword":false,"game":"Mario Kart 8","gameVersion":null}])"},
+  };
+  for (const Case& c : cases) {
+    std::string answer;
+    const std::size_t growth =
+        peak_growth([&] { answer = fetch(base_ + "/" + c.lobby, options()); });
+    EXPECT_EQ(answer, c.answer) << c.lobby;
+    EXPECT_LT(growth, std::size_t{100} << 20) << c.lobby;
+  }
 }
 
 // The real bound: a lobby that never answers costs about 8 seconds, no more.

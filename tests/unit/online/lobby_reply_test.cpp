@@ -2,15 +2,14 @@
 
 #include <string>
 
-#include "json/parser.hpp"
 #include "online/lobby.hpp"
 
 namespace {
 
 std::string answer_for(const std::string& reply) {
-  auto value = json::parse(reply);
-  EXPECT_TRUE(value) << reply;
-  return online::rooms_json(online::rooms_from_reply(*value));
+  auto rooms = online::rooms_from_reply(reply);
+  EXPECT_TRUE(rooms) << reply;
+  return rooms ? online::rooms_json(*rooms) : "error: " + rooms.error().text();
 }
 
 TEST(LobbyUrl, BuildsTheRequestAddress) {
@@ -59,11 +58,54 @@ TEST(LobbyReply, SortIsStableAmongEqualCounts) {
     {"id":"first","preferredGameName":"Mario Kart 8","players":[1,2]},
     {"id":"full","preferredGameName":"Mario Kart 8","players":[1,2,3,4,5]},
     {"id":"second","preferredGameName":"Mario Kart 8","players":[1,2]}]})";
-  auto rooms = online::rooms_from_reply(*json::parse(reply));
-  ASSERT_EQ(rooms.size(), 3u);
-  EXPECT_EQ(rooms[0].id, "full");
-  EXPECT_EQ(rooms[1].id, "first");
-  EXPECT_EQ(rooms[2].id, "second");
+  auto rooms = online::rooms_from_reply(reply);
+  ASSERT_TRUE(rooms);
+  ASSERT_EQ(rooms->size(), 3u);
+  EXPECT_EQ((*rooms)[0].id, "full");
+  EXPECT_EQ((*rooms)[1].id, "first");
+  EXPECT_EQ((*rooms)[2].id, "second");
+}
+
+// A key given twice counts with its last value, at every level the rooms are read from; values
+// of keys that are not read, however deep, change nothing.
+TEST(LobbyReply, RepeatedKeysCountWithTheirLastValue) {
+  struct Case {
+    const char* reply;
+    const char* ids;
+  };
+  const Case cases[] = {
+      {R"({"rooms":[{"id":"a","preferredGameName":"Mario Kart 8"}],"rooms":[{"id":"b","preferredGameName":"Mario Kart 8"}]})",
+       "b"},
+      {R"({"rooms":[{"id":"a","preferredGameName":"Mario Kart 8"}],"rooms":{}})", ""},
+      {R"({"rooms":[{"id":"a","preferredGameName":"Mario Kart 8","preferredGameName":"Zelda"}]})",
+       ""},
+      {R"({"rooms":[{"id":"a","preferredGameName":7,"preferredGameName":"Mario Kart 8"}]})", "a"},
+      {R"({"rooms":[{"id":"a","players":[{"gameName":"Mario Kart 8"}],"players":[{}]}]})", ""},
+      {R"({"rooms":[{"id":"a","players":[{"gameName":"Mario Kart 8","gameName":null}]}]})", ""},
+      {R"({"rooms":[{"id":"a","id":["b"],"x":{"rooms":[{"id":"c","preferredGameName":"Mario Kart 8"}],"gameName":"Mario Kart 8"},"players":[[{"gameName":"Mario Kart 8"}]]}]})",
+       ""},
+      {R"({"x":{"rooms":[{"id":"c","preferredGameName":"Mario Kart 8"}]},"rooms":[{"id":"a","id":"b","players":[{"x":{"gameName":"x"},"gameName":"Mario Kart 8"}]}]})",
+       "b"},
+  };
+  for (const Case& c : cases) {
+    auto rooms = online::rooms_from_reply(c.reply);
+    ASSERT_TRUE(rooms) << c.reply;
+    std::string ids;
+    for (const online::LobbyRoom& r : *rooms)
+      ids += r.id;
+    EXPECT_EQ(ids, c.ids) << c.reply;
+  }
+  EXPECT_EQ(
+      answer_for(
+          R"({"rooms":[{"id":"a","name":"n 1.2.3","name":5,"port":1,"port":"2","maxPlayers":3,"maxPlayers":4,"hasPassword":true,"hasPassword":1,"preferredGameName":"Mario Kart 8"}]})"),
+      R"([{"id":"a","name":"","description":"","owner":"","address":"","port":24872,"players":0,"maxPlayers":4,"hasPassword":false,"game":"Mario Kart 8","gameVersion":null}])");
+}
+
+TEST(LobbyReply, ATextThatIsNotJsonIsRefusedWithTheReadersError) {
+  auto rooms =
+      online::rooms_from_reply(R"({"rooms":[{"id":"a","preferredGameName":"Mario Kart 8"}])");
+  ASSERT_FALSE(rooms);
+  EXPECT_EQ(rooms.error().text(), "EOF while parsing an object at line 1 column 57");
 }
 
 TEST(LobbyReply, RepliesWithoutARoomsArrayHoldNoRooms) {

@@ -1,8 +1,9 @@
 """A plain HTTP stand-in for the lobby web service, on 127.0.0.1 only.
 
 Usage: lobby_server.py FOLDER. It picks a free port, writes it to FOLDER/port and serves
-GET /<case>/lobby from FOLDER/<case>.json: {"status", "type", "body", "head_delay", "body_delay"}.
-With body_delay it sends the head and the first half of the body, then waits. Every request is
+GET /<case>/lobby from FOLDER/<case>.json: {"status", "type", "body", "head_delay", "body_delay",
+"location"}. With body_delay it sends the head and the first half of the body, then waits; with
+location the head carries it as its Location (a redirect when the status is 3xx). Every request is
 appended to FOLDER/requests.jsonl as {"path", "agent"}. It ends by itself after two minutes.
 """
 import json
@@ -36,6 +37,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(reply.get("status", 200))
         self.send_header("Content-Type", reply.get("type", "application/json"))
         self.send_header("Content-Length", str(len(body)))
+        if "location" in reply:
+            self.send_header("Location", reply["location"])
         self.end_headers()
         delay = reply.get("body_delay", 0)
         if delay:
