@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 
 #include "logs/last_lines.hpp"
@@ -12,18 +13,37 @@
 
 namespace engine {
 
-void append_native_tail(const std::filesystem::path& runtime_log,
-                        const std::filesystem::path& engine_log) {
-  process::Fd in(::open(runtime_log.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return;
+namespace {
+
+// Both files are opened as regular files only and without waiting: a FIFO in the place of either
+// would hold the watcher, and with it the run's exit event, for ever; a device such as /dev/zero
+// would be read without end.
+void append_tail(const std::filesystem::path& runtime_log,
+                 const std::filesystem::path& engine_log) {
+  auto in_fd = nx::open_regular_for_read(runtime_log);
+  if (!in_fd) return;
+  const process::Fd in(*in_fd);
   std::string bytes;
-  if (!process::read_to_end(in.get(), bytes)) return;  // a folder fails here with EISDIR
+  if (!process::read_to_end(in.get(), bytes)) return;
   if (!nx::is_valid_utf8(bytes)) return;
   std::string tail = logs::last_lines(bytes, NATIVE_TAIL_LINES);
   tail += '\n';
-  process::Fd out(::open(engine_log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (!out) return;
+  auto out_fd = nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (!out_fd) return;
+  const process::Fd out(*out_fd);
   while (::write(out.get(), tail.data(), tail.size()) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void append_native_tail(const std::filesystem::path& runtime_log,
+                        const std::filesystem::path& engine_log) {
+  try {
+    append_tail(runtime_log, engine_log);
+  } catch (...) {
+    // A log too large for the memory is skipped like an unreadable one: the watcher goes on to
+    // report the exit.
   }
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 #include <string>
 #include <thread>
@@ -75,15 +76,29 @@ class LineHandler {
   std::string decoded_;
 };
 
-}  // namespace
+// engine.log for appending, or an invalid Fd. Only a regular file is taken, and the open never
+// waits: a FIFO in its place would otherwise hold the pump before its first read, the engine's
+// pipe would fill and the engine would stall; a device would swallow the lines.
+process::Fd open_engine_log(const std::filesystem::path& engine_log) {
+  auto fd = nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  return process::Fd(fd ? *fd : -1);
+}
 
-void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem::path& engine_log) {
-  process::Fd log(::open(engine_log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  LineHandler handler(app, log.get());
+// Reads and discards the rest of the stream, so that the engine never blocks on a full pipe.
+void drain(int stream) {
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(stream, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+  }
+}
+
+void pump_lines(int stream, LineHandler& handler) {
   char buffer[8192];
   std::string line;
   for (;;) {
-    const ssize_t n = ::read(stream.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(stream, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -104,6 +119,20 @@ void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem:
     }
   }
   if (!line.empty()) handler.handle(line);
+}
+
+}  // namespace
+
+void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem::path& engine_log) {
+  const process::Fd log = open_engine_log(engine_log);
+  LineHandler handler(app, log.get());
+  try {
+    pump_lines(stream.get(), handler);
+  } catch (...) {
+    // A line too long for the memory, or an event that could not be made: nothing may leave the
+    // pump's thread, and the engine must still be able to write.
+    drain(stream.get());
+  }
 }
 
 void start_pump(lib::AppHandle& app, process::Fd stream, std::filesystem::path engine_log) {

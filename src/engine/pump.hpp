@@ -15,9 +15,11 @@ namespace engine {
 //   write() so other appenders never split it, and emitted as engine://log.
 // Lines end at a line feed, or at the end of the stream; there is no length limit. Bytes that are
 // not UTF-8 become U+FFFD; every carriage return and line feed at the end of a line is dropped.
-// `engine_log` is opened for appending (created, mode 0666); when it cannot be opened, the lines
-// are only emitted. A read error ends the pump like the end of the stream. It emits nothing at its
-// end. Blocking thread; never the main thread.
+// `engine_log` is opened for appending (created, mode 0666) when it is a regular file or missing,
+// without ever waiting; when it cannot be opened (a FIFO or device in its place included), the
+// lines are only emitted. A read error ends the pump like the end of the stream. No exception
+// leaves it: after one, the rest of the stream is read and dropped. It emits nothing at its end.
+// Blocking thread; never the main thread.
 void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem::path& engine_log);
 
 // Any thread. Runs pump_output on a detached thread of its own. `app` must outlive it.

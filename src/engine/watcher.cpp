@@ -126,8 +126,13 @@ void start_watcher(process::Child child, StopReceiver stop_rx,
   std::thread([child = std::move(child), stop_rx = std::move(stop_rx), exit_tx = std::move(exit_tx),
                runtime_log = std::move(runtime_log), engine_log = std::move(engine_log), start,
                &app, options = std::move(options)]() mutable {
-    watch_engine(std::move(child), std::move(stop_rx), std::move(exit_tx), std::move(runtime_log),
-                 std::move(engine_log), start, app, options);
+    try {
+      watch_engine(std::move(child), std::move(stop_rx), std::move(exit_tx), std::move(runtime_log),
+                   std::move(engine_log), start, app, options);
+    } catch (...) {
+      // Nothing may leave a detached thread (it would end the launcher). The child, owned by
+      // the unwound frames, is reaped on the way, and killed first when it still ran.
+    }
   }).detach();
 }
 

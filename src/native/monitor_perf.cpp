@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 #include <string>
 #include <thread>
@@ -20,10 +21,15 @@ namespace {
 constexpr std::string_view HELLO = R"({"engine":"quorvan-native","t":"hello"})";
 constexpr std::string_view RUNNING = R"({"program_id":"0100152000022000","t":"running"})";
 
+// The longest line kept, line feed not counted. A longer one is dropped whole: no performance
+// line comes near it, and a file without line feeds must not grow the pending bytes without end.
+constexpr std::size_t MAX_LINE = 1024 * 1024;
+
 // What the monitor keeps between passes.
 struct MonitorState {
   std::uint64_t pos = 0;  // everything before this offset has been read
-  std::string pending;    // a line whose line feed has not been read yet
+  std::string pending;    // a line whose line feed has not been read yet, line feed not included
+  bool overlong = false;  // the current line passed MAX_LINE: its bytes are dropped up to its end
   bool running = false;   // "running" was emitted
 };
 
@@ -49,17 +55,37 @@ void handle_line(lib::AppHandle& app, MonitorState& state, std::string_view byte
   app.emit("engine://event", perf_event(*sample));
 }
 
+// Starts the next line over.
+void drop_pending(MonitorState& state) {
+  state.pending.clear();
+  state.overlong = false;
+}
+
+// Adds the bytes of the current line, unless that makes it longer than MAX_LINE.
+void add_to_line(MonitorState& state, const char* start, const char* end) {
+  if (state.overlong) return;
+  if (state.pending.size() + static_cast<std::size_t>(end - start) > MAX_LINE) {
+    state.pending.clear();
+    state.overlong = true;
+    return;
+  }
+  state.pending.append(start, end);
+}
+
 // One pass: reads the lines appended since the last one.
 void read_pass(lib::AppHandle& app, const std::filesystem::path& log_path, MonitorState& state) {
-  PassFile file(::open(log_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) return;  // not there yet
+  // A regular file only, opened without waiting: a FIFO would hold the monitor past the end of
+  // the run, a device such as /dev/zero would be read without end.
+  auto opened = nx::open_regular_for_read(log_path);
+  if (!opened) return;  // not there yet, or nothing the monitor reads
+  PassFile file(*opened);
   struct stat info;
   const std::uint64_t size =
       ::fstat(file.fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   if (size < state.pos) {
     // Truncated or replaced by a shorter file: start over, the half line is gone too.
     state.pos = 0;
-    state.pending.clear();
+    drop_pending(state);
   }
   if (::lseek(file.fd, static_cast<off_t>(state.pos), SEEK_SET) < 0) return;
   char buffer[8192];
@@ -73,12 +99,11 @@ void read_pass(lib::AppHandle& app, const std::filesystem::path& log_path, Monit
       const char* lf = static_cast<const char*>(std::memchr(start, '\n', end - start));
       const char* piece_end = lf == nullptr ? end : lf + 1;
       state.pos += static_cast<std::uint64_t>(piece_end - start);
-      state.pending.append(start, piece_end);
+      add_to_line(state, start, lf == nullptr ? end : lf);
       start = piece_end;
       if (lf == nullptr) break;  // a half line: the rest comes with later reads or passes
-      state.pending.pop_back();  // the line feed
-      handle_line(app, state, state.pending);
-      state.pending.clear();
+      if (!state.overlong) handle_line(app, state, state.pending);
+      drop_pending(state);
     }
   }
 }
@@ -90,7 +115,12 @@ void monitor_perf(lib::AppHandle& app, std::filesystem::path log_path, ExitRecei
   app.emit("engine://event", std::string(HELLO));
   MonitorState state;
   while (!exit_rx.wait_for(options.poll)) {
-    read_pass(app, log_path, state);
+    try {
+      read_pass(app, log_path, state);
+    } catch (...) {
+      // Out of memory in a pass: passed over like a failed read, from the next line on.
+      drop_pending(state);
+    }
   }
 }
 
@@ -98,7 +128,12 @@ void start_monitor(lib::AppHandle& app, std::filesystem::path log_path, ExitRece
                    MonitorOptions options) {
   std::thread([&app, log_path = std::move(log_path), exit_rx = std::move(exit_rx),
                options]() mutable {
-    monitor_perf(app, std::move(log_path), std::move(exit_rx), options);
+    try {
+      monitor_perf(app, std::move(log_path), std::move(exit_rx), options);
+    } catch (...) {
+      // Nothing may leave a detached thread (it would end the launcher); the run goes on
+      // without its performance figures.
+    }
   }).detach();
 }
 

@@ -89,9 +89,10 @@ process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings:
     spawn_spec.args.push_back(patch);
   }
   spawn_spec.env = sandbox_env(runtime.home);
-  // The tool may ask on its terminal; a compiler it starts stays in its group, so a cancel
-  // reaches every process of the build.
-  spawn_spec.stdin_mode = process::Stdin::Inherit;
+  // The tool leads a process group of its own, so that a cancel reaches every compiler it starts.
+  // Outside the terminal's foreground group, a read of the terminal would stop it (SIGTTIN) where
+  // neither its output nor a cancel could end it: its input is the null device.
+  spawn_spec.stdin_mode = process::Stdin::Null;
   spawn_spec.stdout_mode = process::Output::Pipe;
   spawn_spec.stderr_mode = process::Output::Pipe;
   spawn_spec.own_process_group = true;

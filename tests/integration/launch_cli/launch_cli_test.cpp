@@ -1,8 +1,10 @@
 // Drives `qv-dev invoke launch` and `qv-dev script` as a user would: a copy of the driver placed
 // beside a stand-in `quorvan-engine` finds it as the Emulator engine of its own folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,12 +34,16 @@ class LaunchCli : public ::testing::Test {
         paths::save_manifest({"/c/base.nsp", "/c/update.nsp", {}, 0x170000}, layout.content_dir));
   }
 
-  // Runs qv-dev with `args`, `input` on its standard input; answers its standard output.
-  std::string run(std::vector<std::string> args, const std::string& input = "") {
+  // Runs qv-dev with `args`, `input` on its standard input and `env` added to its environment;
+  // answers its standard output.
+  std::string run(std::vector<std::string> args, const std::string& input = "",
+                  std::vector<std::pair<std::string, std::string>> env = {}) {
     write_file(tmp_ / "input.txt", input);
     process::SpawnSpec spawn_spec;
     spawn_spec.program = "/bin/sh";
-    spawn_spec.args = {"-c", "exec \"$0\" \"$@\" < \"$QV_INPUT\"", (bin_ / "qv-dev").string()};
+    // $QV_WRAP, when set, is a command that runs the driver (a time limit).
+    spawn_spec.args = {"-c", "exec $QV_WRAP \"$0\" \"$@\" < \"$QV_INPUT\"",
+                       (bin_ / "qv-dev").string()};
     spawn_spec.args.insert(spawn_spec.args.end(), args.begin(), args.end());
     spawn_spec.env = {{"QUORVAN_DATA_DIR", data_.string()},
                       {"HOME", tmp_.path().string()},
@@ -45,6 +51,7 @@ class LaunchCli : public ::testing::Test {
                       {"QV_INPUT", (tmp_ / "input.txt").string()},
                       {"LANG", "C"},
                       {"LC_ALL", ""}};
+    spawn_spec.env.insert(spawn_spec.env.end(), env.begin(), env.end());
     auto finished = process::run_to_end(spawn_spec);
     EXPECT_TRUE(finished);
     if (!finished) return "";
@@ -97,6 +104,47 @@ TEST_F(LaunchCli, InvokePrintsTheRunUntilExitAndBothPumpsEnded) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].find("cwd")->text, bin_.string());
   EXPECT_EQ(read_file(data_ / "logs/engine.log"), "plain line\nlate line\n");
+}
+
+// engine.log a FIFO, or a Native runtime that leaves a FIFO or a link to /dev/zero as its log:
+// every line of the engine is relayed and the run ends with its exit event, at once.
+TEST_F(LaunchCli, HostileLogsNeitherHoldNorEndTheRun) {
+  const fs::path runtime_root = tmp_ / "runtime";
+  const fs::path runtime = testing_support::place_standin(runtime_root / "engine/mk8d-engine");
+  write_file(data_ / "native/data/lumenforge/module/librecompiled_image.so", "image");
+  // More output than a pipe holds: an engine whose output is not drained blocks.
+  std::string output;
+  for (int i = 0; i < 100; ++i)
+    output += "out line " + std::to_string(i) + " " + std::string(1000, 'x') + "\n";
+  struct Case {
+    const char* what;
+    std::string engine;
+    std::string first_verb;
+  };
+  const Case cases[] = {
+      {"engine.log a FIFO", "compat", ""},
+      {"runtime log a FIFO", "native", "logfifo\n"},
+      {"runtime log a link to /dev/zero", "native", "loglink /dev/zero\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path engine_log = data_ / "logs/engine.log";
+    fs::create_directories(engine_log.parent_path());
+    fs::remove(engine_log);
+    if (c.engine == "compat") {
+      ASSERT_EQ(::mkfifo(engine_log.c_str(), 0600), 0);
+    }
+    testing_support::write_script(c.engine == "compat" ? engine_ : runtime,
+                                  c.first_verb + output + "out last line\nexit 0\n");
+    const auto started = std::chrono::steady_clock::now();
+    // The driver is ended after 20 s: a run held by a log shows as a missing exit event.
+    const auto out = lines(
+        run({"invoke", "launch", R"({"engine":")" + c.engine + R"(","room":null})"}, "",
+            {{"QUORVAN_NATIVE_DIR", runtime_root.string()}, {"QV_WRAP", "/usr/bin/timeout 20"}}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(count(out, "engine://log "), 101);
+    EXPECT_EQ(count(out, R"(engine://exit {"code":0,"message":null})"), 1);
+  }
 }
 
 TEST_F(LaunchCli, ScriptShowsTheGuardsAndRelaunches) {

@@ -1,9 +1,14 @@
 #include "engine/pump.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "engine_fixture.hpp"
 #include "json/escape.hpp"
+#include "within.hpp"
 
 namespace {
 
@@ -106,6 +111,38 @@ TEST_F(PumpTest, WithoutEngineLogLinesAreStillEmitted) {
   std::ranges::sort(logged);
   EXPECT_EQ(logged, (std::vector<std::string>{"\"one\"", "\"two\""}));
   EXPECT_FALSE(fs::exists(tmp_ / "no-such-folder"));
+}
+
+// Something other than a regular file where engine.log belongs is never opened, and never waited
+// for: the lines still arrive as events and the pumps end with the engine.
+TEST_F(PumpTest, EngineLogThatIsNoRegularFileIsLeftAlone) {
+  struct Case {
+    const char* what;
+    bool reader;  // a reader holds the FIFO open, so that opening it for writing would succeed
+  };
+  const Case cases[] = {{"FIFO without a reader", false}, {"FIFO with a reader", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_.clear();
+    const fs::path fifo = tmp_ / "logs" / "fifo.log";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    process::Fd reader;
+    if (c.reader) reader = process::Fd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // More than a pipe holds: an engine whose output is not drained would block on it.
+    std::string script;
+    for (int i = 0; i < 100; ++i)
+      script += "out " + std::string(1000, 'x') + "\nerr " + std::string(1000, 'y') + "\n";
+    process::Child child = start(place(script));
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(10), [this, &child, fifo] {
+      pump_to_end(child, fifo);
+    })) << "the pumps block on engine.log";
+    EXPECT_EQ(app_.payloads("engine://log").size(), 200u);
+    if (c.reader) {
+      char byte;
+      EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing is written into the FIFO";
+    }
+  }
 }
 
 // Each line is one write() with O_APPEND: lines of two busy streams never interleave mid-line.

@@ -1,6 +1,7 @@
 #include "engine/watcher.hpp"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
 #include "native/monitor_perf.hpp"
+#include "within.hpp"
 
 namespace {
 
@@ -288,6 +290,37 @@ TEST(NativeTail, KeepsTheLastLinesOfTheRuntimeLog) {
     if (c.runtime_log) testing_support::write_file(runtime, *c.runtime_log);
     engine::append_native_tail(runtime, log);
     EXPECT_EQ(testing_support::read_file(log), "before\n" + c.appended) << c.what;
+  }
+}
+
+// A FIFO or a device where a log belongs is skipped at once: nothing waits for a writer or a
+// reader, nothing reads a device without end, nothing is written through it.
+TEST(NativeTail, SkipsWhatIsNoRegularFile) {
+  testing_support::TempDir tmp;
+  const fs::path log = tmp / "engine.log";
+  const fs::path runtime = tmp / "suyu_log.txt";
+  // One FIFO per case: a reader left waiting at one must not serve as the writer's partner.
+  const fs::path fifo_in = tmp / "fifo-in";
+  const fs::path fifo_out = tmp / "fifo-out";
+  ASSERT_EQ(::mkfifo(fifo_in.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(fifo_out.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    fs::path runtime_log;
+    fs::path engine_log;
+  };
+  const Case cases[] = {
+      {"runtime log a FIFO", fifo_in, log},
+      {"engine.log a FIFO", runtime, fifo_out},
+      {"runtime log /dev/zero", "/dev/zero", log},
+  };
+  testing_support::write_file(runtime, "runtime line\n");
+  for (const Case& c : cases) {
+    testing_support::write_file(log, "before\n");
+    EXPECT_TRUE(testing_support::finishes_within(10s, [c] {
+      engine::append_native_tail(c.runtime_log, c.engine_log);
+    })) << c.what;
+    EXPECT_EQ(testing_support::read_file(log), "before\n") << c.what;
   }
 }
 

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "corvalis/command.hpp"
 #include "launch_fixture.hpp"
@@ -260,6 +264,67 @@ TEST_F(LaunchTest, NativeRuntimeStartsWithItsOverlayAndIsFollowedToItsLogTail) {
   EXPECT_EQ(engine_log, tail);
   EXPECT_EQ(lines_starting("launch Native: cd \"" + (root / "engine").string() + "\" && ").size(),
             1u);
+}
+
+// A FIFO where engine.log belongs, or a runtime that leaves a FIFO or a link to a device as its
+// log: the engine's lines still arrive, and the run ends with its exit event at once.
+TEST_F(LaunchTest, RunEndsWhateverSitsAtTheLogs) {
+  const fs::path root = tmp_ / "runtime";
+  const fs::path runtime = testing_support::place_standin(root / "engine/mk8d-engine");
+  write_file(native::module_dir(layout_.native_dir) / "librecompiled_image.so", "image");
+  const fs::path engine_log = layout_.logs_dir / "engine.log";
+  const fs::path runtime_log = native::log_file(layout_.native_dir);
+  struct Case {
+    const char* what;
+    settings::Engine engine;
+    std::string script;
+    bool engine_log_fifo;
+  };
+  // More output than a pipe holds: an engine whose output is not drained blocks.
+  std::string lines;
+  for (int i = 0; i < 100; ++i)
+    lines += "out line " + std::to_string(i) + " " + std::string(1000, 'x') + "\n";
+  const Case cases[] = {
+      {"engine.log a FIFO", settings::Engine::Compat, lines, true},
+      {"runtime log a FIFO", settings::Engine::Native, "logfifo\n" + lines, false},
+      {"runtime log a link to /dev/zero", settings::Engine::Native, "loglink /dev/zero\n" + lines,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_.clear();
+    layout_.native_roots = {root};
+    settings_.engine = c.engine;
+    testing_support::write_script(c.engine == settings::Engine::Native ? runtime : compat_,
+                                  c.script + "sleep 200\n");
+    fs::remove(engine_log);
+    if (c.engine_log_fifo) {
+      ASSERT_EQ(::mkfifo(engine_log.c_str(), 0600), 0);
+    }
+
+    auto sender = launch();
+    ASSERT_TRUE(sender) << sender.error();
+    const bool ended = app_.wait_for("engine://exit", 1, std::chrono::seconds(10)).has_value();
+    if (!ended) {
+      // Free whatever waits at a FIFO, so that the run can end and the test report: a reader
+      // that drains engine.log, a writer that shows up at the runtime log and goes.
+      std::thread([engine_log] {
+        const int fd = ::open(engine_log.c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[4096];
+        while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {
+        }
+      }).detach();
+      ::close(::open(runtime_log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+      ADD_FAILURE() << "no engine://exit";
+      (void)app_.wait_for("engine://exit", 1, std::chrono::seconds(10));
+      engine::wait_for_pumps();
+      continue;
+    }
+    engine::wait_for_pumps();
+    EXPECT_EQ(app_.payloads("engine://log").size(), 100u);
+    EXPECT_EQ(app_.payloads("engine://exit"),
+              std::vector<std::string>{R"({"code":0,"message":null})"});
+  }
 }
 
 TEST_F(LaunchTest, OnlineEngineAnnouncesItselfEvenWhenItEndsAtOnce) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "native/monitor_perf.hpp"
@@ -100,6 +104,69 @@ TEST_F(MonitorTest, ExitSignalEndsItWithNothingMore) {
   append("PERF game_fps=1 frametime_ms=1 speed=1\n");
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(app_.payloads("engine://event").size(), 3u);
+}
+
+// A FIFO or a device at the log's place is passed over like a missing log: the monitor neither
+// waits for a writer nor reads without end, and ends at the exit signal.
+TEST_F(MonitorTest, LogThatIsNoRegularFileIsPassedOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(log_.parent_path());
+    fs::remove(log_);
+    c.make(log_);
+    auto [tx, rx] = native::make_exit_signal();
+    native::MonitorOptions options;
+    options.poll = 20ms;
+    // Shared with the monitor's thread, which a failure leaves behind.
+    auto app = std::make_shared<testing_support::RecordingApp>();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> end = ended->get_future();
+    std::thread([app, ended, log = log_, rx = std::move(rx), options]() mutable {
+      native::monitor_perf(*app, log, std::move(rx), options);
+      ended->set_value();
+    }).detach();
+    ASSERT_TRUE(app->wait_for("engine://event", 1, 10s));
+    std::this_thread::sleep_for(200ms);  // several passes over the log
+    tx.fire();
+    if (end.wait_for(5s) != std::future_status::ready) {
+      ADD_FAILURE() << "the monitor is stuck in the log";
+      continue;
+    }
+    EXPECT_EQ(app->payloads("engine://event"), std::vector<std::string>{HELLO});
+  }
+}
+
+// A line longer than 1 MiB is dropped whole, also when it grows across passes; the lines after it
+// are read as usual.
+TEST_F(MonitorTest, LineOverOneMebibyteIsDropped) {
+  constexpr std::size_t MIB = 1024 * 1024;
+  auto line = [](std::string items, std::size_t length) {
+    items.resize(length, 'x');
+    return items + "\n";
+  };
+  append(line("PERF game_fps=1 frametime_ms=1 speed=1 ", MIB));
+  append(line("PERF game_fps=2 frametime_ms=2 speed=2 ", MIB + 1));
+  append("PERF game_fps=3 frametime_ms=3 speed=3\n");
+  start();
+  EXPECT_EQ(events_after(4), (std::vector<std::string>{HELLO, RUNNING, perf("1", "1", "100"),
+                                                       perf("3", "3", "300")}));
+
+  const std::string grows = line("PERF game_fps=4 frametime_ms=4 speed=4 ", MIB + 100);
+  append(grows.substr(0, MIB / 2));
+  std::this_thread::sleep_for(100ms);  // passes see the first half
+  append(grows.substr(MIB / 2));
+  append("PERF game_fps=5 frametime_ms=5 speed=5\n");
+  EXPECT_EQ(events_after(5),
+            (std::vector<std::string>{HELLO, RUNNING, perf("1", "1", "100"), perf("3", "3", "300"),
+                                      perf("5", "5", "500")}));
 }
 
 // The one test with the real 500 ms pause: a line written in two halves more than a pause apart.

@@ -1,8 +1,10 @@
 #include "native/recompile.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -314,6 +316,27 @@ TEST_F(RecompileTest, CancelKillsTheToolAndEverythingItStarted) {
   const auto records = standin_records(tool_);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(live_members(std::stoll(records[0].find("pgid")->text)), std::vector<int>{});
+}
+
+// The tool runs in a process group of its own: reading the launcher's terminal from there would
+// stop it (SIGTTIN). Whatever the launcher's own input is, the tool reads the null device.
+TEST_F(RecompileTest, ToolReadsTheNullDeviceWhateverTheLaunchersInputIs) {
+  write_script(tool_, "build 0.2.4 4.0.1\n");
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  const int saved_stdin = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ASSERT_GE(saved_stdin, 0);
+  ASSERT_EQ(::dup2(pipe_fds[0], 0), 0);
+  const auto result = run();
+  ::dup2(saved_stdin, 0);
+  ::close(saved_stdin);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+
+  ASSERT_TRUE(result) << result.error();
+  const auto records = standin_records(tool_);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0].find("stdinNull")->boolean);
 }
 
 TEST_F(RecompileTest, FailuresBeforeTheTool) {

@@ -6,6 +6,10 @@
 //   logtrunc              empty the log
 //   lognlines <n>         append n numbered lines "line 1" ... "line n"
 //   logcreate-after <ms>  wait, then create the log (empty) if it is missing
+//   logfifo               put a FIFO in the log's place (whatever was there goes)
+//   loglink <target>      put a symbolic link to <target> in the log's place
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "standin.hpp"
@@ -24,6 +28,13 @@ fs::path data_home() {
 fs::path config_home() {
   if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) return *xdg;
   return fs::path(env("HOME").value_or("/")) / ".config";
+}
+
+// Removes whatever sits at the log's name, with the folders made on the way.
+void clear_log_place(const fs::path& log) {
+  std::error_code ec;
+  fs::create_directories(log.parent_path(), ec);
+  fs::remove(log, ec);
 }
 
 void append_log(const fs::path& log, std::string_view bytes) {
@@ -90,6 +101,13 @@ int run_mk8d_engine(Context& ctx) {
     } else if (v.name == "logcreate-after") {
       sleep_ms(static_cast<long>(to_number(v.rest)));
       append_log(log, "");
+    } else if (v.name == "logfifo") {
+      clear_log_place(log);
+      ::mkfifo(log.c_str(), 0600);
+    } else if (v.name == "loglink") {
+      clear_log_place(log);
+      std::error_code ec;
+      fs::create_symlink(v.rest, log, ec);
     } else {
       return false;
     }
