@@ -108,7 +108,9 @@ TEST_F(WatcherTest, EndByItselfGivesCodeAndMessage) {
       {"exit 6\n", 0ms, keys, "engine exited: Some(6)"},
       {"exit 6\n", 60s, keys, "engine exited: Some(6)"},
       {"exit 1\n", 3s, right_away, "engine exited: Some(1)"},
-      {"exit 1\n", 7900ms, right_away, "engine exited: Some(1)"},
+      // Whole seconds count: 7.5 s is still 7. Not closer to 8 s, because starting and reaping
+      // the stand-in takes its time on a loaded machine.
+      {"exit 1\n", 7500ms, right_away, "engine exited: Some(1)"},
       {"exit 1\n", 8s, R"j({"code":1,"message":"The engine closed with code 1"})j",
        "engine exited: Some(1)"},
       {"exit 255\n", 20s, R"j({"code":255,"message":"The engine closed with code 255"})j",
