@@ -1,6 +1,5 @@
 #include <curl/curl.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "components/sha256.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
+#include "nx/file_io.hpp"
 #include "nx/io_error.hpp"
 
 namespace components {
@@ -72,6 +72,10 @@ std::string length_message(std::string_view url, std::uint64_t done, std::uint64
                     {{"url", url}, {"done", std::to_string(done)}, {"size", std::to_string(size)}});
 }
 
+std::string request_failed(std::string_view url, std::string_view error) {
+  return i18n::fill(i18n::tr("Download of {url} failed: {e}"), {{"url", url}, {"e", error}});
+}
+
 // Everything the transfer's callbacks share with the loop that drives it.
 struct Transfer {
   Transfer(std::string_view url, const std::filesystem::path& part, std::uint64_t size,
@@ -96,13 +100,14 @@ struct Transfer {
   // Why a callback stopped the transfer, in the words the caller gets.
   std::optional<std::string> stopped;
 
+  // Made afresh: a link or a FIFO left at the name is replaced, never written through.
   bool create_part() {
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      stopped = nx::os_error_text(errno);
+    auto fd = nx::create_new_file(part, 0666);
+    if (!fd) {
+      stopped = fd.error().text();
       return false;
     }
-    file.reset(fd);
+    file.reset(*fd);
     return true;
   }
 
@@ -135,10 +140,16 @@ struct Transfer {
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-      // An informational head is followed by the real one, a followed redirect by the next
-      // response, and an error status ends the transfer through libcurl's FAILONERROR.
+      // An informational head is followed by the real one and a followed redirect by the next
+      // response. Only 400 to 599 are errors (libcurl's FAILONERROR would also fail 600 and
+      // above), worded as libcurl words them.
+      if (status >= 400 && status <= 599) {
+        stopped =
+            request_failed(url, "The requested URL returned error: " + std::to_string(status));
+        return false;
+      }
       const bool followed = status >= 300 && status < 400 && redirects;
-      if (status >= 200 && status < 400 && !followed) {
+      if (status >= 200 && !followed) {
         head_done = true;
         return create_part();
       }
@@ -186,10 +197,6 @@ std::string client_error(CURLcode code, const char* buffer) {
   return curl_easy_strerror(code);
 }
 
-std::string request_failed(std::string_view url, std::string_view error) {
-  return i18n::fill(i18n::tr("Download of {url} failed: {e}"), {{"url", url}, {"e", error}});
-}
-
 std::string interrupted(std::string_view error) {
   return i18n::fill(i18n::tr("Download interrupted: {e}"), {{"e", error}});
 }
@@ -218,7 +225,6 @@ CURLcode configure(CURL* easy, const std::string& url, Transfer& transfer, char*
   step(set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
   step(set(CURLOPT_FOLLOWLOCATION, 1L));
   step(set(CURLOPT_MAXREDIRS, kMaxRedirects));
-  step(set(CURLOPT_FAILONERROR, 1L));
   step(set(CURLOPT_NOSIGNAL, 1L));
   // A proxy's own answer to CONNECT is not the file's head.
   step(set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));

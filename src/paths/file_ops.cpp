@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
 #include <nx/file_io.hpp>
 #include <span>
 #include <string>
@@ -86,11 +85,12 @@ std::expected<void, nx::IoError> copy_file_with_mode(const std::filesystem::path
       existing.st_ino == info.st_ino) {
     return {};
   }
-  // The bytes go to a temporary name beside the target that is renamed over it at the end, so a
-  // failed copy never leaves a half-written target and never writes through a link at `to`.
-  std::string temp = to.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(nx::IoError::from_errno(errno));
+  // The bytes go to "<to>.part", made afresh and renamed over the target at the end, so a failed
+  // copy never leaves a half-written target and never writes through a link at either name.
+  const std::string temp = to.string() + ".part";
+  const auto created = nx::create_new_file(temp, 0600);
+  if (!created) return std::unexpected(created.error());
+  const int fd = *created;
   auto fail = [&temp, fd](int err) -> std::expected<void, nx::IoError> {
     ::close(fd);
     ::unlink(temp.c_str());

@@ -25,9 +25,10 @@ namespace paths {
                                                                 std::string_view bytes);
 
 // Copies the regular file `from` over `to` with the permission bits of `from`: the bytes are
-// written to a temporary name beside `to` that is then renamed over it, so `to` is either the old
-// file or the whole copy. When `to` already is `from` (same device and inode, a hard link left
-// behind for example), nothing is written and the source is left intact. Any thread.
+// written to "<to>.part" (made afresh, see nx::create_new_file) that is then renamed over `to`,
+// so `to` is either the old file or the whole copy. When `to` already is `from` (same device and
+// inode, a hard link left behind for example), nothing is written and the source is left intact.
+// Any thread.
 [[nodiscard]] std::expected<void, nx::IoError> copy_file_with_mode(
     const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -1,7 +1,6 @@
 #include "prepare/copy_file.hpp"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,8 +88,9 @@ std::expected<void, nx::IoError> copy_contents(const std::filesystem::path& sour
   Fd in{*in_fd};
   struct stat st {};
   if (::fstat(in.fd, &st) != 0) return last_error();
-  Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-  if (out.fd < 0) return last_error();
+  auto created = nx::create_new_file(target, 0600);
+  if (!created) return std::unexpected(created.error());
+  Fd out{*created};
   if (auto ok = pump(in.fd, out.fd, static_cast<std::uint64_t>(st.st_size)); !ok) return ok;
   // The mode is set after the data, so the umask does not change the copied permission bits.
   if (::fchmod(out.fd, st.st_mode & 07777) != 0) return last_error();
@@ -104,10 +104,9 @@ std::expected<void, nx::IoError> copy_file(const std::filesystem::path& source,
                                            const std::filesystem::path& target) {
   if (auto ok = nx::check_path(target); !ok) return ok;
   if (auto ok = make_dirs(target.parent_path()); !ok) return ok;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (::unlink(target.c_str()) != 0) return last_error();
-  }
+  // Removed before the source is even opened, so a stale key file never outlives a failed copy.
+  // unlink takes a link itself away, dangling or not, and never what it points at.
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT) return last_error();
   return copy_contents(source, target);
 }
 

@@ -1,6 +1,5 @@
 #include "settings/settings_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,16 +70,17 @@ std::expected<void, nx::IoError> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Creates or truncates the temporary file and writes `bytes` to disk. The file is private
-// (0600) because the record holds the room password, and it is flushed to stable storage so
-// that a crash right after the rename cannot leave an empty settings file behind.
+// Creates the temporary file afresh and writes `bytes` to disk. The file is private (0600)
+// because the record holds the room password, and it is flushed to stable storage so that a crash
+// right after the rename cannot leave an empty settings file behind.
 std::expected<void, nx::IoError> write_private_file(const std::filesystem::path& path,
                                                     std::string_view bytes) {
-  // Opened without blocking, so a FIFO at the temporary file's place fails instead of waiting.
-  const auto opened = nx::open_regular_for_write(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Whatever sits at the name (a link, a FIFO, a file left by a failed save) is replaced, never
+  // written through: the password must not land where a link points.
+  const auto opened = nx::create_new_file(path, 0600);
   if (!opened) return std::unexpected(opened.error());
   const int fd = *opened;
-  // A temporary file left by an earlier failed save may carry other permission bits.
+  // The umask may have taken the owner's bits away.
   std::expected<void, nx::IoError> result;
   if (::fchmod(fd, 0600) != 0) result = std::unexpected(nx::IoError::from_errno(errno));
   if (result) result = write_all(fd, bytes);

@@ -11,6 +11,7 @@ Paths:
   /redirect/K/NAME...    K redirects (302) in a row, the last one to /f/NAME...
 Query options of /f/NAME (combinable):
   status=N        answer status N with an empty body (204, 404, 503, ...)
+  code=N          answer status N with the file as the body (600, 999, ...)
   nolength=1      no Content-Length; the body ends by closing the connection cleanly
   extra=N         N bytes more than the file (announced in Content-Length unless nolength)
   cut=N           announce the whole length but send only N bytes, then close cleanly
@@ -74,7 +75,7 @@ class Handler(BaseHTTPRequestHandler):
         body += b"x" * int(query.get("extra", 0))
         send = body[: int(query["cut"])] if "cut" in query else body
 
-        self.send_response(200)
+        self.send_response(int(query.get("code", 200)))
         if "nolength" in query:
             self.send_header("Connection", "close")
         else:

@@ -27,6 +27,13 @@ std::expected<FileWriter, IoError> FileWriter::create(const std::filesystem::pat
   return FileWriter(fd, capacity);
 }
 
+std::expected<FileWriter, IoError> FileWriter::create_new(const std::filesystem::path& path,
+                                                          std::size_t capacity) {
+  auto fd = create_new_file(path, 0666);
+  if (!fd) return std::unexpected(fd.error());
+  return FileWriter(*fd, capacity);
+}
+
 FileWriter::FileWriter(int fd, std::size_t capacity)
     : fd_(fd), cap_(capacity), buf_(new std::byte[capacity]) {}
 

@@ -135,7 +135,7 @@ NxResult<std::uint64_t> convert(const std::filesystem::path& src, const std::fil
   }
 
   const std::filesystem::path part = part_path(dest);
-  auto out = FileWriter::create(part, kOutputBuffer);
+  auto out = FileWriter::create_new(part, kOutputBuffer);
   if (!out) return std::unexpected(NxError::io(out.error()));
   // From here on every failure removes the temporary file; the destination is only ever
   // replaced by the final rename.

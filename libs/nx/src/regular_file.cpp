@@ -102,4 +102,31 @@ std::expected<int, IoError> open_regular_for_write(const std::filesystem::path& 
   return fd;
 }
 
+std::expected<int, IoError> create_new_file(const std::filesystem::path& path, unsigned mode) {
+  if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
+  // unlink removes a link itself, never its target; a folder fails with EISDIR and stays.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  // O_EXCL: anything that appears at the name meanwhile makes the open fail rather than be
+  // written through.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+             static_cast<mode_t>(mode));
+  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(IoError::from_errno(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(not_regular());
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace nx

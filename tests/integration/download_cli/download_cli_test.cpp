@@ -109,6 +109,25 @@ TEST_F(DriverTest, DownloadPrintsEachProgressThenOk) {
   EXPECT_TRUE(fs::exists(data() / "logs" / "launcher.log"));
 }
 
+// A link left at "<dest>.part" is replaced: its target keeps its bytes and dest is a regular file.
+TEST_F(DriverTest, DownloadReplacesALinkAtThePartName) {
+  const std::string bytes = random_bytes(40'000, 3);
+  write_file(server().www() / "cli-link.bin", bytes);
+  const fs::path dest = dir / "downloads" / "cli-link.bin";
+  write_file(dir / "victim", "outside");
+  fs::create_directories(dest.parent_path());
+  fs::create_symlink(dir / "victim", fs::path(dest) += ".part");
+
+  auto r = run(spawn_spec({"download", server().url("/f/cli-link.bin"), dest.string(), "40000",
+                           sha256_of(bytes), "--ca", ca()}));
+
+  EXPECT_EQ(r.status.code, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "victim"), "outside");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest)));
+  EXPECT_EQ(read_file(dest), bytes);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(dest) += ".part")));
+}
+
 TEST_F(DriverTest, DownloadFailuresGoToStandardErrorInTheLanguageOfTheEnvironment) {
   const std::string bytes = random_bytes(5000, 2);
   write_file(server().www() / "cli-fail.bin", bytes);

@@ -21,14 +21,17 @@ struct Outcome {
   std::string err;
 };
 
-// Runs `qv-dev <args>` with the environment `env` ("NAME=value" texts), standard input from
+// The path of the developer driver.
+inline std::string qv_dev_path() {
+  return std::string(QV_BIN_DIR) + "/qv-dev";
+}
+
+// Runs the program argv[0] with the environment `env` ("NAME=value" texts), standard input from
 // /dev/null; its output streams go through files in `scratch`.
-inline Outcome qv_dev(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const fs::path& scratch) {
+inline Outcome run(std::vector<std::string> argv, const std::vector<std::string>& env,
+                   const fs::path& scratch) {
   const fs::path out = scratch / ".qv-out";
   const fs::path err = scratch / ".qv-err";
-  std::vector<std::string> argv = {std::string(QV_BIN_DIR) + "/qv-dev"};
-  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp;
   std::vector<char*> envp;
   for (auto& a : argv)
@@ -57,6 +60,14 @@ inline Outcome qv_dev(const std::vector<std::string>& args, const std::vector<st
   fs::remove(out);
   fs::remove(err);
   return o;
+}
+
+// Runs `qv-dev <args>` as run() does.
+inline Outcome qv_dev(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const fs::path& scratch) {
+  std::vector<std::string> argv = {qv_dev_path()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(std::move(argv), env, scratch);
 }
 
 }  // namespace engine_cli

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "driver.hpp"
@@ -14,10 +15,11 @@ using testing_support::write_file;
 class ModCommands : public ::testing::Test {
  protected:
   engine_cli::Outcome invoke(const std::string& command, const std::string& args = "{}") {
-    return engine_cli::qv_dev({"invoke", command, args},
-                              {"QUORVAN_DATA_DIR=" + data().string(),
-                               "HOME=" + tmp_.path().string(), "PATH=/usr/bin:/bin", "LANG=C"},
-                              tmp_.path());
+    return engine_cli::qv_dev({"invoke", command, args}, env(), tmp_.path());
+  }
+  std::vector<std::string> env() const {
+    return {"QUORVAN_DATA_DIR=" + data().string(), "HOME=" + tmp_.path().string(),
+            "PATH=/usr/bin:/bin", "LANG=C"};
   }
   fs::path data() const { return tmp_ / "q"; }
   fs::path enabled() const { return data() / "compat/load/0100152000022000"; }
@@ -75,6 +77,44 @@ TEST_F(ModCommands, ListShowsFoldersOfBothRootsSortedByUnicodeLowerCase) {
   EXPECT_EQ(list[1]["enabled"], false);
   EXPECT_EQ(list[1]["kinds"], nlohmann::json({"exefs"}));
   EXPECT_EQ(list[3]["size"], 1000);
+}
+
+// The list is answered on the main thread: a mod folder that is a link to a huge tree must not
+// hold it. The size then counts what the bounded walk saw.
+TEST_F(ModCommands, AModLinkedToAHugeTreeAnswersWithinTwoSeconds) {
+  for (const char* tree : {"/usr", "/"}) {
+    SCOPED_TRACE(tree);
+    fs::remove_all(enabled());
+    fs::create_directories(enabled());
+    fs::create_directory_symlink(tree, enabled() / "Huge");
+    const auto start = std::chrono::steady_clock::now();
+    auto r = invoke("list_mods");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    const auto list = nlohmann::json::parse(r.out);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["name"], "Huge");
+    EXPECT_GT(list[0]["size"].get<std::uint64_t>(), 0u);
+  }
+}
+
+// A folder mounted inside a mod (a network share, say) is not walked: the size counts the mod
+// folder's own file system only. The mount lives in a mount namespace made for the one run.
+TEST_F(ModCommands, SizeStaysOnTheModFoldersFileSystem) {
+  write_file(enabled() / "Mounted/romfs/a.bin", "1234567890");
+  fs::create_directories(enabled() / "Mounted/share");
+  const std::string script =
+      "mount -t tmpfs quorvan-test \"$1\" && head -c 5000 /dev/zero > \"$1/big\" &&"
+      " exec \"$2\" invoke list_mods '{}'";
+  auto r = engine_cli::run(
+      {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+       (enabled() / "Mounted/share").string(), engine_cli::qv_dev_path()},
+      env(), tmp_.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto list = nlohmann::json::parse(r.out);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["size"], 10);
 }
 
 TEST_F(ModCommands, SetEnabledMovesBetweenRootsAndRefusesBadNames) {

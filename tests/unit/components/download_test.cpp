@@ -2,12 +2,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "components/sha256.hpp"
 #include "support.hpp"
+#include "within.hpp"
 
 namespace components_test {
 namespace {
@@ -142,6 +146,91 @@ TEST(DownloadVerified, FailuresLeaveNothingBehind) {
     EXPECT_EQ(r.error(), expected);
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
+}
+
+// Only 400 to 599 are errors; any other final status delivers the file.
+TEST(DownloadVerified, OnlyStatusesFrom400To599Fail) {
+  const std::string bytes = random_bytes(3000, 14);
+  const std::string sha = serve("codes.bin", bytes);
+  for (const int code : {203, 299, 600, 999}) {
+    SCOPED_TRACE(code);
+    TempDir dir;
+    auto r = download_verified(server().url("/f/codes.bin?code=" + std::to_string(code)),
+                               dir / "out.bin", bytes.size(), sha, {}, no_cancel, test_options());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_file(dir / "out.bin"), bytes);
+  }
+  for (const int code : {400, 599}) {
+    SCOPED_TRACE(code);
+    TempDir dir;
+    const std::string url = server().url("/f/codes.bin?code=" + std::to_string(code));
+    auto r =
+        download_verified(url, dir / "out.bin", bytes.size(), sha, {}, no_cancel, test_options());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Download of " + url +
+                             " failed: The requested URL returned error: " + std::to_string(code));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+// Whatever sits at "<dest>.part" when a download starts is replaced, never written through: the
+// download neither blocks on a FIFO nor writes where a link points, and `dest` ends up a regular
+// file, also after a failure elsewhere.
+TEST(DownloadVerified, WhateverSitsAtThePartNameIsReplacedNotWrittenThrough) {
+  const std::string bytes = random_bytes(20'000, 15);
+  const std::string sha = serve("part-in-the-way.bin", bytes);
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& part, const fs::path& outside)> put;
+  };
+  const std::vector<Case> cases = {
+      {"link to a file",
+       [](const fs::path& part, const fs::path& outside) {
+         write_file(outside, "outside");
+         fs::create_symlink(outside, part);
+       }},
+      {"dangling link",
+       [](const fs::path& part, const fs::path& outside) { fs::create_symlink(outside, part); }},
+      {"fifo",
+       [](const fs::path& part, const fs::path&) { ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0); }},
+      {"stale file", [](const fs::path& part, const fs::path&) { write_file(part, "stale"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path dest = dir / "downloads" / "a.tar.gz";
+    const fs::path outside = dir / "elsewhere" / "victim";
+    fs::create_directories(dest.parent_path());
+    fs::create_directories(outside.parent_path());
+    c.put(fs::path(dest) += ".part", outside);
+    const bool outside_existed = fs::exists(outside);
+
+    auto result = std::make_shared<std::expected<void, std::string>>();
+    const std::string url = server().url("/f/part-in-the-way.bin");
+    const std::size_t size = bytes.size();
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(20), [=] {
+      *result = download_verified(url, dest, size, sha, {}, no_cancel, test_options());
+    })) << "the download hangs";
+    ASSERT_TRUE(*result) << result->error();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest)));
+    EXPECT_EQ(read_file(dest), bytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(dest) += ".part")));
+    EXPECT_EQ(fs::exists(outside), outside_existed);
+    if (outside_existed) {
+      EXPECT_EQ(read_file(outside), "outside");
+    }
+  }
+
+  // A download that fails once its file is being written leaves the link's target alone too.
+  TempDir dir;
+  const fs::path dest = dir / "b.bin";
+  write_file(dir / "victim", "outside");
+  fs::create_symlink(dir / "victim", fs::path(dest) += ".part");
+  auto r = download_verified(server().url("/f/part-in-the-way.bin"), dest, bytes.size(),
+                             std::string(64, '0'), {}, no_cancel, test_options());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(read_file(dir / "victim"), "outside");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(dest) += ".part")));
 }
 
 TEST(DownloadVerified, UnreachableServerFailsAsARequestFailure) {

@@ -1,6 +1,7 @@
 #include "prepare/copy_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support.hpp"
 
@@ -38,6 +39,45 @@ TEST(CopyFile, TheOldTargetIsGoneEvenWhenTheCopyFails) {
   auto folder = prepare::copy_file(tmp / "a-folder", target);
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().text(), "Is a directory (os error 21)");
+}
+
+// Any entry at the target is removed itself before the keys are written: a link (dangling or not)
+// never carries them out of the emulator's folder, and a FIFO never blocks the copy.
+TEST(CopyFile, AnEntryAtTheTargetIsReplacedNotWrittenThrough) {
+  testing_support::TempDir tmp;
+  write_file(tmp / "prod.keys", "header_key = 00");
+  const fs::path target = tmp / "compat" / "keys" / "prod.keys";
+  const fs::path victim = tmp / "elsewhere" / "prod.keys";
+  fs::create_directories(target.parent_path());
+  fs::create_directories(victim.parent_path());
+  struct Case {
+    const char* name;
+    void (*put)(const fs::path& target, const fs::path& victim);
+  };
+  const Case cases[] = {
+      {"dangling link", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v, t); }},
+      {"link to a file",
+       [](const fs::path& t, const fs::path& v) {
+         write_file(v, "outside");
+         fs::create_symlink(v, t);
+       }},
+      {"fifo", [](const fs::path& t, const fs::path&) { ::mkfifo(t.c_str(), 0600); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(target);
+    fs::remove(victim);
+    c.put(target, victim);
+    const bool victim_existed = fs::exists(victim);
+    auto r = prepare::copy_file(tmp / "prod.keys", target);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(read_file(target), "header_key = 00");
+    EXPECT_EQ(fs::exists(victim), victim_existed);
+    if (victim_existed) {
+      EXPECT_EQ(read_file(victim), "outside");
+    }
+  }
 }
 
 }  // namespace

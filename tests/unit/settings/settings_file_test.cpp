@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "logs/logs.hpp"
 #include "settings/settings_json.hpp"
@@ -117,15 +119,41 @@ TEST_F(SettingsFile, AFifoDeviceOrHugeFileGivesTheDefaultsAtOnce) {
   EXPECT_EQ(logged(), "");
 }
 
-TEST_F(SettingsFile, AFifoAtTheTemporaryFileFailsTheSaveAtOnce) {
-  ASSERT_EQ(::mkfifo(tmp_.c_str(), 0600), 0);
-  std::expected<void, nx::IoError> saved;
-  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
-    saved = settings::write_settings(file_, settings::default_settings());
-  })) << "write_settings did not return";
-  ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error().text(), "not a regular file");
-  EXPECT_FALSE(fs::exists(file_));
+// Whatever sits at the temporary file's name is replaced, never written through: a FIFO does not
+// block the save, and a link neither receives the settings (they hold the room password) nor
+// becomes settings.json.
+TEST_F(SettingsFile, WhateverSitsAtTheTemporaryNameIsReplacedNotWrittenThrough) {
+  const fs::path victim = root_ / "victim";
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(tmp_.c_str(), 0600), 0); }},
+      {"link to a file",
+       [&] {
+         write_file(victim, "outside");
+         fs::create_symlink(victim, tmp_);
+       }},
+      {"dangling link", [&] { fs::create_symlink(victim, tmp_); }},
+  };
+  settings::Settings s = settings::default_settings();
+  s.online.password = "segreto";
+  for (const auto& [name, put] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove(file_);
+    fs::remove(victim);
+    put();
+    const bool victim_existed = fs::exists(victim);
+    std::expected<void, nx::IoError> saved;
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+      saved = settings::write_settings(file_, s);
+    })) << "write_settings did not return";
+    ASSERT_TRUE(saved.has_value()) << saved.error().text();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file_)));
+    EXPECT_EQ(read_file(file_), settings::to_pretty_json(s));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_)));
+    EXPECT_EQ(fs::exists(victim), victim_existed);
+    if (victim_existed) {
+      EXPECT_EQ(read_file(victim), "outside");
+    }
+  }
 }
 
 TEST_F(SettingsFile, InvalidFilesAreSetAsideWithOneLogLine) {

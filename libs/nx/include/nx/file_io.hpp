@@ -59,6 +59,15 @@ std::expected<FileTail, IoError> read_regular_file_tail(const std::filesystem::p
 std::expected<int, IoError> open_regular_for_write(const std::filesystem::path& path, int flags,
                                                    unsigned mode);
 
+// Creates `path` as a new, empty regular file for writing, whatever sat at its name before: the
+// entry there (a file, a symbolic link, a FIFO) is removed itself, never followed, and the file
+// is then created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW|O_NONBLOCK) with `mode` before the umask.
+// So no byte written through the descriptor reaches another file, and nothing at the name can
+// block the open. A folder at the name is not removed and fails with EISDIR. The one way the
+// launcher creates its temporary files, and files that must never be written through a link.
+// Returns the descriptor, in blocking mode.
+std::expected<int, IoError> create_new_file(const std::filesystem::path& path, unsigned mode);
+
 // A buffered reader over an open file with its own position. It reads with pread, so the shared
 // file offset never matters. It owns the descriptor and closes it when destroyed. One thread.
 class FileReader {
@@ -105,6 +114,9 @@ class FileWriter {
   // Creates or truncates `path` (mode 0666 before the umask) for writing.
   static std::expected<FileWriter, IoError> create(const std::filesystem::path& path,
                                                    std::size_t capacity);
+  // Creates `path` afresh (mode 0666 before the umask) through create_new_file.
+  static std::expected<FileWriter, IoError> create_new(const std::filesystem::path& path,
+                                                       std::size_t capacity);
   FileWriter(FileWriter&& other) noexcept;
   FileWriter& operator=(FileWriter&& other) noexcept;
   ~FileWriter();
