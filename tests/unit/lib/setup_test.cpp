@@ -105,7 +105,8 @@ online::HostedRoom sleeping_room(std::string address, std::uint16_t port) {
   spawn_spec.stderr_mode = process::Output::Null;
   auto child = process::spawn(spawn_spec);
   EXPECT_TRUE(child) << child.error().text();
-  return online::HostedRoom{std::move(*child), std::move(address), std::nullopt, port};
+  return online::HostedRoom{std::move(*child), std::move(address), std::nullopt, port,
+                            std::nullopt};
 }
 
 bool process_exists(pid_t pid) {
