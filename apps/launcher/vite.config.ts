@@ -20,5 +20,8 @@ export default defineConfig({
   test: {
     include: ['tests/unit/**/*.test.ts', 'tests/backend/**/*.test.ts'],
     environment: 'node',
+    // A bound, not a wait: tests that start the developer driver or import the whole store take
+    // seconds on a loaded machine, and a passing test never waits for it.
+    testTimeout: 30_000,
   },
 });

@@ -31,6 +31,11 @@ void write_file(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// The overlay font in the resource folder that the build stages beside its bin/ folder.
+fs::path staged_font() {
+  return fs::path(QV_BIN_DIR).parent_path() / "lib/quorvan-launcher/fonts/Archivo-Variable.ttf";
+}
+
 // Each test drives the real qv-dev against a data folder of its own.
 class Invoke : public ::testing::Test {
  protected:
@@ -93,8 +98,9 @@ TEST_F(Invoke, AnInvalidSettingsFileIsSetAsideAndTheDefaultsAnswered) {
   auto texts = log_texts();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0], "Quorvan launcher avviato");
-  EXPECT_EQ(texts[1],
-            "data=\"" + data.string() + "\" compat=None native=None dlss-src=None font=None");
+  EXPECT_EQ(texts[1], "data=\"" + data.string() +
+                          "\" compat=None native=None dlss-src=None font=Some(\"" +
+                          staged_font().string() + "\")");
   EXPECT_TRUE(texts[2].starts_with("settings unreadable (")) << texts[2];
   EXPECT_NE(texts[2].find(" at line 1 column "), std::string::npos) << texts[2];
   EXPECT_TRUE(texts[2].ends_with("): moved to \"" + (data / "settings.json.bad").string() +

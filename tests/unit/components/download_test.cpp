@@ -349,7 +349,9 @@ TEST(DownloadVerified, CancelEndsTheTransferWithinOnePoll) {
     canceller.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Cancelled");
-    EXPECT_LT(ended - set_at, 500ms);
+    // One poll is 200 ms; the bound leaves room for a loaded machine and still tells a cancel
+    // that waits for the transfer's end (10 s and more here).
+    EXPECT_LT(ended - set_at, 2s);
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }

@@ -145,8 +145,8 @@ TEST_F(LobbyFetch, ReadsTheBodyWhateverTheStatus) {
 }
 
 TEST_F(LobbyFetch, TellsAnUnreachableLobbyFromABadAnswer) {
-  serve("slowhead", R"({"head_delay":3,"body":"{}"})");
-  serve("slowbody", R"({"body_delay":3,"body":"{\"rooms\":[]}"})");
+  serve("slowhead", R"({"head_delay":8,"body":"{}"})");
+  serve("slowbody", R"({"body_delay":8,"body":"{\"rooms\":[]}"})");
   serve("big", R"({"body":"{\"rooms\":[], \"pad\":\")" + std::string(3000, 'x') + R"(\"}"})");
 
   std::string head = fetch(base_ + "/slowhead", options(700ms));
@@ -176,8 +176,8 @@ TEST_F(LobbyFetch, AfterARedirectTheFinalReplyDecides) {
   };
   serve("one",
         R"({"body":"{\"rooms\":[{\"id\":\"r1\",\"preferredGameName\":\"Mario Kart 8\"}]}"})");
-  serve("slowhead", R"({"head_delay":3,"body":"{}"})");
-  serve("slowbody", R"({"body_delay":3,"body":"{\"rooms\":[]}"})");
+  serve("slowhead", R"({"head_delay":8,"body":"{}"})");
+  serve("slowbody", R"({"body_delay":8,"body":"{\"rooms\":[]}"})");
   hop("toone", "/one/lobby");
   hop("twice", "/toone/lobby");
   hop("toslowhead", "/slowhead/lobby");
@@ -197,7 +197,8 @@ TEST_F(LobbyFetch, AfterARedirectTheFinalReplyDecides) {
       {"notfollowed", "error: Invalid answer from the lobby: "},
   };
   for (const Case& c : cases) {
-    std::string answer = fetch(base_ + "/" + c.lobby, options(700ms));
+    // The bound is far below the slow replies' delays and far above a loaded machine's hops.
+    std::string answer = fetch(base_ + "/" + c.lobby, options(3s));
     EXPECT_TRUE(answer.starts_with(c.answer)) << c.lobby << ": " << answer;
   }
 }
@@ -239,7 +240,7 @@ TEST_F(LobbyFetch, MemoryFollowsTheRoomsKeptNotTheReplysLength) {
   for (const Case& c : cases) {
     std::string answer;
     const std::size_t growth =
-        peak_growth([&] { answer = fetch(base_ + "/" + c.lobby, options()); });
+        peak_growth([&] { answer = fetch(base_ + "/" + c.lobby, options(60s)); });
     EXPECT_EQ(answer, c.answer) << c.lobby;
     EXPECT_LT(growth, std::size_t{100} << 20) << c.lobby;
   }
