@@ -207,8 +207,8 @@ function figure(value: unknown): number {
   return typeof value === 'number' ? value : 0;
 }
 
-// Lines are kept in a plain array and the store's list is replaced by the newest lines once per
-// frame: the views pay per frame, not per line.
+// Lines are kept in a plain array and the store's list is replaced whole by the newest lines once
+// per frame: the views pay per frame, not per line, and nothing moves 800 reactive elements.
 const engineLines = new LineBuffer(ENGINE_LOG_LINES, (lines) => {
   appStore.engineLog = lines;
 });
@@ -229,9 +229,5 @@ function onEngineExit(exit: { code?: number | null; message?: string | null }): 
   if (failed) toast(launch.lastError as string, 'error', ENGINE_EXIT_TOAST_MS);
 }
 
-// For tests: the handlers that `init` subscribes, and what waits for the next frame applied now.
+// For tests: the handlers that `init` subscribes.
 export const engineHandlers = { onEngineEvent, onEngineLog, onEngineExit };
-export function flushEngineFeed(): void {
-  perfFigures.flush();
-  engineLines.flush();
-}
