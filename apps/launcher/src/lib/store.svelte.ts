@@ -1,6 +1,7 @@
 // The page's one state store: the settings every page edits, the machine facts, the current
 // section, the running game as the engine reports it, the engine's recent lines and the toasts.
 import { backend, listenEvent } from './bridge';
+import { LatestValue, LineBuffer } from './frame-batch';
 import { resolveLanguage, setLanguage, translate } from './i18n.svelte';
 import { mockParams, type MockParams } from './mock';
 import { CUSTOM_PRESET, freshDefaults } from './presets';
@@ -171,16 +172,30 @@ export function applyEngineSetting(settings: Settings, key: string, n: number): 
   settings.preset = CUSTOM_PRESET;
 }
 
+interface PerfFigures {
+  fps: number;
+  frametimeMs: number;
+  speed: number;
+}
+
+// An engine may report its figures many times a frame; only the latest of a frame is shown.
+const perfFigures = new LatestValue<PerfFigures>((figures) => {
+  appStore.launch.fps = figures.fps;
+  appStore.launch.frametimeMs = figures.frametimeMs;
+  appStore.launch.speed = figures.speed;
+});
+
 function onEngineEvent(event: Record<string, unknown>): void {
   if (event === null || typeof event !== 'object') return;
+  if (event.t === 'perf') {
+    perfFigures.set({ fps: figure(event.fps), frametimeMs: figure(event.frametime_ms), speed: figure(event.speed) });
+    return;
+  }
+  // Figures still waiting for their frame come first, so events take effect in their order.
+  perfFigures.flush();
   switch (event.t) {
     case 'hello':
       appStore.launch.running = true;
-      break;
-    case 'perf':
-      appStore.launch.fps = figure(event.fps);
-      appStore.launch.frametimeMs = figure(event.frametime_ms);
-      appStore.launch.speed = figure(event.speed);
       break;
     case 'setting':
       applyEngineSetting(appStore.settings, String(event.key), Number(event.value));
@@ -192,13 +207,18 @@ function figure(value: unknown): number {
   return typeof value === 'number' ? value : 0;
 }
 
+// Lines are kept in a plain array and the store's list is replaced whole by the newest lines once
+// per frame: the views pay per frame, not per line, and nothing moves 800 reactive elements.
+const engineLines = new LineBuffer(ENGINE_LOG_LINES, (lines) => {
+  appStore.engineLog = lines;
+});
+
 function onEngineLog(line: string): void {
-  appStore.engineLog.push(String(line));
-  const excess = appStore.engineLog.length - ENGINE_LOG_LINES;
-  if (excess > 0) appStore.engineLog.splice(0, excess);
+  engineLines.push(String(line));
 }
 
 function onEngineExit(exit: { code?: number | null; message?: string | null }): void {
+  perfFigures.flush();
   const code = exit?.code ?? null;
   const failed = code !== 0 && code !== null;
   const launch = emptyLaunch();

@@ -202,7 +202,32 @@ describe('focus watch inside the shell', () => {
   });
 });
 
+// Counts the display-frame callbacks that the page asks for.
+function countFrames() {
+  window.__QV_FRAMES__ = 0;
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => {
+    window.__QV_FRAMES__++;
+    return request(callback);
+  };
+}
+
 describe('controller navigation', () => {
+  it('with no controller connected, the page at rest asks for no display frames', async () => {
+    await withPage(
+      '?page=home',
+      async (page) => {
+        await page.locator('.home .go').waitFor();
+        await page.waitForTimeout(1000);
+        const frames = () => page.evaluate(() => window.__QV_FRAMES__);
+        const before = await frames();
+        await page.waitForTimeout(1000);
+        assert.equal((await frames()) - before, 0);
+      },
+      { initScript: { fn: countFrames } },
+    );
+  });
+
   it('names the controller, moves the focus, switches sections and goes back', async () => {
     await withPage(
       '?page=home',
@@ -210,7 +235,13 @@ describe('controller navigation', () => {
         await page.locator('.tower').waitFor();
         const device = () => page.locator('.footer .device').textContent();
         assert.match(await device(), /No controller: use the arrow keys, Enter and Esc/);
-        const set = (pad) => page.evaluate((p) => (window.__QV_PAD__ = p), pad);
+        // Plugging in and unplugging are announced as the browser does, by a window event.
+        const set = (pad) =>
+          page.evaluate((p) => {
+            const was = window.__QV_PAD__;
+            window.__QV_PAD__ = p;
+            if (!was !== !p) window.dispatchEvent(new Event(p ? 'gamepadconnected' : 'gamepaddisconnected'));
+          }, pad);
         const id = 'Test Pad (STANDARD GAMEPAD Vendor: 045e Product: 02fd)';
         // A press held for a few frames, then released for a few.
         const press = async (...pressed) => {

@@ -1,5 +1,12 @@
-import { describe, expect, it } from 'vitest';
-import { initialPadState, padFrame, type PadLike, type PadState, type VirtualButton } from '../../src/lib/nav/gamepad';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  initialPadState,
+  installGamepadNavigation,
+  padFrame,
+  type PadLike,
+  type PadState,
+  type VirtualButton,
+} from '../../src/lib/nav/gamepad';
 
 const FRAME_MS = 1000 / 60;
 
@@ -86,5 +93,84 @@ describe('controller state machine', () => {
   it('counts a missing button as released and a missing axis as 0', () => {
     const bare: PadLike = { id: 'Bare', connected: true, buttons: [{ pressed: true }], axes: [] };
     expect(padFrame(initialPadState(), [bare], 0, true).fired).toEqual(['a']);
+  });
+});
+
+// The browser around the poller: a controller list the test sets, display frames the test runs
+// one at a time, and the window's connection events.
+function fakeBrowser(initial: (PadLike | null)[] = []) {
+  const browser = {
+    pads: initial,
+    frames: [] as ((now: number) => void)[],
+    reports: [] as (string | null)[],
+    reads: 0,
+    now: 0,
+    // Runs the frames requested so far, as the browser does at its next display frame.
+    frame() {
+      const due = browser.frames;
+      browser.frames = [];
+      browser.now += FRAME_MS;
+      for (const tick of due) tick(browser.now);
+    },
+    connect(pads: (PadLike | null)[], event: 'gamepadconnected' | 'gamepaddisconnected') {
+      browser.pads = pads;
+      window.dispatchEvent(new Event(event));
+    },
+  };
+  vi.stubGlobal('window', new EventTarget());
+  vi.stubGlobal('document', { hasFocus: () => true, activeElement: null, body: null });
+  vi.stubGlobal('navigator', {
+    getGamepads: () => {
+      browser.reads++;
+      return browser.pads;
+    },
+  });
+  vi.stubGlobal('requestAnimationFrame', (tick: (now: number) => void) => browser.frames.push(tick));
+  installGamepadNavigation({
+    back: () => {},
+    switchSection: () => {},
+    start: () => {},
+    onPadChange: (id) => browser.reports.push(id),
+  });
+  return browser;
+}
+
+describe('controller poller', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it('with no controller looks once at start and then asks for no display frame', () => {
+    const browser = fakeBrowser();
+    for (let i = 0; i < 10; i++) browser.frame();
+    expect(browser.reads).toBe(1);
+    expect(browser.frames).toEqual([]);
+    expect(browser.reports).toEqual([]);
+  });
+
+  it('polls every frame while a controller is connected, and stops after reporting it gone', () => {
+    const browser = fakeBrowser();
+    browser.frame();
+    browser.connect([pad()], 'gamepadconnected');
+    // A second event while polling starts no second loop.
+    browser.connect([pad()], 'gamepadconnected');
+    for (let i = 0; i < 5; i++) browser.frame();
+    expect(browser.reads).toBe(6);
+    expect(browser.frames).toHaveLength(1);
+    expect(browser.reports).toEqual(['Pad']);
+
+    browser.connect([], 'gamepaddisconnected');
+    for (let i = 0; i < 5; i++) browser.frame();
+    expect(browser.reads).toBe(7);
+    expect(browser.frames).toEqual([]);
+    expect(browser.reports).toEqual(['Pad', null]);
+  });
+
+  it('a controller already connected at start is polled from the first frame', () => {
+    const browser = fakeBrowser([null, pad([], [0, 0], 'Early')]);
+    for (let i = 0; i < 3; i++) browser.frame();
+    expect(browser.reads).toBe(3);
+    expect(browser.frames).toHaveLength(1);
+    expect(browser.reports).toEqual(['Early']);
   });
 });

@@ -41,6 +41,8 @@ import {
 } from '../../src/lib/store.svelte';
 import type { Settings } from '../../src/lib/types';
 
+// Long enough for the next display frame, in the page or in the timer that stands in for it here.
+const FRAME_MS = 20;
 const system = { locale: { language: 'it', country: 'IT' } };
 
 beforeEach(() => {
@@ -191,11 +193,28 @@ describe('engine events', () => {
 
   it('hello starts the run; perf fills the figures with 0 for a missing one; others are ignored', () => {
     onEngineEvent({ t: 'perf', fps: 59.9, frametime_ms: 16.6 });
+    vi.advanceTimersByTime(FRAME_MS);
     expect(appStore.launch).toEqual({ running: false, fps: 59.9, frametimeMs: 16.6, speed: 0, lastError: null });
     onEngineEvent({ t: 'hello', engine: 'quorvan-compat' });
     onEngineEvent({ t: 'running', program_id: '0100152000022000' });
     onEngineEvent({ t: 'perf', fps: null, speed: 100 });
+    vi.advanceTimersByTime(FRAME_MS);
     expect(appStore.launch).toEqual({ running: true, fps: 0, frametimeMs: 0, speed: 100, lastError: null });
+  });
+
+  it('a burst of figures reaches the store once, at the next frame, with the last figures', () => {
+    for (let i = 1; i <= 500; i++) onEngineEvent({ t: 'perf', fps: i, frametime_ms: 16, speed: 100 });
+    expect(appStore.launch.fps).toBeNull();
+    vi.advanceTimersByTime(FRAME_MS);
+    expect(appStore.launch.fps).toBe(500);
+  });
+
+  it('figures waiting for their frame take effect before a later exit, which empties them', () => {
+    onEngineEvent({ t: 'hello' });
+    onEngineEvent({ t: 'perf', fps: 60, frametime_ms: 16, speed: 100 });
+    onEngineExit({ code: 0, message: null });
+    vi.advanceTimersByTime(FRAME_MS);
+    expect(appStore.launch).toEqual({ running: false, fps: null, frametimeMs: null, speed: null, lastError: null });
   });
 
   it('a setting report changes the settings and marks them custom', () => {
@@ -203,8 +222,10 @@ describe('engine events', () => {
     expect([appStore.settings.audio.volume, appStore.settings.preset]).toEqual([35, 'personalizzato']);
   });
 
-  it('keeps the newest 800 log lines', () => {
+  it('keeps the newest 800 log lines, applied at the next frame', () => {
     for (let i = 1; i <= 801; i++) onEngineLog(`line ${i}`);
+    expect(appStore.engineLog).toEqual([]);
+    vi.advanceTimersByTime(FRAME_MS);
     expect(appStore.engineLog).toHaveLength(800);
     expect(appStore.engineLog[0]).toBe('line 2');
     expect(appStore.engineLog[799]).toBe('line 801');

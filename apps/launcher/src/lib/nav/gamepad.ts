@@ -132,16 +132,29 @@ function fire(button: VirtualButton, actions: PadActions): void {
   }
 }
 
-// Polls the first connected controller on every display frame for the page's life.
+// Polls the first connected controller on every display frame while one is connected, for the
+// page's life. With none connected the page does no work per frame: the poller looks once at
+// start and then waits for the browser's connection events. The frame that finds the last
+// controller gone reports null and stops.
 export function installGamepadNavigation(actions: PadActions): void {
   if (typeof navigator.getGamepads !== 'function') return;
   let state = initialPadState();
+  let polling = false;
   const tick = (now: number) => {
-    const frame = padFrame(state, navigator.getGamepads(), now, document.hasFocus());
+    const pads = navigator.getGamepads();
+    const frame = padFrame(state, pads, now, document.hasFocus());
     state = frame.state;
     if (frame.report !== undefined) actions.onPadChange(frame.report);
     for (const button of frame.fired) fire(button, actions);
+    polling = activePad(pads) !== null;
+    if (polling) requestAnimationFrame(tick);
+  };
+  const wake = () => {
+    if (polling) return;
+    polling = true;
     requestAnimationFrame(tick);
   };
-  requestAnimationFrame(tick);
+  window.addEventListener('gamepadconnected', wake);
+  window.addEventListener('gamepaddisconnected', wake);
+  wake();
 }
