@@ -106,10 +106,11 @@ void unmount(const fs::path& at) {
   fs::remove(at, ec);
 }
 
-// Copies the package into `base`, measures (a), (b) and (d) there, prints them against `c`.
-// Returns false when the conversion failed or its output differs from the tools'.
+// Copies the package into `base`, measures (a), (b) and (d) there, prints them against `c` and
+// the a/b this file system should reach. Returns false when the conversion failed or its output
+// differs from the tools'.
 bool measure_in(const fs::path& base, const std::string& label, std::uint64_t section, int runs,
-                const StageTimes& c, const Generated& source) {
+                const StageTimes& c, const Generated& source, double ab_target) {
   const fs::path dir = base / ("qv-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   // A copy in this folder, so that the conversion reads from the file system it writes to.
@@ -172,10 +173,9 @@ bool measure_in(const fs::path& base, const std::string& label, std::uint64_t se
               c.sum(), tp_c, c.zstd, c.aes, c.sha256);
   std::printf("(d) file traffic    %7.3fs  (read the NSZ, write and sync %.1f MiB)\n", d,
               nsp_size / 1048576.0);
-  std::printf(
-      "ratios: a/c = %.2f (target >= 0.85), a/b = %.2f (target >= 1.4), "
-      "a/(c+d) = %.2f\n",
-      tp_a / tp_c, tp_a / tp_b, tp_a / tp_cd);
+  // The conversion overlaps its stages, so it should beat their sum run one after the other.
+  std::printf("ratios: a/c = %.2f (target >= 1.0), a/b = %.2f (target >= %.1f), a/(c+d) = %.2f\n",
+              tp_a / tp_c, tp_a / tp_b, ab_target, tp_a / tp_cd);
 
   // QV_BENCH_KEEP=1 keeps the files for profiling.
   const char* keep = std::getenv("QV_BENCH_KEEP");
@@ -214,13 +214,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  bool ok = measure_in(first, "in " + first.string(), section, runs, c, g);
+  // The a/b to reach: 1.8 here (/dev/shm or DIR), 1.6 in the tmpfs with huge pages.
+  bool ok = measure_in(first, "in " + first.string(), section, runs, c, g, 1.8);
   if (argc <= 2) {
     // Room for two copies of the package, the NSP and the tools' output.
     const std::uint64_t room = 2 * fs::file_size(g.nsz) + 2 * g.nca_size + (64u << 20);
     if (auto huge = mount_huge_tmpfs(room)) {
       ok = measure_in(*huge, "in a tmpfs with huge pages (" + huge->string() + ")", section, runs,
-                      c, g) &&
+                      c, g, 1.6) &&
            ok;
       unmount(*huge);
     } else {

@@ -24,15 +24,25 @@ std::array<std::uint8_t, 32> HashingEntryWriter::finish_digest() {
   return digest;
 }
 
-std::expected<void, IoError> write_all_hashed(HashingEntryWriter& w,
-                                              std::span<const std::byte> data) {
+std::expected<void, IoError> HashingEntryWriter::write(std::span<const std::byte> data) {
   if (data.empty()) return {};
-  if (auto ok = write_entry_data(*w.writer_, data); !ok) {
+  if (auto ok = write_entry_data(*writer_, data); !ok) {
     if (const IoError* io = ok.error().io_error()) return std::unexpected(*io);
     return std::unexpected(IoError::other(ok.error().text()));
   }
-  EVP_DigestUpdate(w.sha_, data.data(), data.size());
-  w.count_ += data.size();
+  return {};
+}
+
+void HashingEntryWriter::hash(std::span<const std::byte> data) {
+  if (data.empty()) return;
+  EVP_DigestUpdate(sha_, data.data(), data.size());
+  count_ += data.size();
+}
+
+std::expected<void, IoError> write_all_hashed(HashingEntryWriter& w,
+                                              std::span<const std::byte> data) {
+  if (auto ok = w.write(data); !ok) return ok;
+  w.hash(data);
   return {};
 }
 

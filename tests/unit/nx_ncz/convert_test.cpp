@@ -240,6 +240,55 @@ TEST_F(ConvertTest, WhateverSitsAtThePartNameIsReplacedNotWrittenThrough) {
   }
 }
 
+// More NCZ entries than pieces can be in flight at once, with plain entries between them and one
+// entry of several pieces: every entry comes out whole, in order, and checked.
+TEST_F(ConvertTest, RestoresManyEntriesInOrder) {
+  std::vector<std::pair<std::string, Bytes>> in, expected;
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    const std::vector<Section> sections = {
+        {0x4000, i == 5 ? 0x700000 : 0x1000 + 0x321 * i, 3, std::uint8_t(i), 0x40}};
+    Nca nca = make_nca(sections, 100 + i);
+    in.push_back({nca.id + ".ncz", solid_ncz(nca, sections)});
+    expected.push_back({nca.id + ".nca", nca.data});
+    Bytes plain(0x3000 + i, std::byte(i));
+    in.push_back({"p" + std::to_string(i) + ".bin", plain});
+    expected.push_back({"p" + std::to_string(i) + ".bin", plain});
+  }
+  fs::path src = dir.write("many.nsz", package(in));
+  auto dest = convert(src, "many.nsp");
+  ASSERT_TRUE(dest.has_value()) << dest.error();
+  EXPECT_TRUE(read_file(*dest) == package(expected));
+  EXPECT_EQ(calls.done.back(), fs::file_size(*dest));
+}
+
+// The hashing of an entry may still run while later entries are read: a failure found later in
+// the package never hides an earlier entry's failed check, whichever stage finds its own first.
+TEST_F(ConvertTest, ReportsTheFirstFailureInOutputOrder) {
+  const std::vector<Section> big = {{0x4000, 0xC00000, 3}};
+  Nca first = make_nca(big, 1);
+  const std::string other = "0123456789abcdef0123456789abcdef";
+  const std::vector<Section> small = {{0x4000, 0x20000, 3}};
+  Nca second = make_nca(small, 2);
+  Bytes cut = solid_ncz(second, small);
+  cut.resize(cut.size() - 40);
+  fs::path src = dir.write(
+      "o.nsz", package({{other + ".ncz", solid_ncz(first, big)}, {second.id + ".ncz", cut}}));
+  auto r = convert(src, "o.nsp");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "nca hash verification failed for " + other + ".nca: expected " + other +
+                           "..., got " + first.id + "...");
+  EXPECT_FALSE(has_part());
+
+  // With the first entry sound, the cut body is what fails.
+  fs::path sound = dir.write(
+      "s.nsz", package({{first.id + ".ncz", solid_ncz(first, big)}, {second.id + ".ncz", cut}}));
+  auto cut_short = convert(sound, "o.nsp");
+  ASSERT_FALSE(cut_short.has_value());
+  EXPECT_EQ(cut_short.error(), "NCZ: compressed body ended before the last section");
+  EXPECT_FALSE(has_part());
+  EXPECT_FALSE(fs::exists(out / "o.nsp"));
+}
+
 TEST_F(ConvertTest, PlacesPlainPackagesByLinkAndLeavesEqualSizesAlone) {
   fs::path src = dir.write("game.nsp", Bytes(100, std::byte{1}));
   auto placed = convert(src, "game.nsp");

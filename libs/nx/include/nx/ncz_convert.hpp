@@ -11,7 +11,8 @@
 #include "nx/ncz_restore.hpp"
 
 // NSZ to NSP conversion into the prepared content. Runs on the caller's thread (the preparation
-// worker); only the cancel flag is shared with other threads.
+// worker), which the restoration joins with two threads of its own while it writes the entries
+// (see ncz_restore.hpp); progress and the log line come on the caller's thread.
 namespace nx::ncz {
 
 // Receives the conversion's one log line; callers pass logs::log_line.

@@ -15,8 +15,10 @@
 #include "nx/pfs0_writer.hpp"
 
 // Writing an NSP's entries: plain entries copied, NCZ entries restored to their NCA (zstd,
-// zero gaps, AES-128-CTR) and verified by SHA-256. Runs on the caller's thread; only the cancel
-// flag is shared with other threads.
+// zero gaps, AES-128-CTR) and verified by SHA-256. The caller's thread reads, decompresses and
+// encrypts; two threads of the job's own hash and write what it made, overlapping the three, and
+// are gone when the call returns. Progress is called on the caller's thread; the cancel flag is
+// read by all three.
 namespace nx::ncz {
 
 // Called with (done, total, current output entry's name); it must return quickly.
@@ -41,23 +43,24 @@ struct ConversionJob {
 // the kernel must first zero or read.
 inline constexpr std::size_t kChunkSize = 2 * 1024 * 1024;
 
-// The working memory of a job, allocated once: three buffers of kChunkSize (section data, zeros
-// and the decoder's input, large enough that a compressed block rarely straddles two reads) and
-// the block buffer (grown to the largest block met). None is filled in advance: each page costs
-// its first write, and the zeros come from calloc, whose fresh pages cost nothing while only read.
+// The producer's working memory, allocated once per job: the zeros and the decoder's input (large
+// enough that a compressed block rarely straddles two reads), both of kChunkSize, and the block
+// buffer (grown to the largest block met). The pieces themselves go through the job's ring of
+// kChunkSize buffers. Nothing is filled in advance: each page costs its first write, and the
+// zeros come from calloc, whose fresh pages cost nothing while only read.
 struct RestoreBuffers {
   struct Free {
     void operator()(std::byte* p) const { std::free(p); }
   };
   RestoreBuffers();
-  std::unique_ptr<std::byte[]> data;
   std::unique_ptr<std::byte[], Free> zeros;
   std::unique_ptr<std::byte[]> input;
   std::unique_ptr<std::byte[]> block;
   std::size_t block_capacity = 0;
 };
 
-// Restores one NCZ entry through `out`, verifying its digest against `name`.
+// Restores one NCZ entry through `out`, verifying its digest against `name`. `out`'s writer is
+// used by the job's threads until the call returns.
 NxResult<void> restore_entry(pfs0::Pfs0EntryReader& reader, std::uint64_t entry_size,
                              std::string_view name, pfs0::HashingEntryWriter& out,
                              RestoreBuffers& buffers, std::uint64_t done_at_start,

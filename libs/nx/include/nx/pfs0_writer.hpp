@@ -41,7 +41,9 @@ NxResult<void> write_entry_data(Pfs0Writer& w, std::span<const std::byte> data);
 // Checks that every entry was written (once), then always flushes the output.
 NxResult<void> finish_writer(Pfs0Writer& w);
 
-// Writes through a Pfs0Writer and keeps a SHA-256 of everything written and its length.
+// Writes through a Pfs0Writer and keeps a SHA-256 of everything written and its length. Writing
+// and hashing are separate steps touching separate state, so one thread may write a range while
+// another hashes it (the conversion's pipeline does); each step stays on one thread at a time.
 class HashingEntryWriter {
  public:
   explicit HashingEntryWriter(Pfs0Writer& writer);
@@ -51,14 +53,16 @@ class HashingEntryWriter {
 
   Pfs0Writer& writer() { return *writer_; }
   std::uint64_t count() const { return count_; }
+  // Writes the range through the writer without hashing it; errors as write_all_hashed.
+  std::expected<void, IoError> write(std::span<const std::byte> data);
+  // Adds the range to the digest and the count without writing it.
+  void hash(std::span<const std::byte> data);
   // Flushes the writer's buffered output.
   std::expected<void, IoError> flush();
   // The SHA-256 of everything written so far; the state is consumed.
   std::array<std::uint8_t, 32> finish_digest();
 
  private:
-  friend std::expected<void, IoError> write_all_hashed(HashingEntryWriter&,
-                                                       std::span<const std::byte>);
   Pfs0Writer* writer_;
   EVP_MD_CTX* sha_;
   std::uint64_t count_ = 0;
