@@ -8,6 +8,7 @@
 # launcher-window.png beside this run's output.
 set -u
 launcher=$1
+here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home
@@ -17,6 +18,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 data=$work/q
 QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
+  source '$here/settled_shot.sh'
   '$launcher' > '$work/out.txt' 2> '$work/err.txt' &
   pid=\$!
   wid=
@@ -30,8 +32,7 @@ QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
     [ -f '$data/settings.json' ] && break
     sleep 0.1
   done
-  sleep 0.5
-  import -window root '$work/launcher-window.png'
+  settled_shot '$work/launcher-window.png'
   # The page's own close button, at the right end of its title bar.
   xdotool mousemove --window \"\$wid\" 1257 17 click 1
   for _ in \$(seq 1 100); do kill -0 \$pid 2> /dev/null || break; sleep 0.1; done
@@ -58,6 +59,7 @@ fifo_data=$work/fifo-q
 mkdir -p "$fifo_data"
 mkfifo "$fifo_data/settings.json"
 QUORVAN_DATA_DIR=$fifo_data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
+  source '$here/settled_shot.sh'
   '$launcher' > '$work/fifo.out' 2> '$work/fifo.err' &
   pid=\$!
   for _ in \$(seq 1 300); do
@@ -65,8 +67,9 @@ QUORVAN_DATA_DIR=$fifo_data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
     [ -n \"\$wid\" ] && break
     sleep 0.1
   done
-  sleep 3
-  import -window root '$work/fifo-window.png'
+  # The page has loaded once its first autosave has put the settings in the FIFO's place.
+  for _ in \$(seq 1 300); do [ -f '$fifo_data/settings.json' ] && break; sleep 0.1; done
+  settled_shot '$work/fifo-window.png'
   kill -TERM \$pid
   timeout 30 tail --pid=\$pid -f /dev/null
   kill -0 \$pid 2> /dev/null && kill -KILL \$pid

@@ -8,6 +8,7 @@
 set -u
 launcher=$1
 standin=$(realpath "$2")
+here=$(dirname "$(realpath "$0")")
 shots=${QV_SHOTS:-$PWD}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +28,7 @@ cat > "$engine.script" <<'SCRIPT'
 out QV> {"t":"hello","engine":"quorvan-compat"}
 sleep 300
 out QV> {"t":"perf","fps":59.94,"frametime_ms":16.6,"speed":100}
+out reports sent
 on-term exit 0
 sleep 60000
 SCRIPT
@@ -36,6 +38,7 @@ SCRIPT
 run_window() {
   local data=$1 name=$2 steps=$3
   QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
+    source '$here/settled_shot.sh'
     '$app/quorvan-launcher' > '$work/$name.out' 2> '$work/$name.err' &
     pid=\$!
     wid=
@@ -45,8 +48,7 @@ run_window() {
       sleep 0.1
     done
     # The page has loaded once its first autosave has written the settings.
-    for _ in \$(seq 1 100); do [ -f '$data/settings.json' ] && break; sleep 0.1; done
-    sleep 1
+    for _ in \$(seq 1 300); do [ -f '$data/settings.json' ] && break; sleep 0.1; done
     $steps
     xdotool mousemove --window \"\$wid\" 1257 17 click 1
     for _ in \$(seq 1 100); do kill -0 \$pid 2> /dev/null || break; sleep 0.1; done
@@ -56,7 +58,7 @@ run_window() {
 }
 
 # 1. An empty data folder: the wizard.
-run_window "$work/empty" empty "import -window root '$shots/play-road-wizard.png'"
+run_window "$work/empty" empty "settled_shot '$shots/play-road-wizard.png'"
 grep -q '"setupDone": false' "$work/empty/settings.json" || fail "empty: settings $(head -c 200 "$work/empty/settings.json")"
 colours=$(identify -format '%k' "$shots/play-road-wizard.png" 2> /dev/null)
 [ "${colours:-0}" -gt 20 ] || fail "empty: the screenshot shows no page ($colours colours)"
@@ -72,17 +74,17 @@ cat > "$data/content/manifest.json" <<JSON
   "updateVersion": 1507328 }
 JSON
 # The start button sits under the gantry on the left of the page; "Quit the game" takes the place
-# of its right half while the game runs.
+# of its right half once the page shows the race.
 run_window "$data" prepared "
-    import -window root '$shots/play-road-home.png'
+    settled_shot '$shots/play-road-home.png'
     xdotool mousemove --window \"\$wid\" 400 500 click 1
-    for _ in \$(seq 1 100); do [ -f '$engine.record' ] && break; sleep 0.1; done
-    sleep 1.5
-    import -window root '$shots/play-road-racing.png'
+    # The engine's plain line comes after its reports: once it is in the engine log, the page has
+    # been sent the race.
+    for _ in \$(seq 1 300); do grep -qs 'reports sent' '$data/logs/engine.log' && break; sleep 0.1; done
+    settled_shot '$shots/play-road-racing.png' '$shots/play-road-home.png'
     xdotool mousemove --window \"\$wid\" 547 476 click 1
-    for _ in \$(seq 1 50); do grep -q 'engine.*exit\\|code' '$data/logs/launcher.log' 2>/dev/null && break; sleep 0.1; done
-    sleep 1
-    import -window root '$shots/play-road-after.png'"
+    for _ in \$(seq 1 300); do grep -q 'engine exited' '$data/logs/launcher.log' 2>/dev/null && break; sleep 0.1; done
+    settled_shot '$shots/play-road-after.png' '$shots/play-road-racing.png'"
 
 for name in empty prepared; do
   [ "$(cat "$work/$name.status" 2> /dev/null)" = 0 ] ||

@@ -24,15 +24,23 @@ for _ in $(seq 1 150); do
   sleep 0.2
 done
 [ -n "$wid" ] || { echo "no window"; cat "$home/out.log"; exit 1; }
-sleep 4
+
+source "$(dirname "$0")/settled_shot.sh"
+
+# The page has loaded once its first autosave has rewritten the settings (in its own layout).
+for _ in $(seq 1 300); do
+  grep -q '"version": 1' "$data/settings.json" 2>/dev/null && break
+  sleep 0.1
+done
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool mousemove --window "$wid" 700 400 click 1
 names=(play graphics controls audio online mods system)
 rm -f "$shots"/window-*.png
+previous=""
 for i in "${!names[@]}"; do
   [ "$i" -gt 0 ] && xdotool key Next
-  sleep 1.5
-  import -window root "$shots/window-$((i + 1))-${names[$i]}.png"
+  shot="$shots/window-$((i + 1))-${names[$i]}.png"
+  settled_shot "$shot" "$previous" || echo "the screen did not settle on a new one after ${names[$i]}"
+  previous=$shot
 done
 # Each Page Down showed another section: no two screenshots are the same.
 distinct=$(md5sum "$shots"/window-*.png | awk '{print $1}' | sort -u | wc -l)

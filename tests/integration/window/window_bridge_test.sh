@@ -52,10 +52,14 @@ run_in_display "
   wid=\$(xdotool search --onlyvisible --name '^Quorvan\$' | head -n 1)
   xwininfo -id \"\$wid\" > '$work/xwininfo.txt'
   xprop -id \"\$wid\" WM_NORMAL_HINTS _MOTIF_WM_HINTS > '$work/xprop.txt'
-  click() { xdotool mousemove --window \"\$wid\" 150 \$1 click 1; sleep 0.5; }
+  click() { xdotool mousemove --window \"\$wid\" 150 \$1 click 1; }
+  # Waits until the record holds the line \$1: the page has handled the click (and the ones before).
+  seen() { for _ in \$(seq 1 100); do grep -qF -- \"\$1\" '$record' && return 0; sleep 0.1; done; return 1; }
   click 120
+  seen 'open https://example.org/new-window'
   click 180
-  xdotool mousemove --window \"\$wid\" 150 240 keydown ctrl click 1 keyup ctrl; sleep 0.5
+  xdotool mousemove --window \"\$wid\" 150 240 keydown ctrl click 1 keyup ctrl
+  seen 'open mailto:someone@example.org'
   click 300
   answer_dialog() {
     click \$1
@@ -65,12 +69,14 @@ run_in_display "
       sleep 0.1
     done
     echo \"dialog \$did\" >> '$work/dialogs.txt'
-    xdotool windowfocus --sync \"\$did\" key \$2; sleep 0.5
+    xdotool windowfocus --sync \"\$did\" key \$2
+    seen \"\$3\"
   }
-  answer_dialog 360 Escape
-  answer_dialog 360 Return
-  answer_dialog 420 Return
+  answer_dialog 360 Escape 'report {\"name\":\"confirm\",\"ok\":true,\"detail\":\"false\"}'
+  answer_dialog 360 Return 'report {\"name\":\"confirm\",\"ok\":true,\"detail\":\"true\"}'
+  answer_dialog 420 Return 'report {\"name\":\"alert\",\"ok\":true,\"detail\":\"closed\"}'
   click 480
+  seen 'report {\"name\":\"finish\",\"ok\":true,\"detail\":\"quorvan://localhost/index.html\"}'
   pick() {
     click 540
     for _ in \$(seq 1 50); do
@@ -78,13 +84,18 @@ run_in_display "
       [ -n \"\$pid_dialog\" ] && break
       sleep 0.1
     done
-    xdotool windowfocus --sync \"\$pid_dialog\" key \$1; sleep 0.8
+    xdotool windowfocus --sync \"\$pid_dialog\" key \$1
+    for _ in \$(seq 1 100); do [ \$(grep -c '\"name\":\"pick\"' '$record') -ge \$2 ] && break; sleep 0.1; done
   }
-  pick Escape
-  pick Return
+  pick Escape 1
+  pick Return 2
   xdotool mousemove --window \"\$wid\" 600 30 mousedown 1 sleep 0.3 mousemove_relative --sync 100 50 sleep 0.3 mouseup 1
-  sleep 0.5
-  xwininfo -id \"\$wid\" > '$work/xwininfo-dragged.txt'
+  # The window moves once the shell has handled the drag.
+  for _ in \$(seq 1 50); do
+    xwininfo -id \"\$wid\" > '$work/xwininfo-dragged.txt'
+    grep -q 'Absolute upper-left X:  260' '$work/xwininfo-dragged.txt' && break
+    sleep 0.1
+  done
   import -window root '$work/idle.png'
   kill -TERM \$pid
   wait \$pid

@@ -1,8 +1,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +22,7 @@
 #include "recording_app.hpp"
 #include "standin.hpp"
 #include "temp_dir.hpp"
+#include "within.hpp"
 
 namespace launch_test {
 
@@ -43,9 +51,54 @@ class LaunchTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // The pumps may outlive the run's exit event; they use app_, which goes with the test.
-    engine::wait_for_pumps();
+    // The pumps may outlive the run's exit event; they use app_, which goes with the test. A test
+    // that failed while its engine still runs would wait here until the runner's timeout: past a
+    // deadline its child processes are killed, which ends their output and so the pumps.
+    if (!testing_support::finishes_within(PUMP_DEADLINE, engine::wait_for_pumps)) {
+      ADD_FAILURE() << "the engine's output still ran " << PUMP_DEADLINE.count()
+                    << " s after the test: its processes are killed";
+      kill_descendants();
+      if (!testing_support::finishes_within(PUMP_DEADLINE, engine::wait_for_pumps)) {
+        std::fprintf(stderr, "the engine's output still runs after its processes were killed\n");
+        std::abort();  // the pumps would use app_ after the test
+      }
+    }
     i18n::ITALIAN.store(false);
+  }
+
+  // Longer than the watcher's grace period for an engine asked to stop (10 s).
+  static constexpr std::chrono::seconds PUMP_DEADLINE{30};
+
+  // Kills every process started, directly or not, by this test program that is still its
+  // descendant.
+  static void kill_descendants() {
+    std::set<pid_t> ours{::getpid()};
+    for (bool grew = true; grew;) {
+      grew = false;
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (ours.contains(pid)) continue;
+        // "pid (comm) state ppid ...": the command name may hold spaces and parentheses.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        pid_t parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        if (ours.contains(parent)) {
+          ours.insert(pid);
+          grew = true;
+        }
+      }
+    }
+    ours.erase(::getpid());
+    for (const pid_t pid : ours)
+      ::kill(pid, SIGKILL);
   }
 
   std::expected<engine::StopSender, std::string> launch(

@@ -130,6 +130,39 @@ TEST_F(CoreCommands, ReadLogAnswersPromptlyForFifosDevicesAndHugeLogs) {
   EXPECT_EQ(invoke("read_log", R"({"which":"engine"})").text, json::quote(expected));
 }
 
+// The last line alone is longer than the part of the log that is read (1 MiB), and that part may
+// start inside one of its characters: the answer starts at the first whole character.
+TEST_F(CoreCommands, ReadLogCutsALineLongerThanItReadsAtAWholeCharacter) {
+  start();
+  constexpr std::size_t window = 1024 * 1024;
+  const fs::path log = data / "logs" / "engine.log";
+  for (const std::string character : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
+    const std::size_t n = character.size();
+    // `into` bytes of a character lie before the part read (none: it starts at a character).
+    for (std::size_t into = 0; into < n; ++into) {
+      const std::size_t count = window / n + 1;
+      const std::size_t tail = (into + window) % n;  // single-byte characters after the others
+      std::string line;
+      for (std::size_t i = 0; i < count; ++i)
+        line += character;
+      line += std::string(tail, 'x');
+      lib_test::write_file(log, "an older line\n" + line);  // still being written
+
+      const std::size_t skipped = (n - into) % n;
+      std::string expected;
+      for (std::size_t i = 0; i < (window - tail - skipped) / n; ++i)
+        expected += character;
+      expected += std::string(tail, 'x');
+      const auto answer = invoke("read_log", R"({"which":"engine"})");
+      ASSERT_TRUE(answer.ok);
+      EXPECT_TRUE(answer.text == json::quote(expected))
+          << n << "-byte characters cut after " << into << " bytes: " << answer.text.size()
+          << " bytes answered starting " << answer.text.substr(0, 12) << ", "
+          << json::quote(expected).size() << " expected";
+    }
+  }
+}
+
 struct TailCase {
   const char* text;
   const char* expected;

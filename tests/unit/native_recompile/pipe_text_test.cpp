@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,17 @@ class FilledPipe {
   int read_end_ = -1;
   std::thread writer_;
 };
+
+// Whether `fd` no longer names the pipe that `witness`, a duplicate of its old descriptor, still
+// holds open. The number itself may already name another file (any thread may take it at once),
+// but while the witness keeps the pipe alive no other file can have its device and inode.
+bool closed_pipe_end(int fd, int witness) {
+  struct stat pipe_stat {};
+  struct stat now {};
+  if (::fstat(witness, &pipe_stat) != 0) return false;
+  if (::fstat(fd, &now) != 0) return errno == EBADF;
+  return now.st_dev != pipe_stat.st_dev || now.st_ino != pipe_stat.st_ino;
+}
 
 std::vector<std::string> all_lines(int fd) {
   native::LineReader reader(fd);
@@ -70,9 +83,11 @@ TEST(ReadPipeToString, WholeTextOrEmptyWhenNotUtf8) {
   };
   for (const auto& c : cases) {
     FilledPipe pipe(c.bytes);
+    const int witness = ::fcntl(pipe.read_end(), F_DUPFD_CLOEXEC, 0);
+    ASSERT_GE(witness, 0);
     EXPECT_EQ(native::read_pipe_to_string(process::Fd(pipe.read_end())), c.text);
-    // The reader closed its end.
-    EXPECT_EQ(::fcntl(pipe.read_end(), F_GETFD), -1);
+    EXPECT_TRUE(closed_pipe_end(pipe.read_end(), witness)) << "the reader left its end open";
+    ::close(witness);
   }
 }
 

@@ -48,9 +48,18 @@ describe('Play page with the sample backend', () => {
       assert.equal(await text(page, '.preset-note'), 'Sharp and steady at 60 fps on almost any recent graphics card.');
       await page.screenshot({ path: join(shots, 'home-ready.png') });
 
+      // The button's label during the lights, seen by the page itself: the lights may be over by the
+      // time the test could read it.
+      await page.evaluate(() => {
+        window.__QV_LABELS__ = [];
+        new MutationObserver(() => {
+          const label = document.querySelector('.go')?.textContent.trim();
+          if (label && label !== window.__QV_LABELS__.at(-1)) window.__QV_LABELS__.push(label);
+        }).observe(document.body, { subtree: true, childList: true, characterData: true });
+      });
       await page.locator('.go').click();
-      assert.equal(await text(page, '.go'), 'Ready…');
       await page.locator('.racing', { hasText: 'Racing' }).waitFor();
+      assert.equal((await page.evaluate(() => window.__QV_LABELS__))[0], 'Ready…');
       await page.locator('.fps-value', { hasText: '60' }).waitFor({ timeout: 5000 });
       assert.equal(await text(page, '.frametime'), '16.6 ms');
       assert.equal(await text(page, '.speed'), '100%');

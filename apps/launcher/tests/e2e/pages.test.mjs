@@ -67,6 +67,24 @@ const lastSaved = async (page) => {
   return saves.at(-1)?.settings;
 };
 const toasts = (page) => page.locator('.toast').allTextContents();
+// Waits until the last saved record holds `fields` ({ "image.upscaler": "fsr1" }): the autosave
+// runs a while after the last change, so the test waits for the save, not for a time.
+const savedWith = async (page, fields) => {
+  const pick = (saved, path) => path.split('.').reduce((at, key) => at?.[key], saved);
+  await page.waitForFunction((wanted) => {
+    const saved = window.__QV_CALLS__.filter((call) => call.command === 'save_settings').at(-1)?.args.settings;
+    return Object.entries(wanted).every(([path, value]) =>
+      JSON.stringify(path.split('.').reduce((at, key) => at?.[key], saved)) === JSON.stringify(value));
+  }, fields, { timeout: 5000 }).catch(() => {});
+  const saved = await lastSaved(page);
+  assert.deepEqual(Object.fromEntries(Object.keys(fields).map((path) => [path, pick(saved, path)])), fields);
+};
+// An engine report, then one of the overlay that shows: once that shows, the first was handled.
+const reportThenOverlay = async (page, event) => {
+  await emit(page, 'engine://event', event);
+  await emit(page, 'engine://event', { t: 'setting', key: 'hud', value: 2 });
+  await group(page, 'Performance overlay').locator('[aria-checked="true"]', { hasText: 'Full' }).waitFor();
+};
 
 describe('Graphics page', () => {
   it('on the Native engine with an RTX card recommends DLSS and keeps correcting engine reports', async () => {
@@ -81,12 +99,8 @@ describe('Graphics page', () => {
       await page.getByText('FSR 4 is not available on NVIDIA').waitFor();
       await page.getByText('NVIDIA Smooth Motion').waitFor();
       assert.equal(await page.locator('h2', { hasText: 'HDR' }).count(), 1);
-      // The sample has DLSS installed: no warning, once the answer is in.
-      await page.waitForTimeout(300);
-      assert.equal(await page.locator('.aside.warn').count(), 0);
       // An upscaler that the Native engine cannot use, reported by the engine, is put back.
-      await emit(page, 'engine://event', { t: 'setting', key: 'scaling_filter', value: 1 });
-      await page.waitForTimeout(50);
+      await reportThenOverlay(page, { t: 'setting', key: 'scaling_filter', value: 1 });
       assert.equal((await checked(page, 'Upscaler')).trim(), 'DLSS (recommended)');
       // HDR levels appear with the switch.
       assert.equal(await group(page, 'Paper white').count(), 0);
@@ -103,8 +117,7 @@ describe('Graphics page', () => {
       assert.equal((await checked(page, 'Internal resolution')).trim(), '1.5x');
       assert.equal(await group(page, 'Scene scale').count(), 0);
       assert.equal(await page.locator('h2', { hasText: 'HDR' }).count(), 0);
-      await emit(page, 'engine://event', { t: 'setting', key: 'scaling_filter', value: 14 });
-      await page.waitForTimeout(50);
+      await reportThenOverlay(page, { t: 'setting', key: 'scaling_filter', value: 14 });
       assert.equal((await checked(page, 'Upscaler')).trim(), 'FSR 1 (recommended)');
       // Lossless Scaling brings the multiplier and the flow scale, which reads Auto at 0.
       await choose(page, 'Frame generation', 'Lossless Scaling');
@@ -130,47 +143,50 @@ describe('Graphics page', () => {
       await page.locator('.tower').waitFor();
       await page.locator('.tower .row', { hasText: 'Graphics' }).click();
       await page.locator('h1', { hasText: 'Graphics' }).waitFor();
-      await page.waitForTimeout(500);
-      let saved = await lastSaved(page);
-      assert.deepEqual(
-        [saved.image.upscaler, saved.smoothness.frameGen, saved.image.hdrPaperWhite, saved.image.renderScale, saved.preset],
-        ['fsr1', 'off', 150, 100, 'bilanciato'],
-      );
+      await savedWith(page, {
+        'image.upscaler': 'fsr1', 'smoothness.frameGen': 'off', 'image.hdrPaperWhite': 150, 'image.renderScale': 100,
+        preset: 'bilanciato',
+      });
       await choose(page, 'Anisotropic filtering', '16x');
       await page.getByRole('switch', { name: 'Full screen' }).click();
       await choose(page, 'Aspect ratio', '21:9');
       await choose(page, 'Performance overlay', 'Full');
       await page.getByRole('switch', { name: 'Shader cache on disk' }).click();
-      await page.waitForTimeout(500);
-      saved = await lastSaved(page);
-      assert.deepEqual(
-        [saved.display.fullscreen, saved.display.aspect, saved.smoothness.hud, saved.advanced.diskShaderCache, saved.preset],
-        [false, '21:9', 'full', false, 'bilanciato'],
-      );
+      await savedWith(page, {
+        'display.fullscreen': false, 'display.aspect': '21:9', 'smoothness.hud': 'full', 'advanced.diskShaderCache': false,
+        preset: 'bilanciato',
+      });
       await choose(page, 'Anisotropic filtering', '8x');
-      await page.waitForTimeout(500);
-      saved = await lastSaved(page);
-      assert.deepEqual([saved.image.anisotropy, saved.preset], ['8x', 'personalizzato']);
+      await savedWith(page, { 'image.anisotropy': '8x', preset: 'personalizzato' });
       },
     );
   });
 
   it('warns about missing DLSS only once the component state says so', async () => {
-    await withShell(
-      {
-      settings: { engine: 'native', 'image.upscaler': 'fsr3', 'smoothness.frameGen': 'dlss' },
-      answers: { components_status: { dlssInstalled: false } },
-      hold: ['components_status'],
-    },
-      async (page, tab) => {
-      await page.locator('.tower .row', { hasText: 'Graphics' }).click();
-      await group(page, 'Upscaler').waitFor();
-      await page.waitForTimeout(200);
-      assert.equal(await page.locator('.aside.warn').count(), 0);
-      await tab.release('components_status');
-      await page.locator('.aside.warn', { hasText: 'DLSS is not on this PC yet' }).waitFor();
+    for (const dlssInstalled of [false, true]) {
+      await withShell(
+        {
+        settings: { engine: 'native', 'image.upscaler': 'fsr3', 'smoothness.frameGen': 'dlss' },
+        answers: { components_status: { dlssInstalled } },
+        hold: ['components_status'],
       },
-    );
+        async (page, tab) => {
+        await page.locator('.tower .row', { hasText: 'Graphics' }).click();
+        await group(page, 'Upscaler').waitFor();
+        // The page has asked and waits for the answer.
+        await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'components_status'));
+        assert.equal(await page.locator('.aside.warn').count(), 0);
+        await tab.release('components_status');
+        if (!dlssInstalled) {
+          await page.locator('.aside.warn', { hasText: 'DLSS is not on this PC yet' }).waitFor();
+        } else {
+          // The answer is handled in the promise jobs after the release, done before the next frame.
+          await page.evaluate(() => new Promise((frame) => requestAnimationFrame(frame)));
+          assert.equal(await page.locator('.aside.warn').count(), 0);
+        }
+        },
+      );
+    }
   });
 });
 
@@ -340,7 +356,7 @@ describe('Online page', () => {
       assert.match(await name.getAttribute('class'), /bad/);
       await page.locator('.room', { hasText: 'Thursday' }).getByRole('button', { name: 'Join' }).click();
       await page.getByRole('button', { name: 'Open the room' }).click();
-      await page.waitForTimeout(100);
+      await page.locator('.toast', { hasText: 'Pick a driver name first' }).nth(1).waitFor();
       const shown = await toasts(page);
       assert.equal(shown.filter((t) => t.includes('Pick a driver name first')).length, 2);
       assert.equal(await page.locator('.hosting').count(), 0);
@@ -395,7 +411,9 @@ describe('Online page with the backend answers', () => {
         assert.equal(await page.locator('.step.done').count(), 3);
         // Another component's end is not this page's business.
         await tab.emit('component://done', { ok: false, name: 'dlss', message: 'Build failed' });
-        await page.waitForTimeout(100);
+        // The page's own component after it: once its toast shows, the other one was handled.
+        await tab.emit('component://done', { ok: false, name: 'online', message: 'Checksum mismatch' });
+        await page.locator('.toast', { hasText: 'Checksum mismatch' }).waitFor();
         assert.equal((await toasts(page)).some((t) => t.includes('Build failed')), false);
 
         await tab.configure({ answers: { list_rooms: { error: 'timed out' } } });
@@ -555,7 +573,8 @@ describe('Mods page', () => {
       await menus.click();
       await tab.configure({ answers: { set_mod_enabled: null } });
       await tab.release('set_mod_enabled');
-      await page.waitForTimeout(50);
+      // Freed once the answer is in.
+      await page.locator('[role="switch"][aria-label="<i>Menus</i>"]:enabled').waitFor();
       assert.equal(await menus.getAttribute('aria-checked'), 'true');
       assert.deepEqual(await calls(page, 'set_mod_enabled'), [
         { name: 'Kart HD textures', enabled: false },

@@ -141,7 +141,11 @@ function fakeController() {
   navigator.getGamepads = () => {
     const pad = window.__QV_PAD__;
     if (!pad) return [null, null, null, null];
-    const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pad.pressed.includes(i), value: 0 }));
+    // A press `once` is shown to the first read only; the reads are counted, so the test knows
+    // when the page has seen it pressed and then released.
+    pad.reads = (pad.reads ?? 0) + 1;
+    const pressed = pad.once && pad.reads > 1 ? [] : pad.pressed;
+    const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: 0 }));
     return [null, { id: pad.id, index: 1, connected: true, buttons, axes: pad.axes ?? [0, 0, 0, 0] }];
   };
   document.hasFocus = () => true;
@@ -243,12 +247,10 @@ describe('controller navigation', () => {
             if (!was !== !p) window.dispatchEvent(new Event(p ? 'gamepadconnected' : 'gamepaddisconnected'));
           }, pad);
         const id = 'Test Pad (STANDARD GAMEPAD Vendor: 045e Product: 02fd)';
-        // A press held for a few frames, then released for a few.
+        // A press held until the page's frame loop has read it, and released once it has read that.
         const press = async (...pressed) => {
-          await set({ id, pressed });
-          await page.waitForTimeout(120);
-          await set({ id, pressed: [] });
-          await page.waitForTimeout(120);
+          await set({ id, pressed, once: true });
+          await page.waitForFunction(() => window.__QV_PAD__.reads >= 2);
         };
         await set({ id, pressed: [] });
         await page.locator('.footer .device', { hasText: 'Test Pad' }).waitFor();
@@ -269,11 +271,13 @@ describe('controller navigation', () => {
         // The stick held down moves once at once and then repeats.
         await page.keyboard.press('PageDown');
         await page.locator('.tower .row').first().focus();
+        const row = () => page.evaluate(() => [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement));
         await set({ id, pressed: [], axes: [0, 0.9] });
-        await page.waitForTimeout(600);
+        await page.waitForFunction(() => [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement) >= 3,
+          null, { timeout: 5000 }).catch(() => {});
         await set({ id, pressed: [], axes: [0, 0] });
-        const at = await page.evaluate(() => [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement));
-        assert.ok(at >= 3, `the stick moved ${at} rows in 600 ms`);
+        const at = await row();
+        assert.ok(at >= 3, `the stick held down moved ${at} rows`);
 
         // Start goes home and focuses the Play button; A presses it.
         await press(9);
