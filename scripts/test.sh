@@ -39,7 +39,8 @@ stage_page() {
 stage_format() {
   local unformatted
   unformatted=$(git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc' |
-    xargs -0 -P "$jobs" -n 16 clang-format --dry-run 2>&1 | grep -oE '^[^: ]+\.(cpp|hpp|h|cc):' | sort -u)
+    xargs -0 -P "$jobs" -n 16 clang-format --dry-run 2>&1 |
+    { grep -oE '^[^: ]+\.(cpp|hpp|h|cc):' || true; } | sort -u)
   if [[ -n $unformatted ]]; then
     echo "Not formatted as .clang-format says (clang-format -i on each):"
     echo "$unformatted" | tr -d ':' | sed 's/^/  /'

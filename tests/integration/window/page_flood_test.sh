@@ -1,8 +1,8 @@
 #!/bin/bash
 # The real window under a flood of engine output. The stand-in Emulator engine says hello, then
 # writes 20,000 lines at once (every fifth a figures event) and waits. Driven by the keyboard
-# only: Down gives the focus to the Play button and Enter presses it; while the game runs,
-# Down reaches the section tower and Right the "Quit the game" button. Checks that
+# only: the Play button has the focus when the page opens and Enter presses it; while the game
+# runs, Down reaches the section tower and Right the "Quit the game" button. Checks that
 #   - the page's web process is idle again within 3 s of the end of the burst;
 #   - "Quit the game", pressed then, stops the engine within 1.5 s of the key press.
 # Prints the figures it measured, among them the share of one core that the launcher and its web
@@ -133,9 +133,7 @@ QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
   sleep 1
   xdotool windowfocus --sync \"\$wid\"
   python3 '$work/rest.py' \$pid > '$work/rest'
-  # Nothing holds the focus yet: Down gives it to the Play button, Enter presses it.
-  xdotool key Down
-  sleep 0.3
+  # The Play button takes the focus when the page opens: Enter presses it.
   xdotool key Return
   for _ in \$(seq 1 100); do [ -f '$engine.record' ] && break; sleep 0.1; done
   web=

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The main road in the real window under Xvfb. With an empty data folder the launcher opens on
 # the setup wizard. With a prepared data folder (settings with the setup done, a manifest) and
-# the stand-in Emulator engine beside a copy of the launcher, it opens on the Play page; a click
+# the stand-in Emulator engine beside a copy of the launcher, it opens on the Play page; Enter
 # on Play starts the engine after the start lights, the page shows the race from the engine's
 # reports, and "Quit the game" ends it. Screenshots of the three screens are kept as
 # play-road-*.png beside this run's output (or in QV_SHOTS when set).
@@ -73,16 +73,20 @@ cat > "$data/content/manifest.json" <<JSON
 { "base": "$data/content/base/base.nsp", "update": "$data/content/updates/update.nsp", "dlc": [],
   "updateVersion": 1507328 }
 JSON
-# The start button sits under the gantry on the left of the page; "Quit the game" takes the place
-# of its right half once the page shows the race.
+# Driven by the keyboard: the start button has the focus once the page has settled, so Enter
+# presses it. While the page shows the race nothing has the focus: Down gives it to the section
+# tower's current entry, Right moves it to "Quit the game" beside it, and Enter presses that.
 run_window "$data" prepared "
+    xdotool windowfocus --sync \"\$wid\"
     settled_shot '$shots/play-road-home.png'
-    xdotool mousemove --window \"\$wid\" 400 500 click 1
+    xdotool key Return
     # The engine's plain line comes after its reports: once it is in the engine log, the page has
     # been sent the race.
     for _ in \$(seq 1 300); do grep -qs 'reports sent' '$data/logs/engine.log' && break; sleep 0.1; done
     settled_shot '$shots/play-road-racing.png' '$shots/play-road-home.png'
-    xdotool mousemove --window \"\$wid\" 547 476 click 1
+    xdotool key Down
+    xdotool key Right
+    xdotool key Return
     for _ in \$(seq 1 300); do grep -q 'engine exited' '$data/logs/launcher.log' 2>/dev/null && break; sleep 0.1; done
     settled_shot '$shots/play-road-after.png' '$shots/play-road-racing.png'"
 
