@@ -17,14 +17,13 @@
 // so layout and painting count too. Prints the CPU time per event of both, best of
 // QV_BENCH_RUNS runs (default 3), and their ratio. Exits with 1 when the page did not end up
 // showing the flood's last line and figures.
-import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const launcher = join(here, '../../apps/launcher');
-const { chromium } = createRequire(join(launcher, 'package.json'))('playwright-core');
 const { startServer } = await import(join(launcher, 'tests/e2e/server.mjs'));
+const { launchChromium } = await import(join(launcher, 'tests/e2e/browser.mjs'));
 
 const [distArg, ...countArgs] = process.argv.slice(2);
 if (!distArg) {
@@ -137,14 +136,7 @@ async function measure(browser, server, kind, count) {
 }
 
 const server = await startServer(dist);
-const browser = await chromium.launch({
-  executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
-  ],
-});
+const browser = await launchChromium();
 
 let faults = 0;
 try {

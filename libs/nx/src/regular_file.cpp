@@ -41,6 +41,24 @@ std::expected<void, IoError> read_from(int fd, std::uint64_t at, std::size_t lim
   return {};
 }
 
+// Takes a descriptor opened with O_NONBLOCK: answers it in blocking mode when it names a regular
+// file, else closes it and answers why.
+std::expected<int, IoError> keep_if_regular(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(IoError::from_errno(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(not_regular());
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path,
@@ -87,19 +105,7 @@ std::expected<int, IoError> open_regular_for_write(const std::filesystem::path& 
     if (errno == ENXIO) return std::unexpected(not_regular());
     return std::unexpected(IoError::from_errno(errno));
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return std::unexpected(IoError::from_errno(err));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::unexpected(not_regular());
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
+  return keep_if_regular(fd);
 }
 
 std::expected<int, IoError> create_new_file(const std::filesystem::path& path, unsigned mode) {
@@ -114,19 +120,7 @@ std::expected<int, IoError> create_new_file(const std::filesystem::path& path, u
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
              static_cast<mode_t>(mode));
   if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return std::unexpected(IoError::from_errno(err));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::unexpected(not_regular());
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
+  return keep_if_regular(fd);
 }
 
 }  // namespace nx

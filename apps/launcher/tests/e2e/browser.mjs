@@ -9,12 +9,9 @@ import { startServer } from './server.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 export const distFolder = resolve(process.env.QV_PAGE_DIST ?? join(here, '../../dist'));
 
-export async function openBrowser() {
-  if (!existsSync(join(distFolder, 'index.html'))) {
-    throw new Error(`no built page in ${distFolder}: run npm run build first`);
-  }
-  const server = await startServer(distFolder);
-  const browser = await chromium.launch({
+// Debian's Chromium, headless, without the background connections that a closed network refuses.
+export function launchChromium() {
+  return chromium.launch({
     executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args: [
@@ -22,6 +19,14 @@ export async function openBrowser() {
       '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
     ],
   });
+}
+
+export async function openBrowser() {
+  if (!existsSync(join(distFolder, 'index.html'))) {
+    throw new Error(`no built page in ${distFolder}: run npm run build first`);
+  }
+  const server = await startServer(distFolder);
+  const browser = await launchChromium();
   return {
     server,
     browser,
