@@ -50,7 +50,8 @@ TEST(MainQueue, KeepsEachProducersOrder) {
 
 TEST(MainQueue, AsksForOneWakePerBatch) {
   int wakes = 0;
-  MainQueue queue([&] { ++wakes; });
+  // A batch time no pause of a loaded machine reaches: this drain must run every job.
+  MainQueue queue([&] { ++wakes; }, std::chrono::hours(1));
   std::vector<int> order;
   queue.push([&] { order.push_back(1); });
   queue.push([&] {
@@ -137,6 +138,10 @@ TEST(MainQueue, ABurstOfEventsLeavesTheLoopResponsive) {
         request.sent = Clock::now();
         g_idle_add(Request::arrive, &request);
       }
+      // Spread over about half a second, still well ahead of the main thread (3 us an event),
+      // so the burst outlasts a loaded machine's pauses of the main thread: an unpaced loop
+      // pushes everything before the main thread gets to look at the request.
+      if (i % 1000 == 999) std::this_thread::sleep_for(std::chrono::microseconds(1500));
     }
     queue.push([loop] { g_main_loop_quit(loop); });
   });
