@@ -242,7 +242,13 @@ TEST_F(LobbyFetch, MemoryFollowsTheRoomsKeptNotTheReplysLength) {
     const std::size_t growth =
         peak_growth([&] { answer = fetch(base_ + "/" + c.lobby, options(60s)); });
     EXPECT_EQ(answer, c.answer) << c.lobby;
+    // ThreadSanitizer's shadow of every byte touched counts as the process's own memory; the
+    // bound holds for the program, so it is checked where the memory is the program's.
+#if !defined(__SANITIZE_THREAD__)
     EXPECT_LT(growth, std::size_t{100} << 20) << c.lobby;
+#else
+    (void)growth;
+#endif
   }
 }
 
