@@ -8,7 +8,9 @@
 #   asan     every unit and integration test under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan     the same tests under ThreadSanitizer (not the window: WebKit is opaque to it).
 # Every stage runs even when an earlier one failed; the end lists each stage's time and result,
-# and the script exits non-zero when any stage failed.
+# and the script exits non-zero when any stage failed. To save time, the page's tests run beside
+# the format check, the fuzz run and the builds (the window tests wait for them), and the
+# ThreadSanitizer build beside the asan tests; builds run at low priority.
 #
 #   bash scripts/test.sh               every stage
 #   bash scripts/test.sh asan window   only the stages named, in the order above
@@ -52,22 +54,37 @@ stage_fuzz() {
   bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
 }
 
-stage_window() {
+# Builds run at low priority: tests that run beside them (the page's, the asan tests beside the
+# ThreadSanitizer build) keep their share of the machine, and a build alone still has all of it.
+build() {
+  nice -n 10 cmake --build --preset "$@" -j "$jobs"
+}
+
+window_build() {
   configure release
-  cmake --build --preset release -j "$jobs" --target \
-    quorvan-launcher window_test_app qv-standin bench_convert bench_engine_output
+  build release --target quorvan-launcher window_test_app qv-standin bench_convert \
+    bench_engine_output
+}
+
+window_tests() {
   ctest --preset release -L window
 }
 
-stage_asan() {
+asan_build() {
   configure asan -DQV_BENCH=OFF
-  cmake --build --preset asan -j "$jobs"
+  build asan
+}
+
+asan_tests() {
   ctest --preset asan -LE window -j "$jobs"
 }
 
-stage_tsan() {
+tsan_build() {
   configure tsan -DQV_BENCH=OFF
-  cmake --build --preset tsan -j "$jobs"
+  build tsan
+}
+
+tsan_tests() {
   bash scripts/tsan-ctest.sh --preset tsan -LE window -j "$jobs"
 }
 
@@ -96,24 +113,97 @@ if ! {
 fi
 setup_seconds=$((SECONDS - start))
 
-results=()
-failed=()
-for s in "${all_stages[@]}"; do
-  [[ " ${selected[*]} " == *" $s "* ]] || continue
-  echo "== $s"
-  start=$SECONDS
-  # A subshell per stage: its own `set -e` and working folder, and a failure ends only it.
-  (set -euo pipefail && "stage_$s")
-  rc=$?
-  took=$((SECONDS - start))
-  if ((rc == 0)); then
-    results+=("$(printf '  %-8s %4d s  passed' "$s" "$took")")
-  else
-    results+=("$(printf '  %-8s %4d s  FAILED (exit %d)' "$s" "$took" "$rc")")
-    failed+=("$s")
-  fi
-done
+declare -A took result
+is_selected() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 
+# Runs one part of a stage in a subshell (its own `set -e` and working folder, so a failure ends
+# only it) and adds its time to the stage's.
+run_part() {
+  local stage=$1 part=$2 start=$SECONDS rc
+  (set -euo pipefail && "$part")
+  rc=$?
+  took[$stage]=$((${took[$stage]:-0} + SECONDS - start))
+  ((rc == 0)) || result[$stage]="FAILED (exit $rc)"
+  return $rc
+}
+
+# A part started in the background: its output is kept in a log and shown when it is waited for.
+logs=build/test-logs
+mkdir -p "$logs"
+declare -A background
+start_background() {
+  local stage=$1 part=$2
+  (
+    start=$SECONDS
+    (set -euo pipefail && "$part") > "$logs/$stage.log" 2>&1
+    echo "$? $((SECONDS - start))" > "$logs/$stage.result"
+  ) &
+  background[$stage]=$!
+}
+finish_background() {
+  local stage=$1 rc seconds
+  [[ -n ${background[$stage]:-} ]] || return 0
+  echo "== $stage (its output, from the background)"
+  wait "${background[$stage]}"
+  unset "background[$stage]"
+  cat "$logs/$stage.log"
+  read -r rc seconds < "$logs/$stage.result"
+  took[$stage]=$((${took[$stage]:-0} + seconds))
+  ((rc == 0)) || result[$stage]="FAILED (exit $rc)"
+  return "$rc"
+}
+
+# The page's tests need a core or two: they run beside the format check, the fuzz run and the
+# builds. The window tests wait for them, so that the window's own speed is measured on a quiet
+# machine.
+if is_selected page; then
+  echo "== page (in the background; its output follows when it ends)"
+  start_background page stage_page
+fi
+if is_selected format; then
+  echo "== format"
+  run_part format stage_format
+fi
+if is_selected fuzz; then
+  echo "== fuzz"
+  run_part fuzz stage_fuzz
+fi
+if is_selected window; then
+  echo "== window"
+  if run_part window window_build; then
+    finish_background page
+    echo "== window tests"
+    run_part window window_tests
+  fi
+fi
+finish_background page
+# The ThreadSanitizer build runs beside the asan tests, which leave most of the machine idle.
+if is_selected asan; then
+  echo "== asan"
+  if run_part asan asan_build; then
+    if is_selected tsan; then
+      echo "== tsan build (in the background; its output follows with the tsan stage)"
+      start_background tsan tsan_build
+    fi
+    run_part asan asan_tests
+  fi
+fi
+if is_selected tsan; then
+  echo "== tsan"
+  if [[ -n ${background[tsan]:-} ]]; then
+    finish_background tsan && run_part tsan tsan_tests
+  else
+    run_part tsan tsan_build && run_part tsan tsan_tests
+  fi
+fi
+
+failed=()
+results=()
+for s in "${all_stages[@]}"; do
+  is_selected "$s" || continue
+  [[ -z ${result[$s]:-} ]] || failed+=("$s")
+  results+=("$(printf '  %-8s %4d s  %s' "$s" "${took[$s]:-0}" "${result[$s]:-passed}")")
+done
 echo
 echo "== stages"
 printf '  %-8s %4d s  passed\n' set-up "$setup_seconds"
