@@ -192,6 +192,8 @@ describe('Play page inside the shell', () => {
       assert.deepEqual([await text(page, '.fps-value'), await text(page, '.frametime'), await text(page, '.speed')],
         ['--', '-- ms', '--%']);
       await tab.emit('engine://event', { t: 'perf', fps: 59.94, frametime_ms: 16.6, speed: 99.6 });
+      // Figures reach the page at its next display frame.
+      await page.locator('.speed', { hasText: '100%' }).waitFor();
       assert.deepEqual([await text(page, '.fps-value'), await text(page, '.frametime'), await text(page, '.speed')],
         ['60', '16.6 ms', '100%']);
       await page.locator('.quit').click();
