@@ -47,8 +47,9 @@ run_window() {
       [ -n \"\$wid\" ] && break
       sleep 0.1
     done
-    # The page has loaded once its first autosave has written the settings.
-    for _ in \$(seq 1 300); do [ -f '$data/settings.json' ] && break; sleep 0.1; done
+    # The page has loaded once its first autosave has written the settings whole (a prepared
+    # folder's own file has no audio section).
+    for _ in \$(seq 1 300); do grep -qs '\"audio\"' '$data/settings.json' && break; sleep 0.1; done
     $steps
     xdotool mousemove --window \"\$wid\" 1257 17 click 1
     for _ in \$(seq 1 100); do kill -0 \$pid 2> /dev/null || break; sleep 0.1; done
