@@ -6,8 +6,8 @@
 #include "i18n/tr.hpp"
 #include "json/escape.hpp"
 #include "lib/args.hpp"
-#include "lib/log_tail.hpp"
 #include "logs/last_lines.hpp"
+#include "logs/log_tail.hpp"
 #include "logs/logs.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_json.hpp"
@@ -68,7 +68,7 @@ Answer read_log(const Request& request) {
   } else {
     file = logs::current_log_path().value_or(layout.logs_dir / "launcher.log");
   }
-  std::string text = read_log_tail(file, kLogTailWindow).value_or(std::string());
+  std::string text = logs::read_log_tail(file, kLogTailWindow).value_or(std::string());
   return json::quote(logs::last_lines(text, kLogTailLines));
 }
 

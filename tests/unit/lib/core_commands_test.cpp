@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 
 #include "json/escape.hpp"
-#include "lib/log_tail.hpp"
 #include "lib_fixture.hpp"
 #include "logs/last_lines.hpp"
+#include "logs/log_tail.hpp"
 #include "settings/settings_json.hpp"
 #include "within.hpp"
 

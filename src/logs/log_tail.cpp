@@ -1,9 +1,9 @@
-#include "lib/log_tail.hpp"
+#include "logs/log_tail.hpp"
 
 #include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 
-namespace lib {
+namespace logs {
 
 std::optional<std::string> read_log_tail(const std::filesystem::path& path, std::size_t window) {
   auto tail = nx::read_regular_file_tail(path, window);
@@ -24,4 +24,4 @@ std::optional<std::string> read_log_tail(const std::filesystem::path& path, std:
   return std::string(text);
 }
 
-}  // namespace lib
+}  // namespace logs
