@@ -8,6 +8,8 @@ import type {
   ComponentsStatus,
   DialogOptions,
   Engine,
+  EventName,
+  EventPayloads,
   FirmwareReport,
   GameFolderScan,
   HostedRoomInfo,
@@ -44,11 +46,21 @@ export async function invokeCommand<T>(command: string, args: Args = {}): Promis
 }
 
 // Resolves to the function that ends the subscription once it is registered.
-export async function listenEvent<T>(event: string, handler: (payload: T) => void): Promise<() => void> {
-  if (isDesktopShell) return (await shellEvent()).listen<T>(event, handler);
-  const listener = (e: Event) => handler((e as CustomEvent<T>).detail);
+export async function listenEvent<E extends EventName>(
+  event: E,
+  handler: (payload: EventPayloads[E]) => void,
+): Promise<() => void> {
+  if (isDesktopShell) return (await shellEvent()).listen<EventPayloads[E]>(event, handler);
+  const listener = (e: Event) => handler((e as CustomEvent<EventPayloads[E]>).detail);
   window.addEventListener(event, listener);
   return () => window.removeEventListener(event, listener);
+}
+
+// Ends a page's subscriptions together, also those still being registered when it is called.
+export function endAll(subscriptions: Promise<() => void>[]): () => void {
+  return () => {
+    for (const subscription of subscriptions) void subscription.then((end) => end());
+  };
 }
 
 export async function pickPath(options: DialogOptions): Promise<string | null> {
@@ -76,6 +88,17 @@ export const windowOps = {
     if (isDesktopShell) await (await shellWindow()).currentWindow().close();
   },
 };
+
+// The backend's events by name; their payloads are `EventPayloads` in ./types.
+export const EVENTS = {
+  prepareStep: 'prepare://step',
+  prepareDone: 'prepare://done',
+  componentDone: 'component://done',
+  engineEvent: 'engine://event',
+  engineLog: 'engine://log',
+  engineExit: 'engine://exit',
+  onlineClosed: 'online://closed',
+} as const satisfies Record<string, EventName>;
 
 // One method per backend command; each returns the command's promise unchanged.
 export const backend = {

@@ -10,32 +10,48 @@ export function nextFrame(run: () => void): void {
   else setTimeout(run, 16);
 }
 
+// Runs `run` once in the next frame however often it is asked before then; a request made while
+// `run` is running asks for the frame after.
+export class FrameFlush {
+  private scheduled = false;
+
+  constructor(
+    private readonly run: () => void,
+    private readonly schedule: (run: () => void) => void = nextFrame,
+  ) {}
+
+  request(): void {
+    if (this.scheduled) return;
+    this.scheduled = true;
+    this.schedule(() => {
+      this.scheduled = false;
+      this.run();
+    });
+  }
+}
+
 // The newest `cap` lines of a stream, oldest first. Lines are kept in a plain array; at most once
 // per frame `publish` receives a fresh array of the newest `cap` lines, which is never changed
 // afterwards, so it may be handed to the view as it is.
 export class LineBuffer {
   private lines: string[] = [];
-  private scheduled = false;
   private changed = false;
+  private readonly frame: FrameFlush;
 
   constructor(
     private readonly cap: number,
     private readonly publish: (lines: string[]) => void,
-    private readonly schedule: (run: () => void) => void = nextFrame,
-  ) {}
+    schedule: (run: () => void) => void = nextFrame,
+  ) {
+    this.frame = new FrameFlush(() => this.flush(), schedule);
+  }
 
   push(line: string): void {
     this.lines.push(line);
     // Trimmed only once twice the cap is held, so each line costs a constant amount on average.
     if (this.lines.length >= 2 * this.cap) this.lines = this.lines.slice(-this.cap);
     this.changed = true;
-    if (!this.scheduled) {
-      this.scheduled = true;
-      this.schedule(() => {
-        this.scheduled = false;
-        this.flush();
-      });
-    }
+    this.frame.request();
   }
 
   // Publishes now what has arrived since the last publication; nothing when nothing has.
@@ -51,22 +67,18 @@ export class LineBuffer {
 // waiting value at once, for callers whose next change must come after it.
 export class LatestValue<T> {
   private waiting: { value: T } | null = null;
-  private scheduled = false;
+  private readonly frame: FrameFlush;
 
   constructor(
     private readonly apply: (value: T) => void,
-    private readonly schedule: (run: () => void) => void = nextFrame,
-  ) {}
+    schedule: (run: () => void) => void = nextFrame,
+  ) {
+    this.frame = new FrameFlush(() => this.flush(), schedule);
+  }
 
   set(value: T): void {
     this.waiting = { value };
-    if (!this.scheduled) {
-      this.scheduled = true;
-      this.schedule(() => {
-        this.scheduled = false;
-        this.flush();
-      });
-    }
+    this.frame.request();
   }
 
   flush(): void {

@@ -3,7 +3,7 @@
 // and never translated.
 import { SHELL_GLOBAL } from './shell/global';
 import { freshDefaults } from './presets';
-import type { Settings, StepEvent } from './types';
+import type { EventName, EventPayloads, Settings, StepEvent } from './types';
 
 export interface MockParams {
   page: string;
@@ -81,7 +81,9 @@ export function resetSample(params: MockParams | null): void {
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-function emit(event: string, detail: unknown): void {
+// The sample backend stands for the launcher on the other side of the bridge, so it names events
+// as the launcher does, checked against the bridge's declaration of them.
+function emit<E extends EventName>(event: E, detail: EventPayloads[E]): void {
   window.dispatchEvent(new CustomEvent(event, { detail }));
 }
 

@@ -1,11 +1,11 @@
 // The page's one state store: the settings every page edits, the machine facts, the current
 // section, the running game as the engine reports it, the engine's recent lines and the toasts.
-import { backend, listenEvent } from './bridge';
+import { EVENTS, backend, listenEvent } from './bridge';
 import { LatestValue, LineBuffer } from './frame-batch';
 import { resolveLanguage, setLanguage, translate } from './i18n.svelte';
 import { mockParams, type MockParams } from './mock';
 import { CUSTOM_PRESET, freshDefaults } from './presets';
-import type { Settings, SystemInfo } from './types';
+import type { EngineExit, Settings, SystemInfo } from './types';
 
 export type Tone = 'info' | 'ok' | 'warn' | 'error';
 export interface Toast {
@@ -87,9 +87,9 @@ export async function init(): Promise<void> {
   if (sampleParams && isSection(sampleParams.page)) appStore.page = sampleParams.page;
   appStore.loaded = true;
   await Promise.all([
-    listenEvent<Record<string, unknown>>('engine://event', onEngineEvent),
-    listenEvent<string>('engine://log', onEngineLog),
-    listenEvent<{ code?: number | null; message?: string | null }>('engine://exit', onEngineExit),
+    listenEvent(EVENTS.engineEvent, onEngineEvent),
+    listenEvent(EVENTS.engineLog, onEngineLog),
+    listenEvent(EVENTS.engineExit, onEngineExit),
   ]);
 }
 
@@ -217,7 +217,7 @@ function onEngineLog(line: string): void {
   engineLines.push(String(line));
 }
 
-function onEngineExit(exit: { code?: number | null; message?: string | null }): void {
+function onEngineExit(exit: EngineExit): void {
   perfFigures.flush();
   const code = exit?.code ?? null;
   const failed = code !== 0 && code !== null;

@@ -192,6 +192,35 @@ export interface StepEvent {
   progress: number | null;
 }
 
+export interface PrepareDone {
+  ok: boolean;
+  message?: string | null;
+}
+
+export interface ComponentDone {
+  ok: boolean;
+  name: string;
+  message?: string | null;
+}
+
+export interface EngineExit {
+  code?: number | null;
+  message?: string | null;
+}
+
+// Every event the backend sends, by name, with its payload.
+export interface EventPayloads {
+  'prepare://step': StepEvent;
+  'prepare://done': PrepareDone;
+  'component://done': ComponentDone;
+  'engine://event': Record<string, unknown>;
+  'engine://log': string;
+  'engine://exit': EngineExit;
+  'online://closed': null;
+}
+
+export type EventName = keyof EventPayloads;
+
 export type DialogOptions = {
   directory?: boolean;
   title?: string;

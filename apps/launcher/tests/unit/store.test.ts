@@ -11,7 +11,9 @@ const calls = vi.hoisted(() => ({
   systemInfo: null as null | (() => Promise<unknown>),
   saveSettings: null as null | ((s: unknown) => Promise<null>),
 }));
-vi.mock('../../src/lib/bridge', () => ({
+// The event names are the bridge's own, so the subscriptions are checked against the wire names.
+vi.mock('../../src/lib/bridge', async (importOriginal) => ({
+  EVENTS: (await importOriginal<typeof import('../../src/lib/bridge')>()).EVENTS,
   backend: {
     getSettings: () => calls.getSettings!(),
     systemInfo: () => calls.systemInfo!(),
