@@ -155,7 +155,9 @@ TEST_F(Invoke, FifosAndDevicesAreReadAsUnreadableAtOnce) {
                 static_cast<long long>(took.count()), usage.ru_maxrss);
     ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
     EXPECT_TRUE(r.out.starts_with(c.answer_start)) << c.what << ": " << r.out;
-    EXPECT_LT(took, std::chrono::seconds(3)) << c.what;
+    // Blocking on a FIFO would last until `timeout` kills the driver; reading a device whole
+    // takes far longer than this. The bound leaves room for a sanitizer build on a loaded machine.
+    EXPECT_LT(took, std::chrono::seconds(15)) << c.what;
     // The sanitizers' own memory included; reading a device whole would take gigabytes.
     EXPECT_LT(usage.ru_maxrss, 200 * 1024) << c.what;
     EXPECT_FALSE(fs::exists(data / "settings.json.bad")) << c.what;
