@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "contract/app_handle.hpp"
 #include "engine/pump.hpp"
-#include "lib/app_handle.hpp"
 #include "process/process.hpp"
 
 namespace {
@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class CountingApp final : public lib::AppHandle {
+class CountingApp final : public contract::AppHandle {
  public:
   void emit(std::string_view name, std::string payload) override {
     (name == "engine://event" ? events : logs).fetch_add(1, std::memory_order_relaxed);

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-void emit_log_line(lib::AppHandle& app, std::string_view text) {
+void emit_log_line(contract::AppHandle& app, std::string_view text) {
   app.emit(LOG, json::quote(text));
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_handle.hpp"
+#include "contract/app_handle.hpp"
 
 // The three events through which the page follows an engine run.
 namespace engine {
@@ -17,7 +17,7 @@ inline constexpr std::string_view LOG = "engine://log";
 inline constexpr std::string_view EXIT = "engine://exit";
 
 // Any thread. Emits `text` as one engine://log event. Never blocks: the handle queues it.
-void emit_log_line(lib::AppHandle& app, std::string_view text);
+void emit_log_line(contract::AppHandle& app, std::string_view text);
 
 // Any thread. The payload of engine://exit, both keys always present, `code` first.
 std::string exit_payload(std::optional<int> code, const std::optional<std::string>& message);

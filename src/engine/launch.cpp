@@ -60,7 +60,7 @@ std::string with_error(std::string_view english, const std::string& e) {
   return i18n::fill(i18n::tr(english), {{"e", e}});
 }
 
-CommandResult compat_command(lib::AppHandle& app, const paths::DataLayout& layout,
+CommandResult compat_command(contract::AppHandle& app, const paths::DataLayout& layout,
                              const settings::Settings& s, const paths::Manifest& manifest,
                              const std::optional<RoomTarget>& room, const LaunchOptions& options) {
   if (!layout.compat_engine_dir) {
@@ -147,7 +147,7 @@ void empty_engine_log(const fs::path& engine_log) {
 
 }  // namespace
 
-std::expected<StopSender, std::string> launch_engine(lib::AppHandle& app,
+std::expected<StopSender, std::string> launch_engine(contract::AppHandle& app,
                                                      const paths::DataLayout& layout,
                                                      const settings::Settings& s,
                                                      const std::optional<RoomTarget>& room,

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "contract/app_handle.hpp"
 #include "engine/room_target.hpp"
 #include "engine/stop_request.hpp"
 #include "engine/watcher.hpp"
-#include "lib/app_handle.hpp"
 #include "native/monitor_perf.hpp"
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
@@ -34,7 +34,7 @@ struct LaunchOptions {
 // events are emitted right after the start. Answers the run's stop request, or the (translated)
 // text of the first failure; nothing is started then. Blocking; a task thread.
 [[nodiscard]] std::expected<StopSender, std::string> launch_engine(
-    lib::AppHandle& app, const paths::DataLayout& layout, const settings::Settings& s,
+    contract::AppHandle& app, const paths::DataLayout& layout, const settings::Settings& s,
     const std::optional<RoomTarget>& room, const LaunchOptions& options = {});
 
 }  // namespace engine

@@ -42,7 +42,7 @@ void write_line(int fd, std::string_view bytes) {
 
 class LineHandler {
  public:
-  LineHandler(lib::AppHandle& app, int log_fd) : app_(app), log_fd_(log_fd) {}
+  LineHandler(contract::AppHandle& app, int log_fd) : app_(app), log_fd_(log_fd) {}
 
   // `raw` is one line as read, its line feed included when it had one. It may be changed.
   void handle(std::string& raw) {
@@ -71,7 +71,7 @@ class LineHandler {
   }
 
  private:
-  lib::AppHandle& app_;
+  contract::AppHandle& app_;
   int log_fd_;
   std::string decoded_;
 };
@@ -123,7 +123,8 @@ void pump_lines(int stream, LineHandler& handler) {
 
 }  // namespace
 
-void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem::path& engine_log) {
+void pump_output(contract::AppHandle& app, process::Fd stream,
+                 const std::filesystem::path& engine_log) {
   const process::Fd log = open_engine_log(engine_log);
   LineHandler handler(app, log.get());
   try {
@@ -135,7 +136,7 @@ void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem:
   }
 }
 
-void start_pump(lib::AppHandle& app, process::Fd stream, std::filesystem::path engine_log) {
+void start_pump(contract::AppHandle& app, process::Fd stream, std::filesystem::path engine_log) {
   PumpCount& count = pump_count();
   {
     std::lock_guard lock(count.mutex);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "lib/app_handle.hpp"
+#include "contract/app_handle.hpp"
 #include "process/fd.hpp"
 
 namespace engine {
@@ -20,10 +20,11 @@ namespace engine {
 // lines are only emitted. A read error ends the pump like the end of the stream. No exception
 // leaves it: after one, the rest of the stream is read and dropped. It emits nothing at its end.
 // Blocking thread; never the main thread.
-void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem::path& engine_log);
+void pump_output(contract::AppHandle& app, process::Fd stream,
+                 const std::filesystem::path& engine_log);
 
 // Any thread. Runs pump_output on a detached thread of its own. `app` must outlive it.
-void start_pump(lib::AppHandle& app, process::Fd stream, std::filesystem::path engine_log);
+void start_pump(contract::AppHandle& app, process::Fd stream, std::filesystem::path engine_log);
 
 // Any thread. Blocks until no pump started by start_pump runs any more (the developer driver waits
 // for the last lines of an engine this way).

@@ -84,7 +84,7 @@ void watch_engine(process::Child child, StopReceiver stop_rx,
                   std::optional<native::ExitSender> exit_tx,
                   std::optional<std::filesystem::path> runtime_log,
                   std::filesystem::path engine_log, std::chrono::steady_clock::time_point start,
-                  lib::AppHandle& app, const WatchOptions& options) {
+                  contract::AppHandle& app, const WatchOptions& options) {
   const FirstEvent first = wait_first(child, stop_rx);
   // From here a new launch is accepted: this run no longer takes stop requests.
   stop_rx.close();
@@ -122,7 +122,7 @@ void start_watcher(process::Child child, StopReceiver stop_rx,
                    std::optional<native::ExitSender> exit_tx,
                    std::optional<std::filesystem::path> runtime_log,
                    std::filesystem::path engine_log, std::chrono::steady_clock::time_point start,
-                   lib::AppHandle& app, WatchOptions options) {
+                   contract::AppHandle& app, WatchOptions options) {
   std::thread([child = std::move(child), stop_rx = std::move(stop_rx), exit_tx = std::move(exit_tx),
                runtime_log = std::move(runtime_log), engine_log = std::move(engine_log), start,
                &app, options = std::move(options)]() mutable {

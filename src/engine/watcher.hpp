@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "contract/app_handle.hpp"
 #include "engine/stop_request.hpp"
-#include "lib/app_handle.hpp"
 #include "native/exit_signal.hpp"
 #include "process/process.hpp"
 
@@ -38,14 +38,14 @@ void watch_engine(process::Child child, StopReceiver stop_rx,
                   std::optional<native::ExitSender> exit_tx,
                   std::optional<std::filesystem::path> runtime_log,
                   std::filesystem::path engine_log, std::chrono::steady_clock::time_point start,
-                  lib::AppHandle& app, const WatchOptions& options = {});
+                  contract::AppHandle& app, const WatchOptions& options = {});
 
 // Any thread. Runs watch_engine on a detached thread of its own. `app` must outlive it.
 void start_watcher(process::Child child, StopReceiver stop_rx,
                    std::optional<native::ExitSender> exit_tx,
                    std::optional<std::filesystem::path> runtime_log,
                    std::filesystem::path engine_log, std::chrono::steady_clock::time_point start,
-                   lib::AppHandle& app, WatchOptions options = {});
+                   contract::AppHandle& app, WatchOptions options = {});
 
 // Blocking. Runs `<kill_program> -TERM <pid>` with the launcher's own standard streams and waits
 // for it; its result, and a tool that cannot be started, are ignored.

@@ -12,7 +12,7 @@ Answer open_online_client(const Request& request);  // main thread
 
 }  // namespace lib::commands
 
-#include "lib/app_handle.hpp"
+#include "lib/contract.hpp"
 #include "process/process.hpp"
 
 namespace lib {

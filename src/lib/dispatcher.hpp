@@ -4,9 +4,8 @@
 #include <string_view>
 
 #include "json/value.hpp"
-#include "lib/app_handle.hpp"
 #include "lib/command_table.hpp"
-#include "lib/responder.hpp"
+#include "lib/contract.hpp"
 
 namespace lib {
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_handle.hpp"
-#include "lib/responder.hpp"
+#include "lib/contract.hpp"
 #include "sysenv/env.hpp"
 
 namespace lib {
@@ -25,9 +24,6 @@ struct StartupEnv {
   // The real process environment, executable path and resource folder.
   static StartupEnv from_process();
 };
-
-// The shell's run events; only Exit is acted upon.
-enum class RunEvent { Ready, Exit, Other };
 
 // Main thread, once, before the first command: resolves the data layout, creates its base
 // folders, opens the launcher log, loads the settings, decides the message language and

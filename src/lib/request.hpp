@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "json/value.hpp"
-#include "lib/app_handle.hpp"
+#include "lib/contract.hpp"
 
 namespace lib {
 

@@ -4,11 +4,11 @@
 #include <system_error>
 #include <thread>
 
-#include "components/install.hpp"
 #include "json/writer.hpp"
 #include "lib/answer_gate.hpp"
 #include "lib/state_registry.hpp"
 #include "lib/task_runtime.hpp"
+#include "prepare/install_component.hpp"
 #include "prepare/run.hpp"
 
 namespace lib {
@@ -23,7 +23,7 @@ void clear_preparing() {
 }  // namespace
 
 WorkerBodies& worker_bodies() {
-  static WorkerBodies* const bodies = new WorkerBodies{prepare::run, components::install};
+  static WorkerBodies* const bodies = new WorkerBodies{prepare::run, prepare::install_component};
   return *bodies;
 }
 

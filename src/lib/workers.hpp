@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "lib/app_handle.hpp"
+#include "lib/contract.hpp"
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
 
@@ -32,7 +32,7 @@ struct WorkerBodies {
       [](std::move_only_function<void()> body) { std::thread(std::move(body)).detach(); };
 };
 
-// The bodies in use; by default `prepare::run` and `components::install`.
+// The bodies in use; by default `prepare::run` and `prepare::install_component`.
 WorkerBodies& worker_bodies();
 
 // Worker thread. Runs the preparation with its own copies, then clears the busy flag of the

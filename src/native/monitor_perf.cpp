@@ -44,7 +44,7 @@ struct PassFile {
   int fd;
 };
 
-void handle_line(lib::AppHandle& app, MonitorState& state, std::string_view bytes) {
+void handle_line(contract::AppHandle& app, MonitorState& state, std::string_view bytes) {
   const std::string text = nx::lossy_utf8(bytes);
   auto sample = parse_perf_line(text);
   if (!sample) return;
@@ -73,7 +73,8 @@ void add_to_line(MonitorState& state, const char* start, const char* end) {
 }
 
 // One pass: reads the lines appended since the last one.
-void read_pass(lib::AppHandle& app, const std::filesystem::path& log_path, MonitorState& state) {
+void read_pass(contract::AppHandle& app, const std::filesystem::path& log_path,
+               MonitorState& state) {
   // A regular file only, opened without waiting: a FIFO would hold the monitor past the end of
   // the run, a device such as /dev/zero would be read without end.
   auto opened = nx::open_regular_for_read(log_path);
@@ -110,7 +111,7 @@ void read_pass(lib::AppHandle& app, const std::filesystem::path& log_path, Monit
 
 }  // namespace
 
-void monitor_perf(lib::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
+void monitor_perf(contract::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
                   MonitorOptions options) {
   app.emit("engine://event", std::string(HELLO));
   MonitorState state;
@@ -124,7 +125,7 @@ void monitor_perf(lib::AppHandle& app, std::filesystem::path log_path, ExitRecei
   }
 }
 
-void start_monitor(lib::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
+void start_monitor(contract::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
                    MonitorOptions options) {
   std::thread([&app, log_path = std::move(log_path), exit_rx = std::move(exit_rx),
                options]() mutable {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "lib/app_handle.hpp"
+#include "contract/app_handle.hpp"
 #include "native/exit_signal.hpp"
 
 namespace native {
@@ -24,11 +24,11 @@ struct MonitorOptions {
 // once per run; each gives a "perf" event (perf_event). Ends, emitting nothing more, at the first
 // pause in which `exit_rx` fires or its sender is dropped. No failure ends it or is reported; a
 // pass that throws is passed over. Blocking thread; never the main thread.
-void monitor_perf(lib::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
+void monitor_perf(contract::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
                   MonitorOptions options = {});
 
 // Any thread. Runs monitor_perf on a detached thread of its own. `app` must outlive it.
-void start_monitor(lib::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
+void start_monitor(contract::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
                    MonitorOptions options = {});
 
 }  // namespace native

@@ -28,7 +28,7 @@ std::string path_text(const std::filesystem::path& path) {
 
 // The runtime's root, reported as the "native-engine" step. The detail says whether it was there
 // before this step looked again; nothing is downloaded either way.
-std::expected<void, std::string> native_engine_step(lib::AppHandle& app,
+std::expected<void, std::string> native_engine_step(contract::AppHandle& app,
                                                     const paths::DataLayout& layout,
                                                     std::string_view label) {
   emit_step(app, NATIVE_ENGINE, label, "running", std::nullopt, 0.0);
@@ -48,7 +48,7 @@ std::expected<void, std::string> native_engine_step(lib::AppHandle& app,
 
 // The DLSS plugin is set up by hand on Linux: the step always ends in "error" with the
 // explanation, and the run goes on.
-void dlss_step(lib::AppHandle& app, std::string_view label) {
+void dlss_step(contract::AppHandle& app, std::string_view label) {
   emit_step(app, DLSS, label, "running", std::nullopt, 0.0);
   const std::string how = std::string(
       i18n::tr("On Linux the DLSS plugin is set up with plugins/dlss/install-linux.sh from "
@@ -61,14 +61,15 @@ void dlss_step(lib::AppHandle& app, std::string_view label) {
 
 }  // namespace
 
-components::StepCallback online_engine_progress(lib::AppHandle& app, std::string label) {
+components::StepCallback online_engine_progress(contract::AppHandle& app, std::string label) {
   return [&app, label = std::move(label)](std::optional<std::string> detail,
                                           std::optional<double> progress) {
     emit_step(app, ONLINE_ENGINE, label, "running", std::move(detail), progress);
   };
 }
 
-std::expected<void, std::string> native_steps(lib::AppHandle& app, const paths::DataLayout& layout,
+std::expected<void, std::string> native_steps(contract::AppHandle& app,
+                                              const paths::DataLayout& layout,
                                               const settings::Settings& settings,
                                               const std::atomic<bool>& cancel) {
   const std::string engine_label(i18n::tr("Native engine"));
@@ -95,7 +96,8 @@ std::expected<void, std::string> native_steps(lib::AppHandle& app, const paths::
   return {};
 }
 
-std::expected<void, std::string> online_steps(lib::AppHandle& app, const paths::DataLayout& layout,
+std::expected<void, std::string> online_steps(contract::AppHandle& app,
+                                              const paths::DataLayout& layout,
                                               const std::atomic<bool>& cancel,
                                               const components::CorvalisInstallOptions& options) {
   const std::string engine_label(i18n::tr("Ryujinx Corvalis"));

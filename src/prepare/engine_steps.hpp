@@ -5,7 +5,7 @@
 #include <string>
 
 #include "components/install_corvalis.hpp"
-#include "lib/app_handle.hpp"
+#include "contract/app_handle.hpp"
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
 
@@ -19,7 +19,7 @@ namespace prepare {
 // pending; looks for the runtime ("native-engine"); recompiles the game for it ("native", reported
 // by the recompilation itself); then, with DLSS chosen, explains in the "dlss" step's error how
 // DLSS is set up on Linux, which does not fail the run.
-[[nodiscard]] std::expected<void, std::string> native_steps(lib::AppHandle& app,
+[[nodiscard]] std::expected<void, std::string> native_steps(contract::AppHandle& app,
                                                             const paths::DataLayout& layout,
                                                             const settings::Settings& settings,
                                                             const std::atomic<bool>& cancel);
@@ -29,12 +29,12 @@ namespace prepare {
 // ("online"). Neither step is announced. `options` is the installation's (tests point it at a
 // local server).
 [[nodiscard]] std::expected<void, std::string> online_steps(
-    lib::AppHandle& app, const paths::DataLayout& layout, const std::atomic<bool>& cancel,
+    contract::AppHandle& app, const paths::DataLayout& layout, const std::atomic<bool>& cancel,
     const components::CorvalisInstallOptions& options = {});
 
 // The step callback of the online engine's installation: each report becomes a "running" event of
 // the step "online-engine" under `label` (already translated) with the reported detail and
 // fraction. Called on the installing thread.
-components::StepCallback online_engine_progress(lib::AppHandle& app, std::string label);
+components::StepCallback online_engine_progress(contract::AppHandle& app, std::string label);
 
 }  // namespace prepare

@@ -155,7 +155,7 @@ std::expected<void, std::string> copy_zip_entry(zip_t* archive, const std::strin
   return {};
 }
 
-std::expected<void, std::string> copy_from_zip(lib::AppHandle& app, std::string_view label,
+std::expected<void, std::string> copy_from_zip(contract::AppHandle& app, std::string_view label,
                                                const std::filesystem::path& zip,
                                                const std::vector<std::string>& names,
                                                const std::filesystem::path& target,
@@ -175,7 +175,7 @@ std::expected<void, std::string> copy_from_zip(lib::AppHandle& app, std::string_
   return {};
 }
 
-std::expected<void, std::string> copy_from_dir(lib::AppHandle& app, std::string_view label,
+std::expected<void, std::string> copy_from_dir(contract::AppHandle& app, std::string_view label,
                                                const std::vector<FirmwareFile>& files,
                                                const std::filesystem::path& target,
                                                const std::atomic<bool>& cancel) {
@@ -250,7 +250,7 @@ std::string firmware_marker_text(std::string_view firmware, std::size_t count) {
   return std::string(firmware) + "\n" + std::to_string(count) + "\n";
 }
 
-std::expected<std::string, std::string> install_firmware(lib::AppHandle& app,
+std::expected<std::string, std::string> install_firmware(contract::AppHandle& app,
                                                          std::string_view label,
                                                          const std::filesystem::path& compat_dir,
                                                          const std::string& firmware,

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_handle.hpp"
+#include "contract/app_handle.hpp"
 
 // The firmware step: the firmware's NCA files, from a folder or a zip archive, installed flat
 // into the Emulator engine's NAND folder, with a marker that names the installed source.
@@ -43,7 +43,7 @@ std::string firmware_marker_text(std::string_view firmware, std::size_t count);
 // event's detail, or the message that fails the step. `cancel` is polled before each file; a set
 // flag fails the step with "Annullato".
 [[nodiscard]] std::expected<std::string, std::string> install_firmware(
-    lib::AppHandle& app, std::string_view label, const std::filesystem::path& compat_dir,
+    contract::AppHandle& app, std::string_view label, const std::filesystem::path& compat_dir,
     const std::string& firmware, const std::atomic<bool>& cancel);
 
 }  // namespace prepare

@@ -43,7 +43,7 @@ constexpr StepName kCommonSteps[] = {kKeys, kFirmware, kBase, kUpdate, kDlc, kCo
 // One step's id and translated label, and its events.
 class Step {
  public:
-  Step(lib::AppHandle& app, StepName name)
+  Step(contract::AppHandle& app, StepName name)
       : app_(app), id_(name.id), label_(i18n::tr(name.label)) {}
 
   std::string_view label() const { return label_; }
@@ -62,7 +62,7 @@ class Step {
   }
 
  private:
-  lib::AppHandle& app_;
+  contract::AppHandle& app_;
   std::string_view id_;
   std::string_view label_;
 };
@@ -76,7 +76,7 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Outcome copy_keys(lib::AppHandle& app, const paths::DataLayout& layout,
+Outcome copy_keys(contract::AppHandle& app, const paths::DataLayout& layout,
                   const settings::Paths& paths) {
   const Step step(app, kKeys);
   step.running(std::nullopt);
@@ -97,7 +97,7 @@ Outcome copy_keys(lib::AppHandle& app, const paths::DataLayout& layout,
   return {};
 }
 
-Outcome install_firmware_step(lib::AppHandle& app, const paths::DataLayout& layout,
+Outcome install_firmware_step(contract::AppHandle& app, const paths::DataLayout& layout,
                               const settings::Paths& paths, const std::atomic<bool>& cancel) {
   const Step step(app, kFirmware);
   auto detail = install_firmware(app, step.label(), layout.compat_dir, paths.firmware, cancel);
@@ -106,8 +106,8 @@ Outcome install_firmware_step(lib::AppHandle& app, const paths::DataLayout& layo
   return {};
 }
 
-std::expected<std::filesystem::path, std::string> convert(lib::AppHandle& app, const Step& step,
-                                                          std::string_view id,
+std::expected<std::filesystem::path, std::string> convert(contract::AppHandle& app,
+                                                          const Step& step, std::string_view id,
                                                           const std::filesystem::path& source,
                                                           const std::filesystem::path& out_dir,
                                                           const std::string& out_name,
@@ -129,7 +129,7 @@ struct Converted {
 };
 
 // The steps "base" and "update": inspect, then convert into `out_dir` as "<prefix><label>.nsp".
-std::expected<Converted, std::string> convert_package(lib::AppHandle& app, StepName name,
+std::expected<Converted, std::string> convert_package(contract::AppHandle& app, StepName name,
                                                       const std::string& source,
                                                       const std::filesystem::path& out_dir,
                                                       std::string_view prefix,
@@ -146,7 +146,7 @@ std::expected<Converted, std::string> convert_package(lib::AppHandle& app, StepN
 }
 
 std::expected<std::vector<std::filesystem::path>, std::string> convert_dlc(
-    lib::AppHandle& app, const paths::DataLayout& layout, const settings::Paths& paths,
+    contract::AppHandle& app, const paths::DataLayout& layout, const settings::Paths& paths,
     const std::atomic<bool>& cancel) {
   const Step step(app, kDlc);
   if (paths.dlc.empty()) {
@@ -166,7 +166,7 @@ std::expected<std::vector<std::filesystem::path>, std::string> convert_dlc(
   return outputs;
 }
 
-Outcome configure(lib::AppHandle& app, const paths::DataLayout& layout,
+Outcome configure(contract::AppHandle& app, const paths::DataLayout& layout,
                   const settings::Settings& settings, const paths::Manifest& manifest) {
   const Step step(app, kConfig);
   step.running(std::nullopt);
@@ -182,7 +182,7 @@ Outcome configure(lib::AppHandle& app, const paths::DataLayout& layout,
 }
 
 // The engine's own steps; the Emulator engine needs none.
-Outcome engine_steps(lib::AppHandle& app, const paths::DataLayout& layout,
+Outcome engine_steps(contract::AppHandle& app, const paths::DataLayout& layout,
                      const settings::Settings& settings, const std::atomic<bool>& cancel) {
   switch (settings.engine) {
     case settings::Engine::Compat:
@@ -197,7 +197,7 @@ Outcome engine_steps(lib::AppHandle& app, const paths::DataLayout& layout,
 
 }  // namespace
 
-std::expected<void, std::string> run(lib::AppHandle& app, const paths::DataLayout& layout,
+std::expected<void, std::string> run(contract::AppHandle& app, const paths::DataLayout& layout,
                                      const settings::Settings& settings,
                                      const std::shared_ptr<std::atomic<bool>>& cancel) {
   if (auto ok = paths::create_base_dirs(layout); !ok) return std::unexpected(ok.error().text());

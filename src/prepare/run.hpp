@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/app_handle.hpp"
+#include "contract/app_handle.hpp"
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
 
@@ -16,7 +16,7 @@ namespace prepare {
 // stale converted files, the configuration and `manifest.json`, then the engine's own steps.
 // Reports through `prepare://step`; answers nothing, or the error text that ended the run.
 [[nodiscard]] std::expected<void, std::string> run(
-    lib::AppHandle& app, const paths::DataLayout& layout, const settings::Settings& settings,
+    contract::AppHandle& app, const paths::DataLayout& layout, const settings::Settings& settings,
     const std::shared_ptr<std::atomic<bool>>& cancel);
 
 }  // namespace prepare

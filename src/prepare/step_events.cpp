@@ -20,7 +20,7 @@ std::string number_text(double value) {
 
 }  // namespace
 
-void emit_step(lib::AppHandle& app, std::string_view id, std::string_view label,
+void emit_step(contract::AppHandle& app, std::string_view id, std::string_view label,
                std::string_view state, std::optional<std::string> detail,
                std::optional<double> progress) {
   json::Writer w(json::Style::Compact);
@@ -43,14 +43,14 @@ void emit_step(lib::AppHandle& app, std::string_view id, std::string_view label,
   app.emit("prepare://step", w.take());
 }
 
-std::string report_step_failure(lib::AppHandle& app, std::string_view id, std::string_view label,
-                                std::string message) {
+std::string report_step_failure(contract::AppHandle& app, std::string_view id,
+                                std::string_view label, std::string message) {
   emit_step(app, id, label, "error", message, std::nullopt);
   logs::log_line("prepare " + std::string(id) + " failed: " + message);
   return message;
 }
 
-ConversionProgress::ConversionProgress(lib::AppHandle& app, std::string id, std::string label,
+ConversionProgress::ConversionProgress(contract::AppHandle& app, std::string id, std::string label,
                                        MonotonicClock clock, std::chrono::milliseconds interval)
     : app_(&app),
       id_(std::move(id)),
@@ -72,12 +72,12 @@ void ConversionProgress::operator()(std::uint64_t done, std::uint64_t total,
             std::string(i18n::tr("Decompressing and checking SHA-256")), progress);
 }
 
-ConversionProgress conversion_progress(lib::AppHandle& app, std::string_view id,
+ConversionProgress conversion_progress(contract::AppHandle& app, std::string_view id,
                                        std::string_view label) {
   return ConversionProgress(app, std::string(id), std::string(label));
 }
 
-void recompile_progress(lib::AppHandle& app, std::string_view state,
+void recompile_progress(contract::AppHandle& app, std::string_view state,
                         std::optional<std::string> detail, std::optional<double> progress) {
   emit_step(app, "native", i18n::tr("Recompiling the game (Native engine)"), state,
             std::move(detail), progress);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_handle.hpp"
+#include "contract/app_handle.hpp"
 
 // The step events of a preparation or a component installation (`prepare://step`), the failure
 // report every common step ends through, and the progress callables that the long operations
@@ -16,15 +16,15 @@ namespace prepare {
 
 // Any thread. Emits one `prepare://step` event: {"id","label","state","detail","progress"} in
 // this order; `detail` null when absent; `progress` null when absent or not finite.
-void emit_step(lib::AppHandle& app, std::string_view id, std::string_view label,
+void emit_step(contract::AppHandle& app, std::string_view id, std::string_view label,
                std::string_view state, std::optional<std::string> detail,
                std::optional<double> progress);
 
 // Any thread. Emits the step `id` as failed (detail `message`, no progress), appends
 // "prepare <id> failed: <message>" to the launcher log and answers `message`, so the caller can
 // end the run with it.
-std::string report_step_failure(lib::AppHandle& app, std::string_view id, std::string_view label,
-                                std::string message);
+std::string report_step_failure(contract::AppHandle& app, std::string_view id,
+                                std::string_view label, std::string message);
 
 // The monotonic clock that the conversion progress measures with; tests pass a fake one.
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -40,14 +40,14 @@ inline constexpr std::chrono::milliseconds CONVERSION_PROGRESS_INTERVAL{200};
 // chunk, so a dropped call costs one clock read.
 class ConversionProgress {
  public:
-  ConversionProgress(lib::AppHandle& app, std::string id, std::string label,
+  ConversionProgress(contract::AppHandle& app, std::string id, std::string label,
                      MonotonicClock clock = std::chrono::steady_clock::now,
                      std::chrono::milliseconds interval = CONVERSION_PROGRESS_INTERVAL);
 
   void operator()(std::uint64_t done, std::uint64_t total, std::string_view entry_name);
 
  private:
-  lib::AppHandle* app_;
+  contract::AppHandle* app_;
   std::string id_;
   std::string label_;
   MonotonicClock clock_;
@@ -56,12 +56,12 @@ class ConversionProgress {
 };
 
 // Makes the progress callable for one package conversion, at the moment that conversion begins.
-ConversionProgress conversion_progress(lib::AppHandle& app, std::string_view id,
+ConversionProgress conversion_progress(contract::AppHandle& app, std::string_view id,
                                        std::string_view label);
 
 // Preparation thread. Emits one `prepare://step` event of the step "native" with the label
 // "Recompiling the game (Native engine)" and the given state, detail and progress. Never fails.
-void recompile_progress(lib::AppHandle& app, std::string_view state,
+void recompile_progress(contract::AppHandle& app, std::string_view state,
                         std::optional<std::string> detail, std::optional<double> progress);
 
 }  // namespace prepare

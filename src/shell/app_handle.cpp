@@ -12,7 +12,7 @@ using nlohmann::json;
 
 // What commands and workers see of the window. Everything that touches WebKit or GTK is done
 // on the main thread through the shell's one queue, so events keep their order.
-class ShellAppHandle final : public lib::AppHandle {
+class ShellAppHandle final : public contract::AppHandle {
  public:
   explicit ShellAppHandle(Shell::Impl& impl) : impl_(impl) {}
 
@@ -88,7 +88,7 @@ std::expected<void, std::string> open_uri_as_is(Shell::Impl& impl, const std::st
   return impl.options.open_uri ? impl.options.open_uri(uri) : desktop_open(uri);
 }
 
-std::unique_ptr<lib::AppHandle> make_app_handle(Shell::Impl& impl) {
+std::unique_ptr<contract::AppHandle> make_app_handle(Shell::Impl& impl) {
   return std::make_unique<ShellAppHandle>(impl);
 }
 

@@ -80,7 +80,7 @@ void handle_message(Shell::Impl& impl, JSCValue* message, std::shared_ptr<Pendin
   if (kind == "invoke") {
     if (!impl.hooks.invoke) return reply->answer(reply_error("no command handler"));
     impl.hooks.invoke(*impl.app, string_property(message, "command"),
-                      string_property(message, "args"), [reply](lib::CommandResult result) {
+                      string_property(message, "args"), [reply](contract::CommandResult result) {
                         reply->answer(result.ok ? reply_ok(result.text) : reply_error(result.text));
                       });
   } else if (kind == "window") {

@@ -46,7 +46,7 @@ gboolean on_ready(gpointer data) {
     }
   }
   create_web_view(impl);
-  if (impl.hooks.run_event) impl.hooks.run_event(lib::RunEvent::Ready);
+  if (impl.hooks.run_event) impl.hooks.run_event(contract::RunEvent::Ready);
   return G_SOURCE_REMOVE;
 }
 
@@ -87,7 +87,7 @@ void Shell::run() {
     g_unix_signal_add(signal, on_quit_signal, impl);
   g_idle_add_full(G_PRIORITY_HIGH, on_ready, impl, nullptr);
   gtk_main();
-  if (impl->hooks.run_event) impl->hooks.run_event(lib::RunEvent::Exit);
+  if (impl->hooks.run_event) impl->hooks.run_event(contract::RunEvent::Exit);
   end_process(0);
 }
 

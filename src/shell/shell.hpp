@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_handle.hpp"
-#include "lib/lib.hpp"
-#include "lib/responder.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
+#include "contract/run_event.hpp"
 #include "shell/app_context.hpp"
 
 namespace shell {
@@ -19,13 +19,13 @@ namespace shell {
 struct Hooks {
   // Main thread, once, in the loop step that created the window and before any request of the
   // page is handled. An error ends the process with its text on standard error.
-  std::function<std::expected<void, std::string>(lib::AppHandle&)> setup;
+  std::function<std::expected<void, std::string>(contract::AppHandle&)> setup;
   // Main thread. Routes one command of the page; `answer` may be called later from any thread.
-  std::function<void(lib::AppHandle&, std::string_view command, std::string_view args_json,
-                     lib::Responder::Sink answer)>
+  std::function<void(contract::AppHandle&, std::string_view command, std::string_view args_json,
+                     contract::Responder::Sink answer)>
       invoke;
   // Main thread. Called for the run events of the loop, Exit last.
-  std::function<void(lib::RunEvent)> run_event;
+  std::function<void(contract::RunEvent)> run_event;
   // Main thread, after a successful setup: the folder where WebKit keeps its website data.
   // Without it, or when it gives nullopt, the website data lives in memory only.
   std::function<std::optional<std::filesystem::path>()> website_data_dir;

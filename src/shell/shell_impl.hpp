@@ -43,7 +43,7 @@ struct Shell::Impl {
   Options options;
   FileTable files;
   MainQueue queue;
-  std::unique_ptr<lib::AppHandle> app;
+  std::unique_ptr<contract::AppHandle> app;
 
   // Main thread only. Null before creation and after the window is gone.
   GtkWindow* window = nullptr;
@@ -87,6 +87,6 @@ std::expected<void, std::string> open_with_default_app(Shell::Impl& impl,
 std::expected<void, std::string> open_uri_as_is(Shell::Impl& impl, const std::string& uri);
 
 // The AppHandle that commands and workers see: events go through the main queue.
-std::unique_ptr<lib::AppHandle> make_app_handle(Shell::Impl& impl);
+std::unique_ptr<contract::AppHandle> make_app_handle(Shell::Impl& impl);
 
 }  // namespace shell

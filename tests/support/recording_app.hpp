@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_handle.hpp"
+#include "contract/app_handle.hpp"
 
 namespace testing_support {
 
@@ -23,7 +23,7 @@ struct Event {
   bool operator==(const Event&) const = default;
 };
 
-class RecordingApp final : public lib::AppHandle {
+class RecordingApp final : public contract::AppHandle {
  public:
   // Notifies under the lock: once a waiter has seen the event, the emitting thread no longer
   // touches the handle, so a test may destroy it right after its wait.

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "env_table.hpp"
-#include "lib/app_handle.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
 #include "standin.hpp"

@@ -4,11 +4,11 @@
 
 #include <thread>
 
-#include "components/install.hpp"
 #include "components/status.hpp"
 #include "json/escape.hpp"
 #include "logs/logs.hpp"
 #include "paths/data_layout.hpp"
+#include "prepare/install_component.hpp"
 #include "recording_app.hpp"
 #include "support.hpp"
 
@@ -44,7 +44,7 @@ class Components : public ::testing::Test {
   void place_online_engine() { write_file(online_dir() / "Ryujinx", "elf"); }
 
   std::expected<void, std::string> install(std::string_view name) {
-    return components::install_with(app, layout, name, cancel, options);
+    return prepare::install_component_with(app, layout, name, cancel, options);
   }
 
   TempDir dir;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_handle.hpp"
 #include "lib/lib.hpp"
 #include "recording_app.hpp"
 

@@ -1,9 +1,10 @@
 // install_component and components_status through the dispatcher, with the real components.
+#include "prepare/install_component.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "components/install.hpp"
 #include "components/sha256.hpp"
 #include "https_server.hpp"
 #include "lib_fixture.hpp"
@@ -78,7 +79,7 @@ TEST_F(InstallComponent, ACancelledDownloadEndsTheInstallationAndFreesTheFlag) {
   lib::worker_bodies().component_install =
       [options](lib::AppHandle& app, const paths::DataLayout& layout, std::string_view name,
                 const std::shared_ptr<std::atomic<bool>>& cancel) {
-        return components::install_with(app, layout, name, cancel, options);
+        return prepare::install_component_with(app, layout, name, cancel, options);
       };
   start();
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace lib {
+namespace contract {
 
 // The outcome of one command: the answer as compact JSON text, or the error's plain text.
 struct CommandResult {
@@ -34,4 +34,4 @@ class Responder {
   Sink sink_;
 };
 
-}  // namespace lib
+}  // namespace contract

@@ -1,8 +1,8 @@
-#include "lib/responder.hpp"
+#include "contract/responder.hpp"
 
 #include <utility>
 
-namespace lib {
+namespace contract {
 
 namespace {
 
@@ -43,4 +43,4 @@ void Responder::answer(CommandResult result) {
   if (sink) sink(std::move(result));
 }
 
-}  // namespace lib
+}  // namespace contract

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lib {
+namespace contract {
 
 // What commands and workers see of the window. The desktop shell implements it; tests and the
 // developer driver use their own implementations. Every method may be called from any thread.
@@ -21,4 +21,4 @@ class AppHandle {
   virtual std::expected<void, std::string> open_with_default_app(std::string_view path_or_url) = 0;
 };
 
-}  // namespace lib
+}  // namespace contract
