@@ -10,7 +10,6 @@
 #include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 #include <string>
-#include <thread>
 
 #include "engine/events.hpp"
 #include "engine/protocol.hpp"
@@ -135,13 +134,14 @@ void pump_output(lib::AppHandle& app, process::Fd stream, const std::filesystem:
   }
 }
 
-void start_pump(lib::AppHandle& app, process::Fd stream, std::filesystem::path engine_log) {
+void start_pump(lib::AppHandle& app, process::Fd stream, std::filesystem::path engine_log,
+                const process::ThreadStart& start_thread) {
   PumpCount& count = pump_count();
   {
     std::lock_guard lock(count.mutex);
     ++count.running;
   }
-  std::thread([&app, stream = std::move(stream), engine_log = std::move(engine_log)]() mutable {
+  start_thread([&app, stream = std::move(stream), engine_log = std::move(engine_log)]() mutable {
     pump_output(app, std::move(stream), engine_log);
     PumpCount& count = pump_count();
     {
@@ -149,7 +149,7 @@ void start_pump(lib::AppHandle& app, process::Fd stream, std::filesystem::path e
       --count.running;
     }
     count.idle.notify_all();
-  }).detach();
+  });
 }
 
 void wait_for_pumps() {
