@@ -184,14 +184,15 @@ std::expected<StopSender, std::string> launch_engine(contract::AppHandle& app,
 
   const fs::path engine_log = layout.logs_dir / "engine.log";
   empty_engine_log(engine_log);
-  start_pump(app, child->take_stdout(), engine_log);
-  start_pump(app, child->take_stderr(), engine_log);
+  start_pump(app, child->take_stdout(), engine_log, options.start_thread);
+  start_pump(app, child->take_stderr(), engine_log, options.start_thread);
 
   std::optional<native::ExitSender> exit_tx;
   if (command->runtime_log) {
     auto [tx, rx] = native::make_exit_signal();
     exit_tx = std::move(tx);
-    native::start_monitor(app, *command->runtime_log, std::move(rx), options.monitor);
+    native::start_monitor(app, *command->runtime_log, std::move(rx), options.monitor,
+                          options.start_thread);
   }
   if (s.engine == Engine::Online) {
     app.emit(EVENT, R"({"engine":"ryujinx-corvalis","t":"hello"})");
@@ -201,7 +202,7 @@ std::expected<StopSender, std::string> launch_engine(contract::AppHandle& app,
   auto [stop_tx, stop_rx] = make_stop_request();
   const auto start = std::chrono::steady_clock::now();
   start_watcher(std::move(*child), std::move(stop_rx), std::move(exit_tx), command->runtime_log,
-                engine_log, start, app, options.watch);
+                engine_log, start, app, options.watch, options.start_thread);
   return std::move(stop_tx);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/watcher.hpp"
 #include "native/monitor_perf.hpp"
 #include "paths/data_layout.hpp"
+#include "process/thread_start.hpp"
 #include "settings/settings.hpp"
 #include "sysenv/env.hpp"
 
@@ -21,6 +22,9 @@ struct LaunchOptions {
   native::MonitorOptions monitor;
   // Where the Lossless.dll search reads QUORVAN_LOSSLESS_DLL and HOME.
   sysenv::Lookup env = sysenv::process;
+  // Starts each supervision thread (the pumps, the Native monitor, the watcher); the launch
+  // command's one holds them until it has answered.
+  process::ThreadStart start_thread = process::start_detached;
 };
 
 // Starts the engine `s.engine` for the prepared game and hands it to its supervision. In order:
@@ -30,9 +34,10 @@ struct LaunchOptions {
 // "launch <Native|Compat|Online>: <command>" to the launcher log with the room password masked;
 // starts the engine (stdin from the null device, both outputs piped, killed if dropped unwaited);
 // empties engine.log; starts the two output pumps, the Native performance monitor, and the
-// watcher, which from then on is the engine's only owner. The online engine's hello and running
-// events are emitted right after the start. Answers the run's stop request, or the (translated)
-// text of the first failure; nothing is started then. Blocking; a task thread.
+// watcher (each through `options.start_thread`), which from then on is the engine's only owner. The
+// online engine's hello and running events are emitted right after the start. Answers the run's
+// stop request, or the (translated) text of the first failure; nothing is started then. Blocking; a
+// task thread.
 [[nodiscard]] std::expected<StopSender, std::string> launch_engine(
     contract::AppHandle& app, const paths::DataLayout& layout, const settings::Settings& s,
     const std::optional<RoomTarget>& room, const LaunchOptions& options = {});

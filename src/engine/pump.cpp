@@ -10,7 +10,6 @@
 #include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 #include <string>
-#include <thread>
 
 #include "engine/events.hpp"
 #include "engine/protocol.hpp"
@@ -136,13 +135,14 @@ void pump_output(contract::AppHandle& app, process::Fd stream,
   }
 }
 
-void start_pump(contract::AppHandle& app, process::Fd stream, std::filesystem::path engine_log) {
+void start_pump(contract::AppHandle& app, process::Fd stream, std::filesystem::path engine_log,
+                const process::ThreadStart& start_thread) {
   PumpCount& count = pump_count();
   {
     std::lock_guard lock(count.mutex);
     ++count.running;
   }
-  std::thread([&app, stream = std::move(stream), engine_log = std::move(engine_log)]() mutable {
+  start_thread([&app, stream = std::move(stream), engine_log = std::move(engine_log)]() mutable {
     pump_output(app, std::move(stream), engine_log);
     PumpCount& count = pump_count();
     {
@@ -150,7 +150,7 @@ void start_pump(contract::AppHandle& app, process::Fd stream, std::filesystem::p
       --count.running;
     }
     count.idle.notify_all();
-  }).detach();
+  });
 }
 
 void wait_for_pumps() {

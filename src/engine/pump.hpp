@@ -4,6 +4,7 @@
 
 #include "contract/app_handle.hpp"
 #include "process/fd.hpp"
+#include "process/thread_start.hpp"
 
 namespace engine {
 
@@ -23,8 +24,10 @@ namespace engine {
 void pump_output(contract::AppHandle& app, process::Fd stream,
                  const std::filesystem::path& engine_log);
 
-// Any thread. Runs pump_output on a detached thread of its own. `app` must outlive it.
-void start_pump(contract::AppHandle& app, process::Fd stream, std::filesystem::path engine_log);
+// Any thread. Runs pump_output on a thread of its own, started by `start_thread`. `app` must
+// outlive it.
+void start_pump(contract::AppHandle& app, process::Fd stream, std::filesystem::path engine_log,
+                const process::ThreadStart& start_thread = process::start_detached);
 
 // Any thread. Blocks until no pump started by start_pump runs any more (the developer driver waits
 // for the last lines of an engine this way).

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <string>
-#include <thread>
 
 #include "engine/events.hpp"
 #include "engine/native_tail.hpp"
@@ -122,10 +121,12 @@ void start_watcher(process::Child child, StopReceiver stop_rx,
                    std::optional<native::ExitSender> exit_tx,
                    std::optional<std::filesystem::path> runtime_log,
                    std::filesystem::path engine_log, std::chrono::steady_clock::time_point start,
-                   contract::AppHandle& app, WatchOptions options) {
-  std::thread([child = std::move(child), stop_rx = std::move(stop_rx), exit_tx = std::move(exit_tx),
-               runtime_log = std::move(runtime_log), engine_log = std::move(engine_log), start,
-               &app, options = std::move(options)]() mutable {
+                   contract::AppHandle& app, WatchOptions options,
+                   const process::ThreadStart& start_thread) {
+  start_thread([child = std::move(child), stop_rx = std::move(stop_rx),
+                exit_tx = std::move(exit_tx), runtime_log = std::move(runtime_log),
+                engine_log = std::move(engine_log), start, &app,
+                options = std::move(options)]() mutable {
     try {
       watch_engine(std::move(child), std::move(stop_rx), std::move(exit_tx), std::move(runtime_log),
                    std::move(engine_log), start, app, options);
@@ -133,7 +134,7 @@ void start_watcher(process::Child child, StopReceiver stop_rx,
       // Nothing may leave a detached thread (it would end the launcher). The child, owned by
       // the unwound frames, is reaped on the way, and killed first when it still ran.
     }
-  }).detach();
+  });
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/stop_request.hpp"
 #include "native/exit_signal.hpp"
 #include "process/process.hpp"
+#include "process/thread_start.hpp"
 
 namespace engine {
 
@@ -40,12 +41,14 @@ void watch_engine(process::Child child, StopReceiver stop_rx,
                   std::filesystem::path engine_log, std::chrono::steady_clock::time_point start,
                   contract::AppHandle& app, const WatchOptions& options = {});
 
-// Any thread. Runs watch_engine on a detached thread of its own. `app` must outlive it.
+// Any thread. Runs watch_engine on a thread of its own, started by `start_thread`. `app` must
+// outlive it.
 void start_watcher(process::Child child, StopReceiver stop_rx,
                    std::optional<native::ExitSender> exit_tx,
                    std::optional<std::filesystem::path> runtime_log,
                    std::filesystem::path engine_log, std::chrono::steady_clock::time_point start,
-                   contract::AppHandle& app, WatchOptions options = {});
+                   contract::AppHandle& app, WatchOptions options = {},
+                   const process::ThreadStart& start_thread = process::start_detached);
 
 // Blocking. Runs `<kill_program> -TERM <pid>` with the launcher's own standard streams and waits
 // for it; its result, and a tool that cannot be started, are ignored.

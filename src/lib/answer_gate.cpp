@@ -9,18 +9,68 @@ namespace {
 // The gate of the command body running on this thread, if any.
 thread_local std::shared_ptr<AnswerGate> current_gate;
 
+std::atomic<std::size_t> gates_alive = 0;
+
+// Work held at a gate. The work goes before the gate (members end in reverse order), so whatever
+// it owns that still uses the gate's window ends while the window is there.
+struct HeldWork {
+  std::shared_ptr<AnswerGate> gate;
+  std::move_only_function<void()> work;
+
+  void operator()() {
+    gate->wait();
+    work();
+  }
+};
+
 }  // namespace
 
+AnswerGate::AnswerGate(AppHandle& app) : app_(app) {
+  gates_alive.fetch_add(1);
+}
+
+AnswerGate::~AnswerGate() {
+  gates_alive.fetch_sub(1);
+}
+
+std::size_t AnswerGate::alive() {
+  return gates_alive.load();
+}
+
 void AnswerGate::open() {
-  // Notified under the lock: a held thread that wakes may end and drop the last reference.
+  // The held events go out under the lock, so an event emitted meanwhile waits and follows them.
+  // Notified under the lock too: a held thread that wakes may end and drop the last reference.
   std::lock_guard lock(mutex_);
-  open_ = true;
+  for (auto& [name, payload] : held_)
+    app_.emit(name, std::move(payload));
+  held_.clear();
+  open_.store(true);
   opened_.notify_all();
 }
 
 void AnswerGate::wait() {
   std::unique_lock lock(mutex_);
-  opened_.wait(lock, [this] { return open_; });
+  opened_.wait(lock, [this] { return open_.load(); });
+}
+
+void AnswerGate::pass(std::string_view name, std::string payload_json) {
+  if (!open_.load()) {
+    std::unique_lock lock(mutex_);
+    if (!open_.load()) {
+      held_.emplace_back(std::string(name), std::move(payload_json));
+      return;
+    }
+  }
+  app_.emit(name, std::move(payload_json));
+}
+
+void AnswerGate::View::emit(std::string_view name, std::string payload_json) {
+  gate_.pass(name, std::move(payload_json));
+}
+
+std::expected<void, std::string> AnswerGate::View::open_with_default_app(
+    std::string_view path_or_url) {
+  return gate_.app_.open_with_default_app(path_or_url);
 }
 
 AnswerGateScope::AnswerGateScope(std::shared_ptr<AnswerGate> gate)
@@ -32,10 +82,7 @@ AnswerGateScope::~AnswerGateScope() {
 
 std::move_only_function<void()> hold_until_answered(std::move_only_function<void()> work) {
   if (!current_gate) return work;
-  return [gate = current_gate, work = std::move(work)]() mutable {
-    gate->wait();
-    work();
-  };
+  return HeldWork{current_gate, std::move(work)};
 }
 
 }  // namespace lib

@@ -1,13 +1,9 @@
 #include "lib/commands_engine.hpp"
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "corvalis/command.hpp"
 #include "corvalis/data_dir.hpp"
@@ -17,67 +13,23 @@
 #include "i18n/tr.hpp"
 #include "lib/answer_gate.hpp"
 #include "lib/args.hpp"
-#include "lib/fatal.hpp"
 #include "lib/task_runtime.hpp"
 #include "logs/logs.hpp"
 #include "machine/system_info.hpp"
 #include "paths/file_ops.hpp"
 #include "paths/locators.hpp"
 #include "paths/manifest.hpp"
+#include "process/thread_start.hpp"
 
 namespace lib {
 
 namespace {
 
-// The handle a launch hands to its engine's supervision: it holds back every event until the
-// `launch` command has answered, then passes them on in order and every later one at once. The
-// supervision threads and the online engine's two events start before the answer; the page must
-// still see the answer first.
-class AfterAnswer final : public AppHandle {
- public:
-  explicit AfterAnswer(AppHandle& app) : app_(app) {}
-
-  void emit(std::string_view name, std::string payload_json) override {
-    std::lock_guard lock(mutex_);
-    if (!released_) {
-      held_.push_back({std::string(name), std::move(payload_json)});
-      return;
-    }
-    app_.emit(name, std::move(payload_json));
-  }
-
-  std::expected<void, std::string> open_with_default_app(std::string_view path_or_url) override {
-    return app_.open_with_default_app(path_or_url);
-  }
-
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    for (auto& [name, payload] : held_)
-      app_.emit(name, std::move(payload));
-    held_.clear();
-  }
-
- private:
-  AppHandle& app_;
-  std::mutex mutex_;
-  bool released_ = false;
-  std::vector<std::pair<std::string, std::string>> held_;
-};
-
-// A new AfterAnswer for the command running on this thread, released once it has answered. The
-// engine's threads keep a reference until they end, which may be after the process has begun to
-// exit: the handles are never destroyed (one small object per launch).
-AppHandle& events_after_answer(AppHandle& app) {
-  static auto* kept = new std::deque<AfterAnswer>();
-  static auto* kept_mutex = new std::mutex();
-  AfterAnswer* handle = nullptr;
-  {
-    std::lock_guard lock(*kept_mutex);
-    handle = &kept->emplace_back(app);
-  }
-  runtime().spawn([handle] { handle->release(); });
-  return *handle;
+// Starts the run's supervision threads (pumps, monitor, watcher). Held at the command's gate
+// like every thread its body starts: their events come after the answer, and each keeps the
+// window it emits through.
+void start_supervision_thread(std::move_only_function<void()> body) {
+  process::start_detached(hold_until_answered(std::move(body)));
 }
 
 // Clears the `launching` flag on every way out of the launch.
@@ -139,7 +91,9 @@ Answer launch(const Request& request) {
   copy.engine = *engine;
   const paths::DataLayout layout = paths::clone_data_layout(app_state.paths);
 
-  auto sender = engine::launch_engine(events_after_answer(request.app), layout, copy, room);
+  engine::LaunchOptions options;
+  options.start_thread = start_supervision_thread;
+  auto sender = engine::launch_engine(request.app, layout, copy, room, options);
   if (!sender) return std::unexpected(std::move(sender.error()));
   std::optional<EngineStopSender> previous;
   {
@@ -195,13 +149,9 @@ Answer open_online_client(const Request& request) {
         i18n::fill(i18n::tr("Ryujinx Corvalis did not start: {e}"), {{"e", child.error().text()}}));
   }
   logs::log_line("Ryujinx Corvalis opened for the Corvalis Network login");
-  try {
-    std::thread(hold_until_answered([child = std::move(*child), &app = request.app]() mutable {
-      online_client_watcher(std::move(child), app);
-    })).detach();
-  } catch (const std::system_error& e) {
-    fatal(std::string("cannot start the online client's watcher: ") + e.what());
-  }
+  runtime().spawn([child = std::move(*child), &app = request.app]() mutable {
+    online_client_watcher(std::move(child), app);
+  });
   return "null";
 }
 

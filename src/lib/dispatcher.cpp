@@ -20,15 +20,16 @@ struct OpenAtEnd {
 };
 
 // Runs the body and gives its one answer; an exception out of the body becomes an error answer,
-// so the page never waits for an answer that cannot come. Threads the body starts are held at
-// the gate until the answer has been queued, so none of their events can come before it.
+// so the page never waits for an answer that cannot come. The body sees the window through its
+// gate, and threads it starts are held at the gate, until the answer has been queued: none of
+// the events of its work can come before the answer.
 void run_body(const CommandSpec& command, AppHandle& app, const json::Value& args,
               Responder& responder) {
-  const OpenAtEnd after_answer{std::make_shared<AnswerGate>()};
+  const OpenAtEnd after_answer{std::make_shared<AnswerGate>(app)};
   Answer answer;
   try {
     const AnswerGateScope scope(after_answer.gate);
-    answer = command.handler(Request{app, command.name, args});
+    answer = command.handler(Request{after_answer.gate->app(), command.name, args});
   } catch (...) {
     answer = std::unexpected(describe_abnormal_end(std::current_exception(), "command"));
   }

@@ -10,7 +10,9 @@
 namespace lib {
 
 // One command request as a command's body sees it: the application handle, the command's name
-// and its JSON arguments (an object; any other value holds no arguments).
+// and its JSON arguments (an object; any other value holds no arguments). The handle is the
+// window seen through the request's AnswerGate: it lives while the body runs and in the threads
+// the body starts through the runtime's hand-offs, which all hold it.
 struct Request {
   AppHandle& app;
   std::string_view command;

@@ -10,7 +10,6 @@
 #include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 #include <string>
-#include <thread>
 
 #include "native/perf_line.hpp"
 
@@ -126,16 +125,16 @@ void monitor_perf(contract::AppHandle& app, std::filesystem::path log_path, Exit
 }
 
 void start_monitor(contract::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
-                   MonitorOptions options) {
-  std::thread([&app, log_path = std::move(log_path), exit_rx = std::move(exit_rx),
-               options]() mutable {
-    try {
-      monitor_perf(app, std::move(log_path), std::move(exit_rx), options);
-    } catch (...) {
-      // Nothing may leave a detached thread (it would end the launcher); the run goes on
-      // without its performance figures.
-    }
-  }).detach();
+                   MonitorOptions options, const process::ThreadStart& start_thread) {
+  start_thread(
+      [&app, log_path = std::move(log_path), exit_rx = std::move(exit_rx), options]() mutable {
+        try {
+          monitor_perf(app, std::move(log_path), std::move(exit_rx), options);
+        } catch (...) {
+          // Nothing may leave a detached thread (it would end the launcher); the run goes on
+          // without its performance figures.
+        }
+      });
 }
 
 }  // namespace native

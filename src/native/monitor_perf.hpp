@@ -5,6 +5,7 @@
 
 #include "contract/app_handle.hpp"
 #include "native/exit_signal.hpp"
+#include "process/thread_start.hpp"
 
 namespace native {
 
@@ -27,8 +28,10 @@ struct MonitorOptions {
 void monitor_perf(contract::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
                   MonitorOptions options = {});
 
-// Any thread. Runs monitor_perf on a detached thread of its own. `app` must outlive it.
+// Any thread. Runs monitor_perf on a thread of its own, started by `start_thread`. `app` must
+// outlive it.
 void start_monitor(contract::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
-                   MonitorOptions options = {});
+                   MonitorOptions options = {},
+                   const process::ThreadStart& start_thread = process::start_detached);
 
 }  // namespace native

@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "launch_fixture.hpp"
+#include "lib/answer_gate.hpp"
 #include "lib/app_state.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
+#include "native/sandbox.hpp"
 #include "paths/data_layout.hpp"
 
 namespace {
@@ -29,14 +33,28 @@ class LaunchCommand : public launch_test::LaunchTest {
     LaunchTest::TearDown();
   }
 
-  lib::CommandResult invoke(std::string_view command, std::string_view args = "{}") {
+  // `queueing` is how long the answer takes to be queued, as a real responder's may.
+  lib::CommandResult invoke(std::string_view command, std::string_view args = "{}",
+                            std::chrono::microseconds queueing = {}) {
     auto promise = std::make_shared<std::promise<lib::CommandResult>>();
     auto answered = promise->get_future();
-    lib::invoke_handler(app_, command, args, lib::Responder([this, promise](lib::CommandResult r) {
+    lib::invoke_handler(app_, command, args,
+                        lib::Responder([this, promise, queueing](lib::CommandResult r) {
+                          std::this_thread::sleep_for(queueing);
                           app_.emit("answer", r.text);
                           promise->set_value(std::move(r));
                         }));
     return answered.get();
+  }
+
+  // Waits until every request's gate has gone with the last thread that held it.
+  static bool gates_freed() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (lib::AnswerGate::alive() != 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   std::string error_of(std::string_view args) {
@@ -116,6 +134,66 @@ TEST_F(LaunchCommand, AnswerComesBeforeTheEventsOfTheRun) {
   EXPECT_EQ(app_.payloads("engine://event"),
             (std::vector<std::string>{R"({"engine":"ryujinx-corvalis","t":"hello"})",
                                       R"({"program_id":"0100152000022000","t":"running"})"}));
+}
+
+// Every engine's run, however fast its first events come: the Native monitor's hello from its
+// thread, the engine's own line from a pump, the online engine's hello and running from the
+// launch itself, the exit from the watcher.
+TEST_F(LaunchCommand, EveryEngineAnswersBeforeTheFirstEventOfItsRun) {
+  const fs::path root = tmp_ / "runtime";
+  state_->paths.native_roots = {root};
+  write_file(native::module_dir(layout_.native_dir) / "librecompiled_image.so", "image");
+  struct Case {
+    const char* engine;
+    fs::path program;
+  };
+  const Case cases[] = {
+      {"native", testing_support::place_standin(root / "engine/mk8d-engine")},
+      {"compat", compat_},
+      {"online", testing_support::place_standin(paths::online_engine_dir(layout_) / "Ryujinx")},
+  };
+  for (const Case& c : cases) {
+    testing_support::write_script(c.program, "out at once\nexit 0\n");
+    int late = 0;
+    constexpr int kRuns = 10;
+    for (int i = 0; i < kRuns; ++i) {
+      app_.clear();
+      const auto r =
+          invoke("launch", std::string(R"({"engine":")") + c.engine + R"(","room":null})",
+                 std::chrono::microseconds(500));
+      ASSERT_TRUE(r.ok) << c.engine << ": " << r.text;
+      ASSERT_TRUE(app_.wait_for("engine://exit")) << c.engine;
+      engine::wait_for_pumps();
+      const auto events = app_.events();
+      ASSERT_GE(events.size(), 3u) << c.engine;  // the answer, the line, the exit at least
+      if (events[0].name != "answer") ++late;
+    }
+    EXPECT_EQ(late, 0) << c.engine << ": an event of the run came before the answer in " << late
+                       << " of " << kRuns << " runs";
+  }
+}
+
+// Each launch's gate goes once its run has ended: the threads that kept it have all ended, and
+// nothing is kept for the rest of the process.
+TEST_F(LaunchCommand, ARunThatHasEndedLeavesNothingBehind) {
+  ASSERT_TRUE(gates_freed());
+  testing_support::write_script(compat_, "out at once\nexit 0\n");
+  for (int i = 0; i < 5; ++i) {
+    app_.clear();
+    ASSERT_TRUE(invoke("launch", COMPAT).ok);
+    ASSERT_TRUE(app_.wait_for("engine://exit"));
+    engine::wait_for_pumps();
+    EXPECT_TRUE(gates_freed()) << "run " << i << ": " << lib::AnswerGate::alive()
+                               << " gates still kept";
+  }
+  // A run that still goes keeps its own gate only.
+  testing_support::write_script(compat_, "wait-file go\n");
+  ASSERT_TRUE(invoke("launch", COMPAT).ok);
+  EXPECT_GE(lib::AnswerGate::alive(), 1u);
+  write_file(tmp_ / "engine/go", "");
+  ASSERT_TRUE(app_.wait_for("engine://exit"));
+  engine::wait_for_pumps();
+  EXPECT_TRUE(gates_freed());
 }
 
 TEST_F(LaunchCommand, OnlineClientWithoutAManifestOnlyMakesTheDataFolder) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -94,6 +95,34 @@ TEST_F(AnswerOrder, ThePreparationHandOffsAnswerBeforeTheirDoneEvent) {
                       200);
   expect_answer_first(*lib::find_command("install_component"), R"({"name":"online"})",
                       "component://done", 200);
+}
+
+TEST_F(AnswerOrder, AWorkerThatCannotStartEndsAfterTheAnswer) {
+  start();
+  lib::worker_bodies().start_thread = [](std::move_only_function<void()>) {
+    throw std::system_error(EAGAIN, std::generic_category());
+  };
+  // The done event comes from the command itself here, before it has answered.
+  expect_answer_first(*lib::find_command("prepare"), R"({"engine":"compat"})", "prepare://done", 5);
+  expect_answer_first(*lib::find_command("install_component"), R"({"name":"online"})",
+                      "component://done", 5);
+}
+
+lib::Answer emits_itself(const lib::Request& request) {
+  request.app.emit("test://first", "null");
+  request.app.emit("test://done", "null");
+  return "null";
+}
+
+TEST_F(AnswerOrder, EventsTheBodyEmitsItselfFollowItsAnswerInTheirOrder) {
+  for (auto runs : {lib::RunsOn::Task, lib::RunsOn::MainThread}) {
+    const lib::CommandSpec command{"emits_itself", runs, {}, emits_itself};
+    auto args = json::Value::object({});
+    record.clear();
+    lib::dispatch(command, record, args, record.responder());
+    EXPECT_EQ(record.wait_for("test://done"),
+              (std::vector<std::string>{"answer", "test://first", "test://done"}));
+  }
 }
 
 lib::Answer starts_a_task(const lib::Request& request) {
