@@ -42,8 +42,4 @@ inline std::string hex(std::uint64_t n) {
   return std::string(buf, r.ptr);
 }
 
-inline char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 }  // namespace nx::detail
