@@ -52,14 +52,12 @@ std::string unicode_lower(std::string_view text) {
   out.reserve(text.size());
   while (!text.empty()) {
     const Utf8Sequence seq = decode_utf8(text);
-    if (seq.length == 0) {
-      out += text[0];
-      text.remove_prefix(1);
-      continue;
-    }
     const char32_t c = seq.code_point;
-    text.remove_prefix(seq.length);
-    if (c == kCapitalIWithDot) {
+    const char first = text[0];
+    text.remove_prefix(seq.length != 0 ? seq.length : 1);
+    if (seq.length == 0) {
+      out += first;  // a byte that is not UTF-8 stays as it is
+    } else if (c == kCapitalIWithDot) {
       out += "i\xCC\x87";
     } else if (c == kCapitalSigma) {
       const Utf8Sequence next = text.empty() ? Utf8Sequence{} : decode_utf8(text);
