@@ -11,7 +11,6 @@
 
 #include "le.hpp"
 #include "ncz_place.hpp"
-#include "nx/ascii_text.hpp"
 #include "nx/file_io.hpp"
 #include "nx/pfs0_writer.hpp"
 #include "nx/utf8.hpp"
@@ -43,11 +42,18 @@ std::optional<std::string> extension_of(const std::filesystem::path& path) {
 bool is_nsz(const std::filesystem::path& path) {
   auto ext = extension_of(path);
   if (!ext || ext->size() != 3) return false;
-  return text::ascii_lower(*ext) == "nsz";
+  std::string lower;
+  for (char c : *ext)
+    lower += nx::detail::ascii_lower(c);
+  return lower == "nsz";
 }
 
 bool ends_with_ncz(const std::string& name) {
-  return text::ends_with_ascii_ci(name, ".ncz");
+  if (name.size() < 4) return false;
+  std::string tail;
+  for (char c : name.substr(name.size() - 4))
+    tail += nx::detail::ascii_lower(c);
+  return tail == ".ncz";
 }
 
 // The stamp's content: the source path as given, its size, each ended by a line feed.
@@ -57,9 +63,22 @@ std::string stamp_text(const std::filesystem::path& src, std::uint64_t size) {
 
 // The stamp's text, or none when it cannot be read as UTF-8 text.
 std::optional<std::string> read_stamp(const std::filesystem::path& path) {
-  auto text = read_regular_file(path);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  return std::move(*text);
+  auto fd = open_regular_for_read(path);
+  if (!fd) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(*fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(*fd);
+      if (n < 0) return std::nullopt;
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
 }
 
 std::expected<void, IoError> write_stamp(const std::filesystem::path& path,
