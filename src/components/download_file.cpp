@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "components/sha256.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
+#include "nx/ascii_text.hpp"
 #include "nx/file_io.hpp"
 #include "nx/io_error.hpp"
 
@@ -57,14 +57,6 @@ class FileDescriptor {
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
 }
 
 std::string length_message(std::string_view url, std::uint64_t done, std::uint64_t size) {
@@ -133,9 +125,9 @@ struct Transfer {
   bool on_header(std::string_view line) {
     last_activity = Clock::now();
     if (head_done) return true;  // trailers
-    if (starts_with_ignoring_case(line, "HTTP/")) {
+    if (nx::text::starts_with_ascii_ci(line, "http/")) {
       redirects = false;
-    } else if (starts_with_ignoring_case(line, "location:")) {
+    } else if (nx::text::starts_with_ascii_ci(line, "location:")) {
       redirects = true;
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <nx/ascii_text.hpp>
 #include <nx/io_error.hpp>
 #include <nx/utf8.hpp>
 #include <set>
@@ -56,9 +57,7 @@ std::expected<std::vector<std::string>, int> list_names(const fs::path& folder) 
 bool has_nca_extension(std::string_view name) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view ext = name.substr(dot + 1);
-  return ext.size() == 3 && (ext[0] | 0x20) == 'n' && (ext[1] | 0x20) == 'c' &&
-         (ext[2] | 0x20) == 'a';
+  return nx::text::ascii_lower(name.substr(dot + 1)) == "nca";
 }
 
 Result write_marker(const fs::path& file, std::string_view text) {

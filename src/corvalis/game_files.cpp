@@ -1,5 +1,6 @@
 #include "corvalis/game_files.hpp"
 
+#include <nx/ascii_text.hpp>
 #include <nx/file_io.hpp>
 #include <nx/package.hpp>
 #include <nx/utf8.hpp>
@@ -10,23 +11,11 @@
 
 namespace corvalis {
 
-namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
-
 std::vector<DlcNca> dlc_nca_entries(std::span<const nx::pfs0::Pfs0Entry> entries,
                                     std::uint64_t title_id) {
   std::vector<DlcNca> out;
   for (const auto& entry : entries) {
-    const std::string lower = ascii_lower(entry.name);
+    const std::string lower = nx::text::ascii_lower(entry.name);
     if (lower.ends_with(".nca") && !lower.ends_with(".cnmt.nca")) {
       out.push_back({"/" + lower, title_id});
     }

@@ -15,19 +15,9 @@ namespace {
 // The whole file, or nothing when it cannot be opened or read. Only a regular file is read, and
 // it is opened without blocking: a FIFO named like a settings file must not hang the search.
 std::optional<std::string> read_whole(const std::filesystem::path& file) {
-  auto reader = nx::FileReader::open(file);
-  if (!reader) return std::nullopt;
-  std::string text;
-  std::array<std::byte, 64 * 1024> chunk;
-  for (;;) {
-    auto n = reader->read(chunk);
-    if (!n) {
-      if (n.error().kind == nx::IoKind::Interrupted) continue;
-      return std::nullopt;
-    }
-    if (*n == 0) return text;
-    text.append(reinterpret_cast<const char*>(chunk.data()), *n);
-  }
+  auto text = nx::read_regular_file(file);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 }  // namespace

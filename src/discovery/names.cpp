@@ -1,5 +1,6 @@
 #include "discovery/names.hpp"
 
+#include <nx/ascii_text.hpp>
 #include <nx/utf8.hpp>
 
 namespace discovery {
@@ -7,10 +8,6 @@ namespace discovery {
 namespace {
 
 constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 }  // namespace
 
@@ -26,7 +23,7 @@ std::string fold_for_match(std::string_view text) {
       out.push_back('k');
       i += kKelvinSign.size();
     } else {
-      out.push_back(ascii_lower(text[i]));
+      out.push_back(nx::text::ascii_lower(text[i]));
       ++i;
     }
   }
@@ -39,7 +36,7 @@ bool has_extension(std::string_view file_name, std::string_view ext) {
   const auto actual = file_name.substr(dot + 1);
   if (actual.size() != ext.size()) return false;
   for (std::size_t i = 0; i < ext.size(); ++i) {
-    if (ascii_lower(actual[i]) != ext[i]) return false;
+    if (nx::text::ascii_lower(actual[i]) != ext[i]) return false;
   }
   return true;
 }

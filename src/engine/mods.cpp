@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <glib.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <nx/io_error.hpp>
+#include <nx/text.hpp>
 #include <nx/utf8.hpp>
 #include <system_error>
 #include <utility>
@@ -87,13 +87,6 @@ std::uint64_t tree_size(const fs::path& mod, const SizeWalkLimits& limits) {
   return total;
 }
 
-// Full Unicode lower-casing; the names are valid UTF-8 after the lossy conversion.
-std::string lower(const std::string& name) {
-  std::unique_ptr<gchar, decltype(&g_free)> down(
-      g_utf8_strdown(name.data(), static_cast<gssize>(name.size())), g_free);
-  return down ? std::string(down.get()) : name;
-}
-
 bool valid_name(std::string_view name) {
   return !name.empty() && name != ".." &&
          name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
@@ -143,7 +136,7 @@ std::vector<ModEntry> list_mods(const paths::DataLayout& layout, const SizeWalkL
   std::vector<std::pair<std::string, ModEntry>> keyed;
   keyed.reserve(mods.size());
   for (ModEntry& mod : mods)
-    keyed.emplace_back(lower(mod.name), std::move(mod));
+    keyed.emplace_back(nx::text::unicode_lower(mod.name), std::move(mod));
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   mods.clear();

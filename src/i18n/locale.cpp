@@ -1,20 +1,13 @@
 #include "i18n/locale.hpp"
 
 #include <cstdlib>
+#include <nx/ascii_text.hpp>
 #include <nx/utf8.hpp>
 
 namespace i18n {
 namespace {
 
 // Locale names are ASCII; other bytes are kept as they are.
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -43,7 +36,7 @@ SystemLocale detect_system_locale(const EnvLookup& env) {
   text = text.substr(0, text.find_first_of("@."));
   const size_t first = text.find_first_of("_-");
   SystemLocale locale;
-  locale.language = ascii_lower(text.substr(0, first));
+  locale.language = nx::text::ascii_lower(text.substr(0, first));
   if (first != std::string_view::npos) {
     const std::string_view rest = text.substr(first + 1);
     locale.country = ascii_upper(rest.substr(0, rest.find_first_of("_-")));

@@ -1,6 +1,8 @@
 #include "json/parser.hpp"
 
 #include <cstdint>
+#include <nx/ascii_text.hpp>
+#include <nx/utf8.hpp>
 #include <utility>
 #include <vector>
 
@@ -18,58 +20,6 @@ bool is_ws(char c) {
 }
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The length of the well-formed UTF-8 sequence starting at s[i] (a byte >= 0x80), or 0.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = b(i);
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;  // at most U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return len;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // A recursive-descent reader over one text that hands what it reads to a Handler. Strings cannot
@@ -189,7 +139,7 @@ class Reader {
     std::uint32_t cp = 0;
     for (int k = 0; k < 4; ++k) {
       if (at_end()) return fail("EOF while parsing a string");
-      const int h = hex_value(peek());
+      const int h = nx::text::hex_digit_value(peek());
       if (h < 0) return fail("invalid escape");
       cp = cp * 16 + static_cast<std::uint32_t>(h);
       ++i_;
@@ -262,7 +212,7 @@ class Reader {
           case 'u': {
             auto cp = read_unicode_escape();
             if (!cp) return std::unexpected(std::move(cp.error()));
-            append_utf8(out, *cp);
+            nx::append_utf8(out, static_cast<char32_t>(*cp));
             break;
           }
           default:
@@ -276,7 +226,7 @@ class Reader {
         ++i_;
         continue;
       }
-      const std::size_t len = utf8_sequence_length(s_, i_);
+      const std::size_t len = nx::decode_utf8(s_.substr(i_)).length;
       if (len == 0) return fail("invalid UTF-8 in string");
       out.append(s_.substr(i_, len));
       i_ += len;

@@ -1,7 +1,7 @@
 #include "machine/gpus.hpp"
 
 #include <cstdio>
-#include <nx/package.hpp>
+#include <nx/numbers.hpp>
 #include <nx/text.hpp>
 #include <nx/utf8.hpp>
 #include <set>
@@ -30,7 +30,7 @@ std::optional<std::uint32_t> read_vendor(const fs::path& device) {
   std::string_view digits = nx::text::trim_unicode_space(*text);
   while (digits.starts_with("0x"))
     digits.remove_prefix(2);
-  auto value = nx::package::parse_hex_u64(digits);
+  auto value = nx::text::parse_hex_u64(digits);
   if (!value || *value > UINT32_MAX) return std::nullopt;
   return static_cast<std::uint32_t>(*value);
 }
@@ -48,7 +48,7 @@ std::optional<std::string> read_slot(const fs::path& device) {
 std::optional<std::uint64_t> read_vram_mb(const fs::path& device) {
   auto text = read_text(device / "mem_info_vram_total");
   if (!text) return std::nullopt;
-  auto bytes = nx::package::parse_decimal_u64(*text);
+  auto bytes = nx::text::parse_decimal_u64(*text);
   if (!bytes) return std::nullopt;
   return *bytes >> 20;
 }

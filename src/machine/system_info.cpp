@@ -2,7 +2,7 @@
 
 #include <sched.h>
 
-#include <nx/package.hpp>
+#include <nx/numbers.hpp>
 #include <nx/text.hpp>
 #include <nx/utf8.hpp>
 
@@ -29,7 +29,7 @@ std::optional<std::uint64_t> mem_total(std::string_view meminfo) {
     if (!value) continue;
     std::string_view number = *value;
     if (number.ends_with("kB")) number.remove_suffix(2);
-    auto kib = nx::package::parse_decimal_u64(number);
+    auto kib = nx::text::parse_decimal_u64(number);
     if (!kib || *kib > UINT64_MAX / 1024) return std::nullopt;
     return *kib * 1024;
   }

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <nx/text.hpp>
+#include <nx/utf8.hpp>
 #include <vector>
 
 #include "json/writer.hpp"
@@ -14,36 +16,14 @@ namespace native {
 
 namespace {
 
-// Decodes the UTF-8 character at `i` (text is valid UTF-8); answers its code point and length.
-std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char lead = b(0);
-  if (lead < 0x80) return {lead, 1};
-  if (lead < 0xE0 && i + 1 < s.size()) return {char32_t((lead & 0x1F) << 6 | (b(1) & 0x3F)), 2};
-  if (lead < 0xF0 && i + 2 < s.size()) {
-    return {char32_t((lead & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)), 3};
-  }
-  if (i + 3 < s.size()) {
-    return {
-        char32_t((lead & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F)),
-        4};
-  }
-  return {0xFFFD, 1};
-}
-
-// Unicode's White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> items;
   std::size_t start = 0, i = 0;
   while (i < text.size()) {
-    const auto [c, length] = decode_at(text, i);
-    if (is_white_space(c)) {
+    // A byte that is not UTF-8 counts as a one-byte character that separates nothing.
+    const nx::Utf8Sequence seq = nx::decode_utf8(text.substr(i));
+    const std::size_t length = seq.length != 0 ? seq.length : 1;
+    if (seq.length != 0 && nx::text::is_white_space(seq.code_point)) {
       if (i > start) items.push_back(text.substr(start, i - start));
       start = i + length;
     }

@@ -1,9 +1,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <mutex>
+#include <nx/ascii_text.hpp>
 
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
@@ -24,14 +24,6 @@ struct Transfer {
   bool too_large = false;
 };
 
-bool starts_with_no_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
 // libcurl follows redirects by itself and hands over the head of every reply on the way, so the
 // final reply's head is told from those of the redirects here: a 3xx that names a Location is
 // followed (304 never is), and an interim 1xx is not the reply either.
@@ -40,7 +32,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     t->head_has_location = false;
-  } else if (starts_with_no_case(line, "location:") &&
+  } else if (nx::text::starts_with_ascii_ci(line, "location:") &&
              line.find_first_not_of(" \t\r\n", 9) != std::string_view::npos) {
     t->head_has_location = true;
   } else if (line == "\r\n" || line == "\n") {

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <functional>
 #include <future>
 #include <optional>
 #include <thread>
 
+#include "nx/ascii_text.hpp"
 #include "nx/io_error.hpp"
 
 namespace online {
@@ -79,10 +79,7 @@ std::optional<std::string> answer_location(std::string_view answer) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
-      std::string name(line.substr(0, colon));
-      std::transform(name.begin(), name.end(), name.begin(),
-                     [](unsigned char c) { return std::tolower(c); });
-      if (name == "location") {
+      if (nx::text::ascii_lower(line.substr(0, colon)) == "location") {
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
           value.remove_prefix(1);

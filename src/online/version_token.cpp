@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <nx/text.hpp>
+#include <nx/utf8.hpp>
 
 namespace online {
 
@@ -15,20 +16,9 @@ bool is_separator(char32_t c) {
 // The code point starting at `text[i]` and its length in bytes. Text from the JSON reader is
 // valid UTF-8; a stray byte anywhere else counts as a one-byte character that separates nothing.
 std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t len = lead < 0x80           ? 1
-                    : (lead >> 5) == 0x6  ? 2
-                    : (lead >> 4) == 0xE  ? 3
-                    : (lead >> 3) == 0x1E ? 4
-                                          : 0;
-  if (len == 0 || i + len > text.size()) return {0xFFFD, 1};
-  char32_t c = len == 1 ? lead : lead & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  return {c, len};
+  const nx::Utf8Sequence seq = nx::decode_utf8(text.substr(i));
+  if (seq.length == 0) return {0xFFFD, 1};
+  return {seq.code_point, seq.length};
 }
 
 bool is_version(std::string_view piece) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstddef>
 #include <nx/file_io.hpp>
 #include <span>
@@ -147,19 +146,7 @@ std::expected<void, nx::IoError> create_dir_all(const std::filesystem::path& dir
 }
 
 std::expected<std::string, nx::IoError> read_whole_file(const std::filesystem::path& file) {
-  auto reader = nx::FileReader::open(file);
-  if (!reader) return std::unexpected(reader.error());
-  std::string text;
-  std::array<std::byte, 64 * 1024> chunk;
-  for (;;) {
-    auto n = reader->read(chunk);
-    if (!n) {
-      if (n.error().kind == nx::IoKind::Interrupted) continue;
-      return std::unexpected(n.error());
-    }
-    if (*n == 0) return text;
-    text.append(reinterpret_cast<const char*>(chunk.data()), *n);
-  }
+  return nx::read_regular_file(file);
 }
 
 std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <nx/ascii_text.hpp>
 #include <nx/io_error.hpp>
 #include <nx/utf8.hpp>
 #include <string_view>
@@ -20,14 +21,6 @@ namespace {
 struct DirClose {
   void operator()(DIR* dir) const { closedir(dir); }
 };
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool is_candidate(const std::string& lower_name) {
   const bool prefix = lower_name.starts_with("base-") || lower_name.starts_with("update-") ||
@@ -80,7 +73,7 @@ void remove_stale_content(const std::filesystem::path& folder,
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
-    if (!is_candidate(lower_ascii(nx::lossy_utf8(name)))) continue;
+    if (!is_candidate(nx::text::ascii_lower(nx::lossy_utf8(name)))) continue;
     const std::filesystem::path path = folder / name;
     if (is_kept(path, kept)) continue;
     struct stat st {};

@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <nx/ascii_text.hpp>
 #include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 #include <nx/zip_error_text.hpp>
@@ -56,16 +57,8 @@ struct Fd {
   }
 };
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool has_nca_suffix(std::string_view name) {
-  return lower_ascii(name).ends_with(".nca");
+  return nx::text::ends_with_ascii_ci(name, ".nca");
 }
 
 std::string archive_error(zip_t* archive) {
@@ -101,20 +94,9 @@ std::expected<void, std::string> write_all(int fd, const char* data, std::size_t
 
 // The file's text when it is a readable regular file holding valid UTF-8.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto fd = nx::open_regular_for_read(path);
-  if (!fd) return std::nullopt;
-  Fd file{*fd};
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!nx::is_valid_utf8(text)) return std::nullopt;
-  return text;
+  auto text = nx::read_regular_file(path);
+  if (!text || !nx::is_valid_utf8(*text)) return std::nullopt;
+  return std::move(*text);
 }
 
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
@@ -211,7 +193,7 @@ bool is_zip_source(const std::filesystem::path& firmware) {
   const std::string name = firmware.filename().native();
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || name == "..") return false;
-  return lower_ascii(std::string_view(name).substr(dot + 1)) == "zip";
+  return nx::text::ascii_lower(std::string_view(name).substr(dot + 1)) == "zip";
 }
 
 std::expected<std::vector<std::string>, std::string> zip_nca_names(

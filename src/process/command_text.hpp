@@ -10,15 +10,11 @@ namespace process {
 // Any thread. The form in which a child command is written to the launcher log:
 //   cd "<cwd>" && NAME="value" ... "<program>" "<arg>" ...
 // The "cd" part only when a working folder is set; the added environment entries in ascending
-// byte order of their names; every quoted text escaped (see quote_for_log). The SpawnSpec's own
-// text is rendered as it stands: a secret must already be masked in the copy handed in
+// byte order of their names; every quoted text escaped as nx::text::quote_debug does with
+// QuoteStyle::Controls, so nothing that reaches the log can end or break a line. The SpawnSpec's
+// own text is rendered as it stands: a secret must already be masked in the copy handed in
 // (masked_copy).
 std::string command_text(const process::SpawnSpec& spawn_spec);
-
-// Any thread. `text` in double quotes with `"` and `\` preceded by a backslash, control
-// characters written as escapes (\n, \r, \t, \0, others \u{1b}), and bytes that are not valid
-// UTF-8 as \xNN; everything else unchanged. Nothing that reaches the log can end or break a line.
-std::string quote_for_log(std::string_view text);
 
 // Any thread. A copy of `spawn_spec` whose arguments equal to `secret_arg` are replaced by
 // `masked_arg`; `spawn_spec` itself (what the child receives) is not touched. An empty `secret_arg`

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <nx/file_io.hpp>
+#include <nx/quote.hpp>
 #include <nx/utf8.hpp>
 #include <optional>
 #include <string>
@@ -36,13 +37,7 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
 // The path's bytes in double quotation marks, with a quotation mark or a backslash inside it
 // preceded by a backslash.
 std::string quoted_path(const std::filesystem::path& path) {
-  std::string out = "\"";
-  for (char c : path.native()) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-  return out;
+  return nx::text::quote_debug(path.native(), nx::text::QuoteStyle::QuotesOnly);
 }
 
 // Moves the unreadable file aside and says so in the launcher log; the log line is written

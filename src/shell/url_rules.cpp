@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <array>
+#include <nx/ascii_text.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,20 +12,9 @@ namespace shell {
 
 namespace {
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && starts_with_ignoring_case(a, b);
+// `lower` is already lower case.
+bool equal_ignoring_case(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && nx::text::starts_with_ascii_ci(text, lower);
 }
 
 // The scheme and the host of a web URI, lower-cased, as a URI parser reads them; nothing for
@@ -51,13 +41,9 @@ std::optional<WebOrigin> parse_web_uri(std::string_view url) {
   WebOrigin origin;
   const char* scheme = g_uri_get_scheme(uri);
   const char* host = g_uri_get_host(uri);
-  origin.scheme = scheme ? scheme : "";
-  origin.host = host ? host : "";
+  origin.scheme = nx::text::ascii_lower(scheme ? scheme : "");
+  origin.host = nx::text::ascii_lower(host ? host : "");
   g_uri_unref(uri);
-  for (char& c : origin.scheme)
-    c = ascii_lower(c);
-  for (char& c : origin.host)
-    c = ascii_lower(c);
   if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
   if (origin.host.empty()) return std::nullopt;
   return origin;
@@ -129,7 +115,7 @@ bool link_opens_externally(std::string_view url) {
   // colon is part of each prefix.
   static constexpr std::array<std::string_view, 4> schemes{"http:", "https:", "mailto:", "tel:"};
   for (auto scheme : schemes) {
-    if (starts_with_ignoring_case(url, scheme)) return true;
+    if (nx::text::starts_with_ascii_ci(url, scheme)) return true;
   }
   return false;
 }

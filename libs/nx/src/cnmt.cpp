@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "ascii_text.hpp"
+#include "nx/ascii_text.hpp"
+#include "nx/numbers.hpp"
 #include "nx/package.hpp"
-#include "unicode_space.hpp"
+#include "nx/text.hpp"
 
 namespace nx::package {
 
@@ -56,7 +57,7 @@ NxResult<std::optional<std::uint32_t>> decimal_u32_element(const pugi::xml_node&
 NxResult<std::uint64_t> title_id_element(std::string_view trimmed) {
   // Only the lower-case prefix is removed: "0X..." is not hexadecimal and fails as a whole.
   if (trimmed.starts_with("0x")) trimmed.remove_prefix(2);
-  auto value = parse_hex_u64(trimmed);
+  auto value = text::parse_hex_u64(trimmed);
   if (!value)
     return std::unexpected(NxError::invalid("invalid hex u64 '" + std::string(trimmed) + "'"));
   return *value;
@@ -75,7 +76,7 @@ NxResult<ContentEntry> read_content(const pugi::xml_node& content) {
     } else if (name == "Size") {
       entry.size.reset();
       if (auto trimmed = trimmed_value(text)) {
-        auto size = parse_decimal_u64(*trimmed);
+        auto size = text::parse_decimal_u64(*trimmed);
         if (!size) {
           return std::unexpected(
               NxError::cnmt_xml("invalid Content/Size '" + std::string(*trimmed) + "'"));

@@ -1,6 +1,6 @@
 #include "firmware_count.hpp"
 
-#include "ascii_text.hpp"
+#include "nx/ascii_text.hpp"
 #include "nx/utf8.hpp"
 #include "plain_name.hpp"
 

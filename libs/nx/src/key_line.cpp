@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "ascii_text.hpp"
+#include "nx/ascii_text.hpp"
 #include "nx/firmware.hpp"
-#include "unicode_space.hpp"
+#include "nx/text.hpp"
 
 namespace nx::firmware {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ascii_text.hpp"
+#include "nx/ascii_text.hpp"
 #include "nx/firmware.hpp"
 
 namespace nx::firmware {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "nx/ascii_text.hpp"
+
 // Little-endian field access and locale-free number texts shared by the format readers.
 namespace nx::detail {
 
@@ -42,8 +44,7 @@ inline std::string hex(std::uint64_t n) {
   return std::string(buf, r.ptr);
 }
 
-inline char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+// The base library's, under the name the conversion code knows it by.
+using text::ascii_lower;
 
 }  // namespace nx::detail

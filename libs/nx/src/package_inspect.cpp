@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ascii_text.hpp"
+#include "nx/ascii_text.hpp"
 #include "nx/ncz.hpp"
 #include "nx/package.hpp"
 #include "nx/utf8.hpp"

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "le.hpp"
+#include "nx/ascii_text.hpp"
 #include "nx/pfs0.hpp"
 #include "nx/utf8.hpp"
 
@@ -101,7 +102,7 @@ std::optional<std::size_t> find_entry_by_suffix(std::span<const Pfs0Entry> entri
     const std::size_t base = name.size() - suffix.size();
     bool match = true;
     for (std::size_t k = 0; k < suffix.size() && match; ++k) {
-      match = detail::ascii_lower(name[base + k]) == detail::ascii_lower(suffix[k]);
+      match = text::ascii_lower(name[base + k]) == text::ascii_lower(suffix[k]);
     }
     if (match) return i;
   }

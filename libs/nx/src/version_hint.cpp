@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "ascii_text.hpp"
+#include "nx/ascii_text.hpp"
 #include "nx/firmware.hpp"
 
 namespace nx::firmware {

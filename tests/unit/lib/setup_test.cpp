@@ -155,24 +155,9 @@ TEST_F(Setup, StopRoomAnswersNullAndEmptiesTheRoom) {
   EXPECT_EQ(invoke("stop_room").text, "null");
 }
 
-struct RenderCase {
-  std::string bytes;
-  std::string rendered;
-};
-
+// The escapes themselves are nx::text::quote_debug's (QuoteStyle::Unprintable).
 TEST(DebugRendering, QuotesAndEscapesLikeADebugPrint) {
-  const RenderCase cases[] = {
-      {"/home/ü/q", "\"/home/ü/q\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {std::string("t\tn\nr\rz\0e", 9), "\"t\\tn\\nr\\rz\\0e\""},
-      {"\x1b[x\x7f", "\"\\u{1b}[x\\u{7f}\""},
-      {"bad\xff\xc3", "\"bad\\xFF\\xC3\""},
-      {"zw\u200bj", "\"zw\\u{200b}j\""},
-      {"'", "\"'\""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(lib::debug_rendering(std::string_view(c.bytes)), c.rendered);
-  }
+  EXPECT_EQ(lib::debug_rendering(fs::path("/a\"b/\xff\u200b")), R"("/a\"b/\xFF\u{200b}")");
   EXPECT_EQ(lib::debug_rendering(std::optional<fs::path>()), "None");
   EXPECT_EQ(lib::debug_rendering(std::optional<fs::path>("/a b")), "Some(\"/a b\")");
 }

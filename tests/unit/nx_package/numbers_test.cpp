@@ -46,15 +46,4 @@ TEST(ParseDecimalU32, AcceptsTrimmedDigitsWithOptionalPlus) {
   }
 }
 
-TEST(ParseHexU64, TakesEitherCaseAndRefusesOverflow) {
-  EXPECT_EQ(nx::package::parse_hex_u64("0100152000022000"), 0x0100152000022000u);
-  EXPECT_EQ(nx::package::parse_hex_u64("+aBcD"), 0xABCDu);
-  EXPECT_EQ(nx::package::parse_hex_u64("ffffffffffffffff"), UINT64_MAX);
-  EXPECT_EQ(nx::package::parse_hex_u64("10000000000000000"), std::nullopt);
-  EXPECT_EQ(nx::package::parse_hex_u64("0X10"), std::nullopt);
-  EXPECT_EQ(nx::package::parse_hex_u64(""), std::nullopt);
-  EXPECT_EQ(nx::package::parse_hex_u64("+"), std::nullopt);
-  EXPECT_EQ(nx::package::parse_hex_u64("g"), std::nullopt);
-}
-
 }  // namespace

@@ -4,22 +4,17 @@
 
 namespace {
 
-TEST(CommandText, QuotesEscapeWhatCouldBreakOrForgeALine) {
-  struct Case {
-    std::string in;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"plain text", R"("plain text")"},
-      {R"(say "hi" \ bye)", R"("say \"hi\" \\ bye")"},
-      {"line\nfeed\r\ttab", R"("line\nfeed\r\ttab")"},
-      {std::string("nul\0esc\x1b del\x7f", 13), R"("nul\0esc\u{1b} del\u{7f}")"},
-      {"caffè ☕ \xC2\x85", "\"caffè ☕ \\u{85}\""},
-      {"bad \xff\xfe utf8 \xC3", R"("bad \xff\xfe utf8 \xc3")"},
-      {"", R"("")"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(process::quote_for_log(c.in), c.out) << c.in;
+// The escapes themselves are nx::text::quote_debug's (QuoteStyle::Controls); here only that every
+// quoted part of the line goes through them.
+TEST(CommandText, EveryQuotedPartEscapesWhatCouldBreakALine) {
+  process::SpawnSpec spawn_spec;
+  spawn_spec.program = "/opt/q\nengine";
+  spawn_spec.cwd = "/opt/\"q\"";
+  spawn_spec.env = {{"QUORVAN_USER_DIR", "/d/\x1buser"}};
+  spawn_spec.args = {"bad \xff", "C1 \xC2\x85"};
+  EXPECT_EQ(process::command_text(spawn_spec),
+            R"(cd "/opt/\"q\"" && QUORVAN_USER_DIR="/d/\u{1b}user" "/opt/q\nengine" "bad \xff" )"
+            R"("C1 \u{85}")");
 }
 
 TEST(CommandText, RendersFolderSortedEnvironmentProgramAndArguments) {

@@ -72,12 +72,6 @@ NxResult<ContentMetaInfo> parse_cnmt_xml(std::string_view xml);
 // A trimmed decimal number with an optional "+"; Invalid "invalid decimal u32 '<text>'" else.
 NxResult<std::uint32_t> parse_decimal_u32(std::string_view text);
 
-// A trimmed decimal number with an optional "+" that fits 64 bits, or nothing.
-std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
-
-// Hexadecimal digits (either case) with an optional "+" that fit 64 bits, or nothing.
-std::optional<std::uint64_t> parse_hex_u64(std::string_view text);
-
 // Inspects the package at `path` (only its headers, its ticket and its cnmt.xml are read).
 NxResult<PackageInfo> inspect(std::string_view path);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace nx::text {
@@ -11,5 +12,12 @@ std::string_view trim_unicode_space(std::string_view text);
 
 // Whether `c` is one of those White_Space characters. Any thread.
 bool is_white_space(char32_t c);
+
+// `text` (UTF-8) lower-cased as GLib's g_utf8_strdown does outside Turkish and Lithuanian
+// locales, whatever the process locale: the upper-case and title-case letters take their Unicode
+// lower-case form, U+0130 becomes "i" and U+0307, and a capital sigma becomes a final sigma
+// unless a letter follows it. Everything else, bytes that are not UTF-8 included, is unchanged.
+// Any thread.
+std::string unicode_lower(std::string_view text);
 
 }  // namespace nx::text

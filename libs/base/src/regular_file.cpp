@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "nx/file_io.hpp"
 
 namespace nx {
@@ -21,6 +23,12 @@ IoError too_large() {
 
 IoError not_regular() {
   return IoError{IoKind::InvalidInput, 0, "not a regular file"};
+}
+
+std::expected<std::uint64_t, IoError> size_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(IoError::from_errno(errno));
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 // Reads from `at` until the end of the file or until `limit` bytes are in `out`.
@@ -42,7 +50,8 @@ std::expected<void, IoError> read_from(int fd, std::uint64_t at, std::size_t lim
 }
 
 // Takes a descriptor opened with O_NONBLOCK: answers it in blocking mode when it names a regular
-// file, else closes it and answers why.
+// file, else closes it and answers why: EISDIR for a folder (only a descriptor opened for reading
+// can name one; opening a folder for writing fails before), "not a regular file" for the rest.
 std::expected<int, IoError> keep_if_regular(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -52,6 +61,7 @@ std::expected<int, IoError> keep_if_regular(int fd) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
+    if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
     return std::unexpected(not_regular());
   }
   const int status = ::fcntl(fd, F_GETFL);
@@ -59,24 +69,43 @@ std::expected<int, IoError> keep_if_regular(int fd) {
   return fd;
 }
 
-}  // namespace
-
-std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path,
-                                                      std::size_t max_bytes) {
+// The whole file, or at most `max_bytes` bytes of it when a bound is given.
+std::expected<std::string, IoError> read_whole(const std::filesystem::path& path,
+                                               std::optional<std::size_t> max_bytes) {
   auto fd = open_regular_for_read(path);
   if (!fd) return std::unexpected(fd.error());
   const OwnedFd owned{*fd};
-  struct stat st {};
-  if (::fstat(owned.fd, &st) != 0) return std::unexpected(IoError::from_errno(errno));
-  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(too_large());
+  const auto size = size_of(owned.fd);
+  if (!size) return std::unexpected(size.error());
+  if (max_bytes && *size > *max_bytes) return std::unexpected(too_large());
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  bytes.reserve(static_cast<std::size_t>(*size));
   // One byte past the bound tells a file that grew while it was read.
-  if (auto read = read_from(owned.fd, 0, max_bytes + 1, bytes); !read) {
+  const std::size_t limit = max_bytes ? *max_bytes + 1 : bytes.max_size();
+  if (auto read = read_from(owned.fd, 0, limit, bytes); !read) {
     return std::unexpected(read.error());
   }
-  if (bytes.size() > max_bytes) return std::unexpected(too_large());
+  if (max_bytes && bytes.size() > *max_bytes) return std::unexpected(too_large());
   return bytes;
+}
+
+}  // namespace
+
+std::expected<int, IoError> open_regular_for_read(const std::filesystem::path& path) {
+  if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
+  // O_NONBLOCK makes opening a FIFO return at once instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+  return keep_if_regular(fd);
+}
+
+std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path,
+                                                      std::size_t max_bytes) {
+  return read_whole(path, max_bytes);
+}
+
+std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path) {
+  return read_whole(path, std::nullopt);
 }
 
 std::expected<FileTail, IoError> read_regular_file_tail(const std::filesystem::path& path,
@@ -84,10 +113,9 @@ std::expected<FileTail, IoError> read_regular_file_tail(const std::filesystem::p
   auto fd = open_regular_for_read(path);
   if (!fd) return std::unexpected(fd.error());
   const OwnedFd owned{*fd};
-  struct stat st {};
-  if (::fstat(owned.fd, &st) != 0) return std::unexpected(IoError::from_errno(errno));
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  const std::uint64_t start = size > max_bytes ? size - max_bytes : 0;
+  const auto size = size_of(owned.fd);
+  if (!size) return std::unexpected(size.error());
+  const std::uint64_t start = *size > max_bytes ? *size - max_bytes : 0;
   FileTail tail;
   tail.cut = start > 0;
   if (auto read = read_from(owned.fd, start, max_bytes, tail.bytes); !read) {

@@ -16,27 +16,6 @@ std::expected<void, IoError> check_path(const std::filesystem::path& path) {
   return {};
 }
 
-std::expected<int, IoError> open_regular_for_read(const std::filesystem::path& path) {
-  if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
-  // O_NONBLOCK makes opening a FIFO return at once instead of waiting for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return std::unexpected(IoError::from_errno(err));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
-    return std::unexpected(IoError{IoKind::InvalidInput, 0, "not a regular file"});
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
 std::expected<FileReader, IoError> FileReader::open(const std::filesystem::path& path,
                                                     std::size_t capacity) {
   auto fd = open_regular_for_read(path);

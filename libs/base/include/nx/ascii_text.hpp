@@ -3,12 +3,20 @@
 #include <string>
 #include <string_view>
 
-// Locale-free text helpers of the package and firmware readers: the process locale (which GTK
-// sets from the environment) must never change how a name or a number is read.
+// Locale-free text helpers: the process locale (which GTK sets from the environment) must never
+// change how a name, a number or a protocol word is read. Any thread.
 namespace nx::text {
+
+// `c` with A to Z turned into a to z; every other byte unchanged.
+constexpr char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // `text` with A to Z turned into a to z; every other byte unchanged.
 std::string ascii_lower(std::string_view text);
+
+// True when `text`, lower-cased for A to Z, starts with `lower_prefix` (already lower case).
+bool starts_with_ascii_ci(std::string_view text, std::string_view lower_prefix);
 
 // True when `text`, lower-cased for A to Z, ends with `lower_suffix` (already lower case).
 bool ends_with_ascii_ci(std::string_view text, std::string_view lower_suffix);

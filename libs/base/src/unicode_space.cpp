@@ -1,8 +1,7 @@
-#include "unicode_space.hpp"
-
 #include <cstddef>
-#include <cstdint>
-#include <nx/text.hpp>
+
+#include "nx/text.hpp"
+#include "nx/utf8.hpp"
 
 namespace nx::text {
 
@@ -31,23 +30,9 @@ bool is_white_space(char32_t c) {
 namespace {
 
 // The length in bytes of the white-space character that starts at `at`, or 0 when none does.
-// Every White_Space character takes one to three bytes in UTF-8.
 std::size_t space_at_front(std::string_view text, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  std::size_t left = text.size() - at;
-  std::uint8_t b0 = byte(at);
-  if (b0 < 0x80) return is_white_space(b0) ? 1 : 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && (byte(at + 1) & 0xC0) == 0x80) {
-    char32_t c = (char32_t(b0 & 0x1F) << 6) | (byte(at + 1) & 0x3F);
-    return is_white_space(c) ? 2 : 0;
-  }
-  if ((b0 & 0xF0) == 0xE0 && left >= 3 && (byte(at + 1) & 0xC0) == 0x80 &&
-      (byte(at + 2) & 0xC0) == 0x80) {
-    char32_t c =
-        (char32_t(b0 & 0x0F) << 12) | (char32_t(byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
-    return is_white_space(c) ? 3 : 0;
-  }
-  return 0;
+  const Utf8Sequence seq = decode_utf8(text.substr(at));
+  return seq.length != 0 && is_white_space(seq.code_point) ? seq.length : 0;
 }
 
 // The length in bytes of the white-space character that ends just before `end`, or 0.

@@ -42,6 +42,11 @@ std::expected<int, IoError> open_regular_for_read(const std::filesystem::path& p
 std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path,
                                                       std::size_t max_bytes);
 
+// The whole content of a regular file (opened as open_regular_for_read does), however long. For
+// files whose size is not in question (ones the launcher or the system writes). The one loop that
+// reads a whole file.
+std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path);
+
 // The end of a regular file: its last `max_bytes` bytes, or all of it when it is shorter.
 struct FileTail {
   std::string bytes;
