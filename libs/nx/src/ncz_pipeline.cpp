@@ -1,6 +1,10 @@
 #include "ncz_pipeline.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "nx/ncz.hpp"
@@ -16,6 +20,10 @@ std::uint64_t write_key(std::uint64_t index) {
 std::uint64_t hash_key(std::uint64_t index) {
   return 2 * index + 1;
 }
+
+// The room reserved in one call: small enough that the writer, which needs the same file lock,
+// waits only briefly and that a stop takes effect at once, large enough to cost few calls.
+constexpr std::uint64_t kReserveStep = 32 * 1024 * 1024;
 
 }  // namespace
 
@@ -202,6 +210,40 @@ void Pipeline::hash_loop() {
       return;
     }
     room_.notify_one();
+  }
+}
+
+OutputReservation::OutputReservation(const std::filesystem::path& path, std::uint64_t size)
+    : size_(size) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) return;
+  try {
+    thread_ = std::thread(&OutputReservation::run, this);
+  } catch (const std::system_error&) {
+    // Without the thread the output is written as it would be without a reservation.
+  }
+}
+
+OutputReservation::~OutputReservation() {
+  stop();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputReservation::stop() {
+  stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) thread_.join();
+}
+
+void OutputReservation::run() {
+  for (std::uint64_t at = 0; at < size_ && !stop_.load(std::memory_order_relaxed);) {
+    const std::uint64_t n = std::min(kReserveStep, size_ - at);
+    // FALLOC_FL_KEEP_SIZE: the file grows only as it is written, so a reader or a failure never
+    // sees bytes that were not written.
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(n)) != 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    at += n;
   }
 }
 
