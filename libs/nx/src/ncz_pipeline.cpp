@@ -215,7 +215,8 @@ void Pipeline::hash_loop() {
 
 OutputReservation::OutputReservation(const std::filesystem::path& path, std::uint64_t size)
     : size_(size) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  // O_NONBLOCK: should anything but the file just made sit at the name, opening it never waits.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd_ < 0) return;
   try {
     thread_ = std::thread(&OutputReservation::run, this);

@@ -104,12 +104,11 @@ class Pipeline {
 };
 
 // Claims the disk room of the output file, front to back, on a thread of its own while the
-// pipeline runs. Where a write must first allocate its pages (tmpfs, most of all with 4 KiB
-// pages), the allocation leaves the writing stage, and memory that a just-removed file freed is
-// taken again before a virtual machine's host can reclaim it, which would make every first touch
-// of it a host fault on the writer's critical path. Only a hint: the file's size and contents are
-// left alone, and any failure (no support, no room) just ends it, so the writes report the real
-// failure as they always did.
+// pipeline runs. Where a write must first allocate its pages (tmpfs, most of all with 4 KiB pages,
+// where that costs about as much as the copy), the allocation leaves the writing stage, which
+// would otherwise be the slowest. Only a hint: the file's size and contents are left alone, and
+// any failure (no support, no room) just ends it, so the writes report the real failure as they
+// always did.
 class OutputReservation {
  public:
   // Reserves bytes [0, size) of the file at `path`, which the caller has just created.
