@@ -1,10 +1,12 @@
 #include "ncz_pipeline.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "nx/ncz.hpp"
@@ -24,6 +26,10 @@ std::uint64_t hash_key(std::uint64_t index) {
 // The room reserved in one call: small enough that the writer, which needs the same file lock,
 // waits only briefly and that a stop takes effect at once, large enough to cost few calls.
 constexpr std::uint64_t kReserveStep = 32 * 1024 * 1024;
+// How far the reservation may run ahead of the file's size, which grows as the writer writes.
+constexpr std::uint64_t kReserveLead = 256 * 1024 * 1024;
+// How often a reservation that is far enough ahead looks at the file's size again.
+constexpr std::chrono::milliseconds kReservePoll{2};
 
 }  // namespace
 
@@ -231,20 +237,36 @@ OutputReservation::~OutputReservation() {
 }
 
 void OutputReservation::stop() {
-  stop_.store(true, std::memory_order_relaxed);
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  stopped_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
 void OutputReservation::run() {
-  for (std::uint64_t at = 0; at < size_ && !stop_.load(std::memory_order_relaxed);) {
+  std::uint64_t at = 0;
+  std::unique_lock lock(mutex_);
+  while (at < size_ && !stop_) {
+    lock.unlock();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return;
+    const std::uint64_t written = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+    if (at >= written + kReserveLead) {
+      lock.lock();
+      stopped_.wait_for(lock, kReservePoll, [&] { return stop_; });
+      continue;
+    }
     const std::uint64_t n = std::min(kReserveStep, size_ - at);
     // FALLOC_FL_KEEP_SIZE: the file grows only as it is written, so a reader or a failure never
     // sees bytes that were not written.
     if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(n)) != 0) {
-      if (errno == EINTR) continue;
-      return;
+      if (errno != EINTR) return;
+    } else {
+      at += n;
     }
-    at += n;
+    lock.lock();
   }
 }
 
