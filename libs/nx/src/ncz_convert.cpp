@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "le.hpp"
+#include "ncz_pipeline.hpp"
 #include "ncz_place.hpp"
 #include "nx/file_io.hpp"
 #include "nx/pfs0_writer.hpp"
@@ -139,7 +140,9 @@ NxResult<std::uint64_t> convert(const std::filesystem::path& src, const std::fil
   if (!out) return std::unexpected(NxError::io(out.error()));
   // From here on every failure removes the temporary file; the destination is only ever
   // replaced by the final rename.
+  detail::OutputReservation reservation(part, total);
   auto failed = [&](NxError e) {
+    reservation.stop();
     out->close();
     discard(part);
     return std::unexpected(std::move(e));
@@ -152,6 +155,8 @@ NxResult<std::uint64_t> convert(const std::filesystem::path& src, const std::fil
                     total,   &*archive, std::span<const bool>(flags.get(), planned.size()),
                     sizes,   &*writer,  &cancel};
   if (auto ok = write_nsp_entries(job); !ok) return failed(ok.error());
+  // Every byte is written: what is left to reserve, if anything, is not needed.
+  reservation.stop();
   // The data must be on the disk before the rename: a stamped destination whose data a crash
   // lost would otherwise be skipped by every later preparation.
   if (auto ok = out->sync(); !ok) return failed(NxError::io(ok.error()));

@@ -1,6 +1,12 @@
 #include "ncz_pipeline.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "nx/ncz.hpp"
@@ -16,6 +22,14 @@ std::uint64_t write_key(std::uint64_t index) {
 std::uint64_t hash_key(std::uint64_t index) {
   return 2 * index + 1;
 }
+
+// The room reserved in one call: small enough that the writer, which needs the same file lock,
+// waits only briefly and that a stop takes effect at once, large enough to cost few calls.
+constexpr std::uint64_t kReserveStep = 32 * 1024 * 1024;
+// How far the reservation may run ahead of the file's size, which grows as the writer writes.
+constexpr std::uint64_t kReserveLead = 256 * 1024 * 1024;
+// How often a reservation that is far enough ahead looks at the file's size again.
+constexpr std::chrono::milliseconds kReservePoll{2};
 
 }  // namespace
 
@@ -202,6 +216,57 @@ void Pipeline::hash_loop() {
       return;
     }
     room_.notify_one();
+  }
+}
+
+OutputReservation::OutputReservation(const std::filesystem::path& path, std::uint64_t size)
+    : size_(size) {
+  // O_NONBLOCK: should anything but the file just made sit at the name, opening it never waits.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd_ < 0) return;
+  try {
+    thread_ = std::thread(&OutputReservation::run, this);
+  } catch (const std::system_error&) {
+    // Without the thread the output is written as it would be without a reservation.
+  }
+}
+
+OutputReservation::~OutputReservation() {
+  stop();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputReservation::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  stopped_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void OutputReservation::run() {
+  std::uint64_t at = 0;
+  std::unique_lock lock(mutex_);
+  while (at < size_ && !stop_) {
+    lock.unlock();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return;
+    const std::uint64_t written = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+    if (at >= written + kReserveLead) {
+      lock.lock();
+      stopped_.wait_for(lock, kReservePoll, [&] { return stop_; });
+      continue;
+    }
+    const std::uint64_t n = std::min(kReserveStep, size_ - at);
+    // FALLOC_FL_KEEP_SIZE: the file grows only as it is written, so a reader or a failure never
+    // sees bytes that were not written.
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(n)) != 0) {
+      if (errno != EINTR) return;
+    } else {
+      at += n;
+    }
+    lock.lock();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,6 +101,34 @@ class Pipeline {
 
   std::thread hasher_;
   std::thread writer_thread_;
+};
+
+// Claims the disk room of the output file, front to back and at most kReserveLead bytes ahead of
+// what is written (so that a package that claims far more than it holds takes no more room than
+// before), on a thread of its own while the pipeline runs. Where a write must first allocate its
+// pages (tmpfs, most of all with 4 KiB pages, where that costs about as much as the copy), the
+// allocation leaves the writing stage, which would otherwise be the slowest. Only a hint: the
+// file's size and contents are left alone, and any failure (no support, no room) just ends it, so
+// the writes report the real failure as they always did.
+class OutputReservation {
+ public:
+  // Reserves bytes [0, size) of the file at `path`, which the caller has just created.
+  OutputReservation(const std::filesystem::path& path, std::uint64_t size);
+  OutputReservation(const OutputReservation&) = delete;
+  OutputReservation& operator=(const OutputReservation&) = delete;
+  // Stops after the step under way and joins.
+  ~OutputReservation();
+  void stop();
+
+ private:
+  void run();
+
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 }  // namespace nx::ncz::detail
