@@ -7,7 +7,7 @@
 
 #include "components/native_engine.hpp"
 #include "corvalis/command.hpp"
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "paths/locators.hpp"
 
 namespace components {
@@ -56,37 +56,27 @@ ComponentsStatus status(const paths::DataLayout& layout) {
   return s;
 }
 
+// Written only, with the page's keys in the page's order.
+constexpr auto json_record(json::Tag<ComponentsStatus>) {
+  using S = ComponentsStatus;
+  return json::record<S>("ComponentsStatus", json::Missing::Fail,
+                         json::Field{"nativeVersion", &S::native_version},
+                         json::Field{"nativeEngine", &S::native_engine},
+                         json::Field{"nativeDownloadMb", &S::native_download_mb},
+                         json::Field{"nativeDownloadable", &S::native_downloadable},
+                         json::Field{"dlssInstalled", &S::dlss_installed},
+                         json::Field{"dlssVersion", &S::dlss_version},
+                         json::Field{"dlssDownloadMb", &S::dlss_download_mb},
+                         json::Field{"dlssLicenseUrl", &S::dlss_license_url},
+                         json::Field{"dlssBuildable", &S::dlss_buildable},
+                         json::Field{"onlineVersion", &S::online_version},
+                         json::Field{"onlineEngine", &S::online_engine},
+                         json::Field{"onlineDownloadMb", &S::online_download_mb},
+                         json::Field{"corvalisSignedIn", &S::corvalis_signed_in});
+}
+
 std::string to_json(const ComponentsStatus& s) {
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  w.key("nativeVersion");
-  w.string(s.native_version);
-  w.key("nativeEngine");
-  w.string_or_null(s.native_engine);
-  w.key("nativeDownloadMb");
-  w.number(s.native_download_mb);
-  w.key("nativeDownloadable");
-  w.boolean(s.native_downloadable);
-  w.key("dlssInstalled");
-  w.boolean(s.dlss_installed);
-  w.key("dlssVersion");
-  w.string(s.dlss_version);
-  w.key("dlssDownloadMb");
-  w.number(s.dlss_download_mb);
-  w.key("dlssLicenseUrl");
-  w.string(s.dlss_license_url);
-  w.key("dlssBuildable");
-  w.boolean(s.dlss_buildable);
-  w.key("onlineVersion");
-  w.string(s.online_version);
-  w.key("onlineEngine");
-  w.string_or_null(s.online_engine);
-  w.key("onlineDownloadMb");
-  w.number(s.online_download_mb);
-  w.key("corvalisSignedIn");
-  w.boolean(s.corvalis_signed_in);
-  w.end_object();
-  return w.take();
+  return json::to_json(s, json::Style::Compact);
 }
 
 }  // namespace components

@@ -7,7 +7,7 @@
 
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
-#include "json/writer.hpp"
+#include "json/record.hpp"
 
 namespace corvalis {
 
@@ -37,43 +37,60 @@ std::expected<DlcPackage, std::string> inspect_package(const std::filesystem::pa
   return DlcPackage{dlc_nca_entries(archive->entries, *info->title_id), shown};
 }
 
+namespace {
+
+// The emulator's files, as records with its keys in its order.
+struct UpdatesFile {
+  std::vector<std::string> paths;
+  std::string selected;
+};
+
+struct DlcNcaFileEntry {
+  bool is_enabled = true;
+  std::string path;
+  std::uint64_t title_id = 0;
+};
+
+struct DlcFileEntry {
+  std::vector<DlcNcaFileEntry> dlc_nca_list;
+  std::string path;
+};
+
+constexpr auto json_record(json::Tag<UpdatesFile>) {
+  return json::record<UpdatesFile>("UpdatesFile", json::Missing::Fail,
+                                   json::Field{"paths", &UpdatesFile::paths},
+                                   json::Field{"selected", &UpdatesFile::selected});
+}
+
+constexpr auto json_record(json::Tag<DlcNcaFileEntry>) {
+  using E = DlcNcaFileEntry;
+  return json::record<E>("DlcNcaFileEntry", json::Missing::Fail,
+                         json::Field{"is_enabled", &E::is_enabled}, json::Field{"path", &E::path},
+                         json::Field{"title_id", &E::title_id});
+}
+
+constexpr auto json_record(json::Tag<DlcFileEntry>) {
+  return json::record<DlcFileEntry>("DlcFileEntry", json::Missing::Fail,
+                                    json::Field{"dlc_nca_list", &DlcFileEntry::dlc_nca_list},
+                                    json::Field{"path", &DlcFileEntry::path});
+}
+
+}  // namespace
+
 std::string updates_json(const std::string& update) {
-  json::Writer w(json::Style::Pretty);
-  w.begin_object();
-  w.key("paths");
-  w.begin_array();
-  w.string(update);
-  w.end_array();
-  w.key("selected");
-  w.string(update);
-  w.end_object();
-  return w.take();
+  return json::to_json(UpdatesFile{{update}, update}, json::Style::Pretty);
 }
 
 std::string dlc_json(const std::vector<DlcPackage>& packages) {
-  json::Writer w(json::Style::Pretty);
-  w.begin_array();
+  std::vector<DlcFileEntry> entries;
+  entries.reserve(packages.size());
   for (const auto& package : packages) {
-    w.begin_object();
-    w.key("dlc_nca_list");
-    w.begin_array();
-    for (const auto& nca : package.nca_list) {
-      w.begin_object();
-      w.key("is_enabled");
-      w.boolean(true);
-      w.key("path");
-      w.string(nca.path);
-      w.key("title_id");
-      w.number(nca.title_id);
-      w.end_object();
-    }
-    w.end_array();
-    w.key("path");
-    w.string(package.path);
-    w.end_object();
+    DlcFileEntry entry{{}, package.path};
+    for (const auto& nca : package.nca_list)
+      entry.dlc_nca_list.push_back({true, nca.path, nca.title_id});
+    entries.push_back(std::move(entry));
   }
-  w.end_array();
-  return w.take();
+  return json::to_json(entries, json::Style::Pretty);
 }
 
 }  // namespace corvalis

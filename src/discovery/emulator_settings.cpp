@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
 
 #include "discovery/names.hpp"
+#include "json/parser.hpp"
 
 namespace discovery {
 
@@ -51,13 +51,16 @@ std::vector<std::string> game_dirs_of_ryujinx_config(const std::filesystem::path
   std::vector<std::string> dirs;
   const auto text = read_whole(file);
   if (!text) return dirs;
-  // The non-throwing parse gives a discarded value for anything that is not JSON.
-  const auto doc = nlohmann::json::parse(*text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return dirs;
-  const auto it = doc.find("game_dirs");
-  if (it == doc.end() || !it->is_array()) return dirs;
-  for (const auto& element : *it) {
-    if (element.is_string()) dirs.push_back(element.get<std::string>());
+  // A byte order mark may open the file; it is no part of the JSON text.
+  std::string_view body = *text;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  const auto doc = json::parse(body);
+  if (!doc || doc->kind != json::Value::Kind::Object) return dirs;
+  // A key given twice counts with its last value.
+  const json::Value* list = doc->find_last("game_dirs");
+  if (list == nullptr || list->kind != json::Value::Kind::Array) return dirs;
+  for (const json::Value& element : list->items) {
+    if (element.kind == json::Value::Kind::String) dirs.push_back(element.text);
   }
   return dirs;
 }

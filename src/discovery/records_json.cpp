@@ -1,96 +1,75 @@
 #include "discovery/records_json.hpp"
 
-#include <nlohmann/json.hpp>
+#include "json/record.hpp"
 
 namespace discovery {
 
-namespace {
+// The answers are written only; the descriptions give their keys in field order. Texts that are
+// not valid UTF-8 are written with U+FFFD, so a stray byte never makes an answer fail.
 
-using Json = nlohmann::ordered_json;
-
-template <typename T>
-Json optional_value(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
+constexpr auto json_record(json::Tag<GameFileCandidate>) {
+  using C = GameFileCandidate;
+  return json::record<C>(
+      "GameFileCandidate", json::Missing::Fail, json::Field{"path", &C::path},
+      json::Field{"fileName", &C::fileName}, json::Field{"container", &C::container},
+      json::Field{"titleId", &C::titleId}, json::Field{"kind", &C::kind},
+      json::Field{"version", &C::version}, json::Field{"displayVersion", &C::displayVersion},
+      json::Field{"solid", &C::solid}, json::Field{"size", &C::size},
+      json::Field{"note", &C::note});
 }
 
-Json candidate_value(const GameFileCandidate& c) {
-  Json j = Json::object();
-  j["path"] = c.path;
-  j["fileName"] = c.fileName;
-  j["container"] = c.container;
-  j["titleId"] = c.titleId;
-  j["kind"] = c.kind;
-  j["version"] = c.version;
-  j["displayVersion"] = optional_value(c.displayVersion);
-  j["solid"] = c.solid;
-  j["size"] = c.size;
-  j["note"] = optional_value(c.note);
-  return j;
+constexpr auto json_record(json::Tag<GameFolderScan>) {
+  using S = GameFolderScan;
+  return json::record<S>("GameFolderScan", json::Missing::Fail, json::Field{"folder", &S::folder},
+                         json::Field{"base", &S::base}, json::Field{"update", &S::update},
+                         json::Field{"dlc", &S::dlc}, json::Field{"others", &S::others},
+                         json::Field{"problems", &S::problems});
 }
 
-Json optional_candidate(const std::optional<GameFileCandidate>& c) {
-  return c ? candidate_value(*c) : Json(nullptr);
+constexpr auto json_record(json::Tag<KeysReport>) {
+  using K = KeysReport;
+  return json::record<K>("KeysReport", json::Missing::Fail, json::Field{"path", &K::path},
+                         json::Field{"ok", &K::ok}, json::Field{"count", &K::count},
+                         json::Field{"hasHeaderKey", &K::hasHeaderKey},
+                         json::Field{"maxMasterKeyRevision", &K::maxMasterKeyRevision},
+                         json::Field{"missingRequired", &K::missingRequired},
+                         json::Field{"titleKeysPath", &K::titleKeysPath},
+                         json::Field{"titleKeysCount", &K::titleKeysCount});
 }
 
-Json candidate_list(const std::vector<GameFileCandidate>& list) {
-  Json j = Json::array();
-  for (const auto& c : list)
-    j.push_back(candidate_value(c));
-  return j;
+constexpr auto json_record(json::Tag<FirmwareReport>) {
+  using F = FirmwareReport;
+  return json::record<F>("FirmwareReport", json::Missing::Fail, json::Field{"path", &F::path},
+                         json::Field{"ok", &F::ok}, json::Field{"ncaCount", &F::ncaCount},
+                         json::Field{"versionHint", &F::versionHint},
+                         json::Field{"isZip", &F::isZip});
 }
 
-// Texts reaching the writer are valid UTF-8 (paths pass through lossy conversion), but a
-// replacing writer keeps a stray byte from ever turning into an exception.
-std::string compact(const Json& j) {
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+constexpr auto json_record(json::Tag<CandidatePaths>) {
+  using P = CandidatePaths;
+  return json::record<P>("CandidatePaths", json::Missing::Fail,
+                         json::Field{"gameFolders", &P::gameFolders}, json::Field{"keys", &P::keys},
+                         json::Field{"firmware", &P::firmware});
 }
-
-}  // namespace
 
 std::string to_json(const GameFileCandidate& candidate) {
-  return compact(candidate_value(candidate));
+  return json::to_json(candidate, json::Style::Compact);
 }
 
 std::string to_json(const GameFolderScan& scan) {
-  Json j = Json::object();
-  j["folder"] = scan.folder;
-  j["base"] = optional_candidate(scan.base);
-  j["update"] = optional_candidate(scan.update);
-  j["dlc"] = candidate_list(scan.dlc);
-  j["others"] = candidate_list(scan.others);
-  j["problems"] = scan.problems;
-  return compact(j);
+  return json::to_json(scan, json::Style::Compact);
 }
 
 std::string to_json(const KeysReport& report) {
-  Json j = Json::object();
-  j["path"] = report.path;
-  j["ok"] = report.ok;
-  j["count"] = report.count;
-  j["hasHeaderKey"] = report.hasHeaderKey;
-  j["maxMasterKeyRevision"] = report.maxMasterKeyRevision;
-  j["missingRequired"] = report.missingRequired;
-  j["titleKeysPath"] = optional_value(report.titleKeysPath);
-  j["titleKeysCount"] = optional_value(report.titleKeysCount);
-  return compact(j);
+  return json::to_json(report, json::Style::Compact);
 }
 
 std::string to_json(const FirmwareReport& report) {
-  Json j = Json::object();
-  j["path"] = report.path;
-  j["ok"] = report.ok;
-  j["ncaCount"] = report.ncaCount;
-  j["versionHint"] = optional_value(report.versionHint);
-  j["isZip"] = report.isZip;
-  return compact(j);
+  return json::to_json(report, json::Style::Compact);
 }
 
 std::string to_json(const CandidatePaths& paths) {
-  Json j = Json::object();
-  j["gameFolders"] = paths.gameFolders;
-  j["keys"] = paths.keys;
-  j["firmware"] = paths.firmware;
-  return compact(j);
+  return json::to_json(paths, json::Style::Compact);
 }
 
 }  // namespace discovery

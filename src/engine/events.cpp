@@ -1,7 +1,7 @@
 #include "engine/events.hpp"
 
 #include "json/escape.hpp"
-#include "json/writer.hpp"
+#include "json/record.hpp"
 
 namespace engine {
 
@@ -9,15 +9,23 @@ void emit_log_line(contract::AppHandle& app, std::string_view text) {
   app.emit(LOG, json::quote(text));
 }
 
+namespace {
+
+struct ExitPayload {
+  std::optional<int> code;
+  std::optional<std::string> message;
+};
+
+constexpr auto json_record(json::Tag<ExitPayload>) {
+  return json::record<ExitPayload>("ExitPayload", json::Missing::Fail,
+                                   json::Field{"code", &ExitPayload::code},
+                                   json::Field{"message", &ExitPayload::message});
+}
+
+}  // namespace
+
 std::string exit_payload(std::optional<int> code, const std::optional<std::string>& message) {
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  w.key("code");
-  w.number_or_null(code);
-  w.key("message");
-  w.string_or_null(message);
-  w.end_object();
-  return w.take();
+  return json::to_json(ExitPayload{code, message}, json::Style::Compact);
 }
 
 }  // namespace engine

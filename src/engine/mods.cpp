@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "i18n/tr.hpp"
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "paths/file_ops.hpp"
 
 namespace engine {
@@ -145,28 +145,16 @@ std::vector<ModEntry> list_mods(const paths::DataLayout& layout, const SizeWalkL
   return mods;
 }
 
+// Written only, with the page's keys in field order.
+constexpr auto json_record(json::Tag<ModEntry>) {
+  return json::record<ModEntry>(
+      "ModEntry", json::Missing::Fail, json::Field{"name", &ModEntry::name},
+      json::Field{"path", &ModEntry::path}, json::Field{"enabled", &ModEntry::enabled},
+      json::Field{"kinds", &ModEntry::kinds}, json::Field{"size", &ModEntry::size});
+}
+
 std::string mods_json(const std::vector<ModEntry>& mods) {
-  json::Writer w(json::Style::Compact);
-  w.begin_array();
-  for (const ModEntry& mod : mods) {
-    w.begin_object();
-    w.key("name");
-    w.string(mod.name);
-    w.key("path");
-    w.string(mod.path);
-    w.key("enabled");
-    w.boolean(mod.enabled);
-    w.key("kinds");
-    w.begin_array();
-    for (const std::string& kind : mod.kinds)
-      w.string(kind);
-    w.end_array();
-    w.key("size");
-    w.number(mod.size);
-    w.end_object();
-  }
-  w.end_array();
-  return w.take();
+  return json::to_json(mods, json::Style::Compact);
 }
 
 std::expected<void, std::string> set_mod_enabled(const paths::DataLayout& layout,

@@ -10,43 +10,33 @@ namespace engine {
 
 namespace {
 
-void write_sorted(json::Writer& w, const json::Value& v) {
+// `v` with every object's members sorted stably by key, of each run of equal keys only the last.
+json::Value sorted(const json::Value& v) {
   switch (v.kind) {
-    case json::Value::Kind::Null:
-      w.null();
-      break;
-    case json::Value::Kind::Bool:
-      w.boolean(v.boolean);
-      break;
-    case json::Value::Kind::Number:
-      w.raw_number(v.text);
-      break;
-    case json::Value::Kind::String:
-      w.string(v.text);
-      break;
-    case json::Value::Kind::Array:
-      w.begin_array();
+    case json::Value::Kind::Array: {
+      std::vector<json::Value> items;
+      items.reserve(v.items.size());
       for (const auto& item : v.items)
-        write_sorted(w, item);
-      w.end_array();
-      break;
+        items.push_back(sorted(item));
+      return json::Value::array(std::move(items));
+    }
     case json::Value::Kind::Object: {
-      // Sorted stably by key, then each run of equal keys keeps its last member.
       std::vector<const json::Member*> members;
       members.reserve(v.members.size());
       for (const auto& m : v.members)
         members.push_back(&m);
       std::ranges::stable_sort(members, {},
                                [](const json::Member* m) -> std::string_view { return m->key; });
-      w.begin_object();
+      std::vector<json::Member> kept;
+      kept.reserve(members.size());
       for (std::size_t i = 0; i < members.size(); ++i) {
         if (i + 1 < members.size() && members[i + 1]->key == members[i]->key) continue;
-        w.key(members[i]->key);
-        write_sorted(w, members[i]->value);
+        kept.push_back({members[i]->key, sorted(members[i]->value), std::nullopt});
       }
-      w.end_object();
-      break;
+      return json::Value::object(std::move(kept));
     }
+    default:
+      return v;
   }
 }
 
@@ -66,9 +56,7 @@ std::optional<json::Value> parse_structured_line(std::string_view line) {
 }
 
 std::string relay_json(const json::Value& value) {
-  json::Writer w(json::Style::Compact);
-  write_sorted(w, value);
-  return w.take();
+  return json::dump(sorted(value), json::Style::Compact);
 }
 
 }  // namespace engine

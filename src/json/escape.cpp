@@ -1,65 +1,112 @@
 #include "json/escape.hpp"
 
+#include <cstdint>
 #include <nx/utf8.hpp>
 
 namespace json {
 namespace {
 
-void append_escaped_valid(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default: {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20) {
-          out += "\\u00";
-          out += kHex[u >> 4];
-          out += kHex[u & 0xF];
-        } else {
-          out += c;
-        }
+constexpr char kHex[] = "0123456789abcdef";
+
+void append_u_escape(std::string& out, std::uint32_t unit) {
+  out += "\\u";
+  out += kHex[(unit >> 12) & 0xF];
+  out += kHex[(unit >> 8) & 0xF];
+  out += kHex[(unit >> 4) & 0xF];
+  out += kHex[unit & 0xF];
+}
+
+// The code point of the sequence starting at text[i] and its length; `text` is valid UTF-8.
+std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view text, std::size_t i) {
+  const auto b = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + k]));
+  };
+  const std::uint32_t lead = b(0);
+  if (lead < 0x80) return {lead, 1};
+  if (lead < 0xE0) return {(lead & 0x1F) << 6 | (b(1) & 0x3F), 2};
+  if (lead < 0xF0) return {(lead & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F), 3};
+  return {(lead & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F), 4};
+}
+
+// Appends the escape of an ASCII character that JSON does not allow as itself, and answers
+// whether it was one.
+bool append_control_escape(std::string& out, char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return true;
+    case '\\':
+      out += "\\\\";
+      return true;
+    case '\b':
+      out += "\\b";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\f':
+      out += "\\f";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    default:
+      if (static_cast<unsigned char>(c) < 0x20) {
+        append_u_escape(out, static_cast<unsigned char>(c));
+        return true;
       }
+      return false;
+  }
+}
+
+void append_escaped_valid(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (!append_control_escape(out, c)) out += c;
+  }
+}
+
+void append_escaped_ascii(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [cp, length] = code_point_at(text, i);
+    i += length;
+    if (cp < 0x7F) {
+      if (!append_control_escape(out, static_cast<char>(cp))) out += static_cast<char>(cp);
+    } else if (cp <= 0xFFFF) {
+      append_u_escape(out, cp);
+    } else {
+      append_u_escape(out, 0xD800 + ((cp - 0x10000) >> 10));
+      append_u_escape(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
     }
+  }
+}
+
+void append_escaped(std::string& out, std::string_view valid, Charset charset) {
+  if (charset == Charset::Ascii) {
+    append_escaped_ascii(out, valid);
+  } else {
+    append_escaped_valid(out, valid);
   }
 }
 
 }  // namespace
 
-void append_quoted(std::string& out, std::string_view text) {
+void append_quoted(std::string& out, std::string_view text, Charset charset) {
   out += '"';
   if (nx::is_valid_utf8(text)) {
-    append_escaped_valid(out, text);
+    append_escaped(out, text, charset);
   } else {
-    append_escaped_valid(out, nx::lossy_utf8(text));
+    append_escaped(out, nx::lossy_utf8(text), charset);
   }
   out += '"';
 }
 
-std::string quote(std::string_view text) {
+std::string quote(std::string_view text, Charset charset) {
   std::string out;
   out.reserve(text.size() + 2);
-  append_quoted(out, text);
+  append_quoted(out, text, charset);
   return out;
 }
 

@@ -11,8 +11,10 @@
 //
 // and an enum written as texts by `json_enum(json::Tag<E>)` returning json::enum_texts(...).
 // Fields may be bool, unsigned integers (u8 to u64, range-checked), std::string,
-// std::vector<T>, std::optional<T> (null or left out reads as empty, empty writes null),
-// described enums and described records.
+// std::vector<T>, std::optional<T> (null or left out reads as empty, empty writes null, or is
+// left out when its Field says Empty::Omit), described enums and described records. Answers that
+// are only written may also hold signed integers and doubles (the shortest text that reads back
+// as the value; infinity and NaN as null).
 
 #include <array>
 #include <cstddef>
@@ -37,11 +39,16 @@ namespace json {
 template <class T>
 struct Tag {};
 
-// One field of record R: its JSON key and the member that holds it.
+// What writing does with an empty optional field: null, or no member at all.
+enum class Empty { Null, Omit };
+
+// One field of record R: its JSON key, the member that holds it and, for an optional member,
+// how it is written when empty.
 template <class R, class T>
 struct Field {
   std::string_view key;
   T R::*member;
+  Empty empty = Empty::Null;
 };
 
 template <class R, class... Ts>
@@ -200,14 +207,33 @@ template <class T>
   return out;
 }
 
-// Any thread. Writes `value` to `w`: a record as an object with every field in its order, an enum
-// as its text, an empty optional as null.
+template <class T>
+void encode(Writer& w, const T& value);
+
+namespace detail {
+
+template <class R, class T>
+void encode_field(Writer& w, const R& record, const Field<R, T>& field) {
+  const T& member = record.*(field.member);
+  if constexpr (IsOptional<T>::value) {
+    if (!member && field.empty == Empty::Omit) return;
+  }
+  w.key(field.key);
+  encode(w, member);
+}
+
+}  // namespace detail
+
+// Any thread. Writes `value` to `w`: a record as an object with its fields in their order, an
+// enum as its text, an empty optional as null (or, as a field that says so, not at all).
 template <class T>
 void encode(Writer& w, const T& value) {
   if constexpr (std::is_same_v<T, bool>) {
     w.boolean(value);
-  } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
-    w.number(static_cast<std::uint64_t>(value));
+  } else if constexpr (std::is_integral_v<T>) {
+    w.number(value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    w.real(value);
   } else if constexpr (std::is_same_v<T, std::string>) {
     w.string(value);
   } else if constexpr (detail::IsVector<T>::value) {
@@ -233,18 +259,17 @@ void encode(Writer& w, const T& value) {
   } else if constexpr (DescribedRecord<T>) {
     static constexpr auto info = json_record(Tag<T>{});
     w.begin_object();
-    std::apply([&](const auto&... f) { ((w.key(f.key), encode(w, value.*(f.member))), ...); },
-               info.fields);
+    std::apply([&](const auto&... f) { (detail::encode_field(w, value, f), ...); }, info.fields);
     w.end_object();
   } else {
     static_assert(detail::kUnsupported<T>, "type has no JSON writing");
   }
 }
 
-// Any thread. `value` as a JSON text in the given style.
+// Any thread. `value` as a JSON text in the given style, its strings quoted by `charset`.
 template <class T>
-std::string to_json(const T& value, Style style) {
-  Writer w(style);
+std::string to_json(const T& value, Style style, Charset charset = Charset::Utf8) {
+  Writer w(style, charset);
   encode(w, value);
   return w.take();
 }

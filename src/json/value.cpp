@@ -46,4 +46,11 @@ const Value* Value::find(std::string_view key) const {
   return nullptr;
 }
 
+const Value* Value::find_last(std::string_view key) const {
+  for (auto m = members.rbegin(); m != members.rend(); ++m) {
+    if (m->key == key) return &m->value;
+  }
+  return nullptr;
+}
+
 }  // namespace json

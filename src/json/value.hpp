@@ -44,6 +44,9 @@ struct Value {
   bool is_null() const { return kind == Kind::Null; }
   // The first member named `key`, or nullptr (for a non-object too).
   const Value* find(std::string_view key) const;
+  // The last member named `key`, or nullptr: a reader that lets a repeated key override the
+  // earlier ones, as most JSON readers do, looks its members up with this.
+  const Value* find_last(std::string_view key) const;
 };
 
 struct Member {

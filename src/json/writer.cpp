@@ -1,6 +1,7 @@
 #include "json/writer.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "json/escape.hpp"
 
@@ -52,7 +53,7 @@ void Writer::end_array() {
 
 void Writer::key(std::string_view name) {
   before_value();
-  append_quoted(out_, name);
+  append_quoted(out_, name, charset_);
   out_ += style_ == Style::Pretty ? ": " : ":";
   after_key_ = true;
 }
@@ -81,6 +82,17 @@ void Writer::signed_number(std::int64_t n) {
   out_.append(buf, r.ptr);
 }
 
+void Writer::real(double n) {
+  if (!std::isfinite(n)) {
+    null();
+    return;
+  }
+  before_value();
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, r.ptr);
+}
+
 void Writer::raw_number(std::string_view lexeme) {
   before_value();
   out_ += lexeme;
@@ -88,7 +100,7 @@ void Writer::raw_number(std::string_view lexeme) {
 
 void Writer::string(std::string_view text) {
   before_value();
-  append_quoted(out_, text);
+  append_quoted(out_, text, charset_);
 }
 
 void write_value(Writer& writer, const Value& value) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "json/escape.hpp"
 #include "json/value.hpp"
 
 namespace json {
@@ -18,10 +19,12 @@ namespace json {
 enum class Style { Compact, Pretty };
 
 // Builds one JSON text token by token, in memory; it cannot fail. Calls must form one value
-// (inside an object, each value follows its key()). Any thread; one writer per thread.
+// (inside an object, each value follows its key()). Strings and keys are quoted by the rules of
+// `charset` (escape.hpp). Any thread; one writer per thread.
 class Writer {
  public:
-  explicit Writer(Style style) : style_(style) {}
+  explicit Writer(Style style, Charset charset = Charset::Utf8)
+      : style_(style), charset_(charset) {}
 
   void begin_object();
   void end_object();
@@ -40,6 +43,9 @@ class Writer {
       unsigned_number(n);
     }
   }
+  // The shortest decimal text that reads back as `n` ("0.25", "1e+20"); JSON has no infinity or
+  // NaN, so those are written as null.
+  void real(double n);
   // Writes a number lexeme as it stands; it must be a valid JSON number.
   void raw_number(std::string_view lexeme);
   void string(std::string_view text);
@@ -78,6 +84,7 @@ class Writer {
   void close(char bracket);
 
   Style style_;
+  Charset charset_;
   std::string out_;
   std::vector<Frame> stack_;
   bool after_key_ = false;

@@ -3,12 +3,29 @@
 #include <mutex>
 #include <utility>
 
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "lib/args.hpp"
 #include "online/lobby.hpp"
 #include "online/room.hpp"
 
 namespace lib::commands {
+
+namespace {
+
+// The answer of room_status: address and port are null while no room is hosted.
+struct RoomStatus {
+  std::optional<std::string> address;
+  bool hosting = false;
+  std::optional<std::uint16_t> port;
+};
+
+constexpr auto json_record(json::Tag<RoomStatus>) {
+  return json::record<RoomStatus>(
+      "RoomStatus", json::Missing::Fail, json::Field{"address", &RoomStatus::address},
+      json::Field{"hosting", &RoomStatus::hosting}, json::Field{"port", &RoomStatus::port});
+}
+
+}  // namespace
 
 Answer list_rooms(const Request& request) {
   auto state = arg_state(request);
@@ -53,24 +70,9 @@ Answer room_status(const Request& request) {
   if (!state) return std::unexpected(state.error());
   std::lock_guard lock((*state)->room.mutex);
   const std::optional<online::HostedRoom>& room = (*state)->room.value;
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  w.key("address");
-  if (room) {
-    w.string(room->address);
-  } else {
-    w.null();
-  }
-  w.key("hosting");
-  w.boolean(room.has_value());
-  w.key("port");
-  if (room) {
-    w.number(std::uint64_t{room->port});
-  } else {
-    w.null();
-  }
-  w.end_object();
-  return w.take();
+  RoomStatus status;
+  if (room) status = {room->address, true, room->port};
+  return json::to_json(status, json::Style::Compact);
 }
 
 }  // namespace lib::commands

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "lib/answer_gate.hpp"
 #include "lib/state_registry.hpp"
 #include "lib/task_runtime.hpp"
@@ -14,6 +14,37 @@
 namespace lib {
 
 namespace {
+
+// The payloads of prepare://done and component://done. Their keys are sorted ("message" before
+// "ok"); the message is there only when the work failed.
+struct PrepareDone {
+  std::optional<std::string> message;
+  bool ok = false;
+};
+
+struct ComponentDone {
+  std::optional<std::string> message;
+  std::string name;
+  bool ok = false;
+};
+
+constexpr auto json_record(json::Tag<PrepareDone>) {
+  return json::record<PrepareDone>("PrepareDone", json::Missing::Fail,
+                                   json::Field{"message", &PrepareDone::message, json::Empty::Omit},
+                                   json::Field{"ok", &PrepareDone::ok});
+}
+
+constexpr auto json_record(json::Tag<ComponentDone>) {
+  return json::record<ComponentDone>(
+      "ComponentDone", json::Missing::Fail,
+      json::Field{"message", &ComponentDone::message, json::Empty::Omit},
+      json::Field{"name", &ComponentDone::name}, json::Field{"ok", &ComponentDone::ok});
+}
+
+std::optional<std::string> failure_of(const std::expected<void, std::string>& result) {
+  if (result) return std::nullopt;
+  return result.error();
+}
 
 // Clears the busy flag through the registered state; with no state there is nothing to clear.
 void clear_preparing() {
@@ -28,36 +59,20 @@ WorkerBodies& worker_bodies() {
 }
 
 void end_preparation(AppHandle& app, const std::expected<void, std::string>& result) {
-  // The keys of the done payload come out sorted: "message" before "ok".
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  if (!result) {
-    w.key("message");
-    w.string(result.error());
-  }
-  w.key("ok");
-  w.boolean(result.has_value());
-  w.end_object();
+  std::string payload =
+      json::to_json(PrepareDone{failure_of(result), result.has_value()}, json::Style::Compact);
   // Cleared before the event, so a command sent on receiving it is accepted.
   clear_preparing();
-  app.emit("prepare://done", w.take());
+  app.emit("prepare://done", std::move(payload));
 }
 
 void end_installation(AppHandle& app, std::string_view name,
                       const std::expected<void, std::string>& result) {
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  if (!result) {
-    w.key("message");
-    w.string(result.error());
-  }
-  w.key("name");
-  w.string(name);
-  w.key("ok");
-  w.boolean(result.has_value());
-  w.end_object();
+  std::string payload =
+      json::to_json(ComponentDone{failure_of(result), std::string(name), result.has_value()},
+                    json::Style::Compact);
   clear_preparing();
-  app.emit("component://done", w.take());
+  app.emit("component://done", std::move(payload));
 }
 
 void prepare_worker(AppHandle& app, paths::DataLayout layout, settings::Settings settings,

@@ -6,12 +6,48 @@
 #include <nx/text.hpp>
 #include <nx/utf8.hpp>
 
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "machine/lossless.hpp"
 #include "paths/file_ops.hpp"
 #include "paths/locators.hpp"
 
+// The answer is written only; the descriptions give the page's keys in the page's order.
+namespace i18n {
+
+constexpr auto json_record(json::Tag<SystemLocale>) {
+  return json::record<SystemLocale>("SystemLocale", json::Missing::Fail,
+                                    json::Field{"language", &SystemLocale::language},
+                                    json::Field{"country", &SystemLocale::country});
+}
+
+}  // namespace i18n
+
 namespace machine {
+
+constexpr auto json_record(json::Tag<GpuInfo>) {
+  return json::record<GpuInfo>("GpuInfo", json::Missing::Fail, json::Field{"name", &GpuInfo::name},
+                               json::Field{"vendor", &GpuInfo::vendor},
+                               json::Field{"vramMb", &GpuInfo::vramMb},
+                               json::Field{"driver", &GpuInfo::driver});
+}
+
+constexpr auto json_record(json::Tag<DisplayInfo>) {
+  return json::record<DisplayInfo>("DisplayInfo", json::Missing::Fail,
+                                   json::Field{"width", &DisplayInfo::width},
+                                   json::Field{"height", &DisplayInfo::height},
+                                   json::Field{"refreshHz", &DisplayInfo::refreshHz});
+}
+
+constexpr auto json_record(json::Tag<SystemInfo>) {
+  using I = SystemInfo;
+  return json::record<I>(
+      "SystemInfo", json::Missing::Fail, json::Field{"os", &I::os}, json::Field{"cpu", &I::cpu},
+      json::Field{"cores", &I::cores}, json::Field{"ramGb", &I::ramGb},
+      json::Field{"gpus", &I::gpus}, json::Field{"displays", &I::displays},
+      json::Field{"losslessDll", &I::losslessDll}, json::Field{"nativeEngine", &I::nativeEngine},
+      json::Field{"compatEngine", &I::compatEngine}, json::Field{"onlineEngine", &I::onlineEngine},
+      json::Field{"locale", &I::locale}, json::Field{"dataDir", &I::dataDir});
+}
 
 namespace {
 
@@ -110,63 +146,7 @@ SystemInfo collect_system_info(const paths::DataLayout& layout, const Sources& s
 }
 
 std::string to_json(const SystemInfo& info) {
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  w.key("os");
-  w.string(info.os);
-  w.key("cpu");
-  w.string(info.cpu);
-  w.key("cores");
-  w.number(info.cores);
-  w.key("ramGb");
-  w.number(info.ramGb);
-  w.key("gpus");
-  w.begin_array();
-  for (const GpuInfo& gpu : info.gpus) {
-    w.begin_object();
-    w.key("name");
-    w.string(gpu.name);
-    w.key("vendor");
-    w.string(gpu.vendor);
-    w.key("vramMb");
-    w.number_or_null(gpu.vramMb);
-    w.key("driver");
-    w.string_or_null(gpu.driver);
-    w.end_object();
-  }
-  w.end_array();
-  w.key("displays");
-  w.begin_array();
-  for (const DisplayInfo& display : info.displays) {
-    w.begin_object();
-    w.key("width");
-    w.number(display.width);
-    w.key("height");
-    w.number(display.height);
-    w.key("refreshHz");
-    w.number(display.refreshHz);
-    w.end_object();
-  }
-  w.end_array();
-  w.key("losslessDll");
-  w.string_or_null(info.losslessDll);
-  w.key("nativeEngine");
-  w.boolean(info.nativeEngine);
-  w.key("compatEngine");
-  w.boolean(info.compatEngine);
-  w.key("onlineEngine");
-  w.boolean(info.onlineEngine);
-  w.key("locale");
-  w.begin_object();
-  w.key("language");
-  w.string(info.locale.language);
-  w.key("country");
-  w.string(info.locale.country);
-  w.end_object();
-  w.key("dataDir");
-  w.string(info.dataDir);
-  w.end_object();
-  return w.take();
+  return json::to_json(info, json::Style::Compact);
 }
 
 }  // namespace machine

@@ -1,8 +1,21 @@
 #include "native/patch_stamp.hpp"
 
-#include "json/writer.hpp"
+#include "json/record.hpp"
 
 namespace native {
+
+namespace {
+
+struct PatchStamp {
+  std::vector<std::string> patches;
+};
+
+constexpr auto json_record(json::Tag<PatchStamp>) {
+  return json::record<PatchStamp>("PatchStamp", json::Missing::Fail,
+                                  json::Field{"patches", &PatchStamp::patches});
+}
+
+}  // namespace
 
 std::vector<std::string> active_patches(const settings::Settings& settings,
                                         std::uint32_t update_version) {
@@ -12,15 +25,7 @@ std::vector<std::string> active_patches(const settings::Settings& settings,
 }
 
 std::string patch_stamp(const std::vector<std::string>& patches) {
-  json::Writer out(json::Style::Compact);
-  out.begin_object();
-  out.key("patches");
-  out.begin_array();
-  for (const std::string& patch : patches)
-    out.string(patch);
-  out.end_array();
-  out.end_object();
-  return out.take();
+  return json::to_json(PatchStamp{patches}, json::Style::Compact);
 }
 
 std::string_view expected_update_label(std::uint32_t update_version) {

@@ -4,13 +4,12 @@
 #include <stdlib.h>
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <nx/text.hpp>
 #include <nx/utf8.hpp>
 #include <vector>
 
-#include "json/writer.hpp"
+#include "json/record.hpp"
 
 namespace native {
 
@@ -33,14 +32,19 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   return items;
 }
 
-void number_or_null(json::Writer& w, double value) {
-  if (!std::isfinite(value)) {
-    w.null();
-    return;
-  }
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  w.raw_number(std::string_view(buffer, end - buffer));
+// The payload of one perf event; numbers that are not finite are written as null.
+struct PerfEvent {
+  double fps = 0;
+  double frametime_ms = 0;
+  double speed = 0;  // percent
+  std::string t = "perf";
+};
+
+constexpr auto json_record(json::Tag<PerfEvent>) {
+  return json::record<PerfEvent>(
+      "PerfEvent", json::Missing::Fail, json::Field{"fps", &PerfEvent::fps},
+      json::Field{"frametime_ms", &PerfEvent::frametime_ms},
+      json::Field{"speed", &PerfEvent::speed}, json::Field{"t", &PerfEvent::t});
 }
 
 }  // namespace
@@ -91,18 +95,8 @@ std::optional<PerfSample> parse_perf_line(std::string_view line) {
 }
 
 std::string perf_event(const PerfSample& sample) {
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  w.key("fps");
-  number_or_null(w, sample.game_fps);
-  w.key("frametime_ms");
-  number_or_null(w, sample.frametime_ms);
-  w.key("speed");
-  number_or_null(w, sample.speed * 100.0);
-  w.key("t");
-  w.string("perf");
-  w.end_object();
-  return w.take();
+  return json::to_json(PerfEvent{sample.game_fps, sample.frametime_ms, sample.speed * 100.0},
+                       json::Style::Compact);
 }
 
 }  // namespace native

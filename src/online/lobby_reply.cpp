@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "json/events.hpp"
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "online/lobby.hpp"
 #include "online/version_token.hpp"
 
@@ -156,37 +156,20 @@ std::expected<std::vector<LobbyRoom>, json::Error> rooms_from_reply(std::string_
   return rooms.take();
 }
 
+// Written only, with the page's keys in field order.
+constexpr auto json_record(json::Tag<LobbyRoom>) {
+  using R = LobbyRoom;
+  return json::record<R>(
+      "LobbyRoom", json::Missing::Fail, json::Field{"id", &R::id}, json::Field{"name", &R::name},
+      json::Field{"description", &R::description}, json::Field{"owner", &R::owner},
+      json::Field{"address", &R::address}, json::Field{"port", &R::port},
+      json::Field{"players", &R::players}, json::Field{"maxPlayers", &R::max_players},
+      json::Field{"hasPassword", &R::has_password}, json::Field{"game", &R::game},
+      json::Field{"gameVersion", &R::game_version});
+}
+
 std::string rooms_json(const std::vector<LobbyRoom>& rooms) {
-  json::Writer w(json::Style::Compact);
-  w.begin_array();
-  for (const LobbyRoom& r : rooms) {
-    w.begin_object();
-    w.key("id");
-    w.string(r.id);
-    w.key("name");
-    w.string(r.name);
-    w.key("description");
-    w.string(r.description);
-    w.key("owner");
-    w.string(r.owner);
-    w.key("address");
-    w.string(r.address);
-    w.key("port");
-    w.number(r.port);
-    w.key("players");
-    w.number(r.players);
-    w.key("maxPlayers");
-    w.number(r.max_players);
-    w.key("hasPassword");
-    w.boolean(r.has_password);
-    w.key("game");
-    w.string(r.game);
-    w.key("gameVersion");
-    w.string_or_null(r.game_version);
-    w.end_object();
-  }
-  w.end_array();
-  return w.take();
+  return json::to_json(rooms, json::Style::Compact);
 }
 
 std::string lobby_request_url(std::string_view lobby_url) {

@@ -8,7 +8,7 @@
 
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "logs/logs.hpp"
 #include "nx/io_error.hpp"
 #include "online/lan_address.hpp"
@@ -39,17 +39,15 @@ std::optional<std::string> dotted_ipv4(const std::string& text) {
 
 }  // namespace
 
+// Written only, in field order.
+constexpr auto json_record(json::Tag<HostedRoomInfo>) {
+  return json::record<HostedRoomInfo>(
+      "HostedRoomInfo", json::Missing::Fail, json::Field{"address", &HostedRoomInfo::address},
+      json::Field{"port", &HostedRoomInfo::port}, json::Field{"upnp", &HostedRoomInfo::upnp});
+}
+
 std::string hosted_room_json(const HostedRoomInfo& info) {
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  w.key("address");
-  w.string(info.address);
-  w.key("port");
-  w.number(info.port);
-  w.key("upnp");
-  w.string(info.upnp);
-  w.end_object();
-  return w.take();
+  return json::to_json(info, json::Style::Compact);
 }
 
 std::expected<HostedRoomInfo, std::string> host_room(

@@ -1,21 +1,27 @@
 #include "prepare/step_events.hpp"
 
-#include <charconv>
-#include <cmath>
-
 #include "i18n/tr.hpp"
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "logs/logs.hpp"
 
 namespace prepare {
 
 namespace {
 
-// The shortest text that reads back as `value`; any JSON number is fine for the page.
-std::string number_text(double value) {
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+// The payload of prepare://step. A progress that is not finite is written as null.
+struct StepEvent {
+  std::string id;
+  std::string label;
+  std::string state;
+  std::optional<std::string> detail;
+  std::optional<double> progress;
+};
+
+constexpr auto json_record(json::Tag<StepEvent>) {
+  return json::record<StepEvent>(
+      "StepEvent", json::Missing::Fail, json::Field{"id", &StepEvent::id},
+      json::Field{"label", &StepEvent::label}, json::Field{"state", &StepEvent::state},
+      json::Field{"detail", &StepEvent::detail}, json::Field{"progress", &StepEvent::progress});
 }
 
 }  // namespace
@@ -23,24 +29,10 @@ std::string number_text(double value) {
 void emit_step(contract::AppHandle& app, std::string_view id, std::string_view label,
                std::string_view state, std::optional<std::string> detail,
                std::optional<double> progress) {
-  json::Writer w(json::Style::Compact);
-  w.begin_object();
-  w.key("id");
-  w.string(id);
-  w.key("label");
-  w.string(label);
-  w.key("state");
-  w.string(state);
-  w.key("detail");
-  w.string_or_null(detail);
-  w.key("progress");
-  if (progress && std::isfinite(*progress)) {
-    w.raw_number(number_text(*progress));
-  } else {
-    w.null();
-  }
-  w.end_object();
-  app.emit("prepare://step", w.take());
+  app.emit("prepare://step",
+           json::to_json(StepEvent{std::string(id), std::string(label), std::string(state),
+                                   std::move(detail), progress},
+                         json::Style::Compact));
 }
 
 std::string report_step_failure(contract::AppHandle& app, std::string_view id,

@@ -1,14 +1,13 @@
 #include <future>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "json/record.hpp"
 #include "shell/shell_impl.hpp"
 
 namespace shell {
 
 namespace {
-
-using nlohmann::json;
 
 // What commands and workers see of the window. Everything that touches WebKit or GTK is done
 // on the main thread through the shell's one queue, so events keep their order.
@@ -19,9 +18,9 @@ class ShellAppHandle final : public contract::AppHandle {
   void emit(std::string_view name, std::string payload_json) override {
     // The script is made by the JSON writer: the name and the payload text travel as JSON
     // strings (ASCII only), so no text of an event can change the script around them.
-    const json arguments = json::array({std::string(name), std::move(payload_json)});
+    const std::vector<std::string> arguments = {std::string(name), std::move(payload_json)};
     std::string script = "window.__QUORVAN__&&window.__QUORVAN__._event(" +
-                         arguments.dump(-1, ' ', true, json::error_handler_t::replace) + ")";
+                         json::to_json(arguments, json::Style::Compact, json::Charset::Ascii) + ")";
     impl_.queue.push([&impl = impl_, script = std::move(script)] {
       if (impl.view == nullptr) return;
       webkit_web_view_evaluate_javascript(impl.view, script.c_str(), -1, nullptr, nullptr, nullptr,

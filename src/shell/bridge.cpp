@@ -1,8 +1,9 @@
 #include <atomic>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "json/record.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/shell_impl.hpp"
 #include "shell/url_rules.hpp"
@@ -35,10 +36,10 @@ class PendingReply {
   // Any thread. Later answers are ignored.
   void answer(std::string text) {
     if (answered_.exchange(true)) return;
-    const nlohmann::json arguments = nlohmann::json::array({id_, std::move(text)});
+    // ASCII only, so no text of an answer can change the script around it.
+    const std::vector<std::string> arguments = {id_, std::move(text)};
     std::string script = "window.__QUORVAN__&&window.__QUORVAN__._answer(" +
-                         arguments.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
-                         ")";
+                         json::to_json(arguments, json::Style::Compact, json::Charset::Ascii) + ")";
     impl_.queue.push(
         [&impl = impl_, reply = reply_, context = context_, script = std::move(script)] {
           if (impl.view != nullptr) {

@@ -1,16 +1,15 @@
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "json/escape.hpp"
+#include "json/parser.hpp"
 #include "shell/shell_impl.hpp"
 
 namespace shell {
 
 namespace {
-
-using nlohmann::json;
 
 struct DialogOptions {
   bool directory = false;
@@ -23,30 +22,38 @@ struct DialogOptions {
   std::vector<Filter> filters;
 };
 
-// Reads the page's dialog options; fields of the wrong type are treated as absent.
+// The member `key` of `object` when it is of kind `kind`, else nullptr. Of a key given twice
+// the last counts.
+const json::Value* member_of_kind(const json::Value& object, std::string_view key,
+                                  json::Value::Kind kind) {
+  const json::Value* value = object.find_last(key);
+  return value != nullptr && value->kind == kind ? value : nullptr;
+}
+
+// Reads the page's dialog options; fields of the wrong type are treated as absent, and a text
+// that is not JSON as no options at all.
 DialogOptions read_options(std::string_view text) {
+  using Kind = json::Value::Kind;
   DialogOptions options;
-  json value = json::parse(text, nullptr, false);
-  if (!value.is_object()) return options;
-  if (auto it = value.find("directory"); it != value.end() && it->is_boolean()) {
-    options.directory = it->get<bool>();
+  const auto value = json::parse(text);
+  if (!value || value->kind != Kind::Object) return options;
+  if (const auto* directory = member_of_kind(*value, "directory", Kind::Bool)) {
+    options.directory = directory->boolean;
   }
-  if (auto it = value.find("title"); it != value.end() && it->is_string()) {
-    options.title = it->get<std::string>();
+  if (const auto* title = member_of_kind(*value, "title", Kind::String)) {
+    options.title = title->text;
   }
-  if (auto it = value.find("defaultPath"); it != value.end() && it->is_string()) {
-    options.default_path = it->get<std::string>();
+  if (const auto* path = member_of_kind(*value, "defaultPath", Kind::String)) {
+    options.default_path = path->text;
   }
-  if (auto it = value.find("filters"); it != value.end() && it->is_array()) {
-    for (const auto& item : *it) {
-      if (!item.is_object()) continue;
+  if (const auto* filters = member_of_kind(*value, "filters", Kind::Array)) {
+    for (const json::Value& item : filters->items) {
+      if (item.kind != Kind::Object) continue;
       DialogOptions::Filter filter;
-      if (auto name = item.find("name"); name != item.end() && name->is_string()) {
-        filter.name = name->get<std::string>();
-      }
-      if (auto list = item.find("extensions"); list != item.end() && list->is_array()) {
-        for (const auto& extension : *list) {
-          if (extension.is_string()) filter.extensions.push_back(extension.get<std::string>());
+      if (const auto* name = member_of_kind(item, "name", Kind::String)) filter.name = name->text;
+      if (const auto* list = member_of_kind(item, "extensions", Kind::Array)) {
+        for (const json::Value& extension : list->items) {
+          if (extension.kind == Kind::String) filter.extensions.push_back(extension.text);
         }
       }
       options.filters.push_back(std::move(filter));
@@ -79,8 +86,7 @@ void on_open_dialog_response(GtkNativeDialog* dialog, gint response, gpointer da
   if (response == GTK_RESPONSE_ACCEPT) {
     if (gchar* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
       // A path that is not valid UTF-8 is reported with U+FFFD in place of the bad bytes.
-      reply = reply_ok(
-          json(std::string(filename)).dump(-1, ' ', false, json::error_handler_t::replace));
+      reply = reply_ok(json::quote(filename));
       g_free(filename);
     }
   }

@@ -2,11 +2,24 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <nx/firmware.hpp>
 #include <span>
 
+#include "json/record.hpp"
 #include "subcommand.hpp"
+
+namespace nx::firmware {
+
+// Printed with these keys, in this order.
+constexpr auto json_record(json::Tag<FirmwareInfo>) {
+  return json::record<FirmwareInfo>("FirmwareInfo", json::Missing::Fail,
+                                    json::Field{"version_hint", &FirmwareInfo::version_hint},
+                                    json::Field{"nca_count", &FirmwareInfo::nca_count},
+                                    json::Field{"meta_count", &FirmwareInfo::meta_count},
+                                    json::Field{"looks_valid", &FirmwareInfo::looks_valid});
+}
+
+}  // namespace nx::firmware
 
 namespace {
 
@@ -23,13 +36,7 @@ int run(std::span<char* const> args) {
     std::fprintf(stderr, "%s\n", info.error().text().c_str());
     return 1;
   }
-  nlohmann::ordered_json hint =
-      info->version_hint ? nlohmann::ordered_json(*info->version_hint) : nlohmann::ordered_json();
-  nlohmann::ordered_json out = {{"version_hint", hint},
-                                {"nca_count", info->nca_count},
-                                {"meta_count", info->meta_count},
-                                {"looks_valid", info->looks_valid}};
-  std::puts(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  std::puts(json::to_json(*info, json::Style::Compact).c_str());
   return 0;
 }
 

@@ -1,11 +1,25 @@
 // qv-dev keys <prod.keys>: the summary of a key file.
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <nx/firmware.hpp>
 #include <span>
 
 #include "discovery/key_file.hpp"
+#include "json/record.hpp"
 #include "subcommand.hpp"
+
+namespace nx::firmware {
+
+// Printed with these keys, in this order.
+constexpr auto json_record(json::Tag<KeySummary>) {
+  return json::record<KeySummary>(
+      "KeySummary", json::Missing::Fail,
+      json::Field{"missing_required", &KeySummary::missing_required},
+      json::Field{"key_count", &KeySummary::key_count},
+      json::Field{"max_key_generation", &KeySummary::max_key_generation},
+      json::Field{"has_header_key", &KeySummary::has_header_key});
+}
+
+}  // namespace nx::firmware
 
 namespace {
 
@@ -20,11 +34,7 @@ int run(std::span<char* const> args) {
     return 1;
   }
   nx::firmware::KeySummary summary = nx::firmware::summarize_keys(*keys);
-  nlohmann::ordered_json out = {{"missing_required", summary.missing_required},
-                                {"key_count", summary.key_count},
-                                {"max_key_generation", summary.max_key_generation},
-                                {"has_header_key", summary.has_header_key}};
-  std::puts(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  std::puts(json::to_json(summary, json::Style::Compact).c_str());
   return 0;
 }
 

@@ -43,6 +43,35 @@ TEST(GameDirOfIniLine, TakesOnlyNonEmptyGamedirsPathKeys) {
   }
 }
 
+TEST(GameDirsOfRyujinxConfig, TakesTheTextsOfTheGameDirsArray) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> dirs;
+  };
+  const Case cases[] = {
+      {R"({"version": 1, "game_dirs": ["/a", 3, null, "/b", ["/c"]]})", {"/a", "/b"}},
+      // A byte order mark before the text is skipped.
+      {"\xEF\xBB\xBF{\"game_dirs\": [\"/bom\"]}", {"/bom"}},
+      // Of a key given twice, the last counts.
+      {R"({"game_dirs": ["/first"], "game_dirs": ["/last"]})", {"/last"}},
+      {R"({"game_dirs": ["/x"], "game_dirs": "none"})", {}},
+      {R"({"game_dirs": "/x"})", {}},
+      {R"({"other": ["/x"]})", {}},
+      {R"(["/x"])", {}},
+      {R"({"game_dirs": ["/x"]} trailing)", {}},
+      {R"({"game_dirs": ["/x"],})", {}},
+      {"{\"game_dirs\": [\"/bad\xFF\"]}", {}},
+      {"", {}},
+  };
+  TempDir dir;
+  const fs::path file = dir.path() / "Config.json";
+  for (const auto& c : cases) {
+    write_file(file, c.text);
+    EXPECT_EQ(discovery::game_dirs_of_ryujinx_config(file), c.dirs) << c.text;
+  }
+  EXPECT_THAT(discovery::game_dirs_of_ryujinx_config(dir.path() / "missing.json"), IsEmpty());
+}
+
 TEST(PushUnique, MergesOnlyEqualTexts) {
   std::vector<std::string> list;
   discovery::push_unique(list, "/a/b");

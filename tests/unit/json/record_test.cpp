@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "json/from_nlohmann.hpp"
+#include "from_nlohmann.hpp"
 
 namespace sample {
 
@@ -54,6 +55,22 @@ struct Strict {
 constexpr auto json_record(json::Tag<Strict>) {
   return json::record<Strict>("Strict", json::Missing::Fail, json::Field{"a", &Strict::a},
                               json::Field{"b", &Strict::b});
+}
+
+// An answer that is only written: signed and real numbers, and a note left out when empty.
+struct Answer {
+  std::optional<std::string> note;
+  std::int32_t code = 0;
+  std::optional<int> exit;
+  double ratio = 0;
+  std::optional<double> progress;
+};
+
+constexpr auto json_record(json::Tag<Answer>) {
+  return json::record<Answer>(
+      "Answer", json::Missing::Fail, json::Field{"note", &Answer::note, json::Empty::Omit},
+      json::Field{"code", &Answer::code}, json::Field{"exit", &Answer::exit},
+      json::Field{"ratio", &Answer::ratio}, json::Field{"progress", &Answer::progress});
 }
 
 }  // namespace sample
@@ -214,6 +231,27 @@ TEST(Record, WritesEveryFieldInOrderAndReadsBack) {
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->tags, o.tags);
   EXPECT_EQ(back->color, o.color);
+}
+
+TEST(Record, WritesSignedAndRealNumbersAndLeavesOutAnEmptyOmittedField) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<sample::Answer, std::string> cases[] = {
+      {{std::nullopt, -3, std::nullopt, 0.5, std::nullopt},
+       R"({"code":-3,"exit":null,"ratio":0.5,"progress":null})"},
+      {{"x", 0, -2147483647 - 1, 1e21, 0.1},
+       R"({"note":"x","code":0,"exit":-2147483648,)"
+       R"("ratio":1e+21,"progress":0.1})"},
+      {{"", 7, 0, inf, -inf}, R"({"note":"","code":7,"exit":0,"ratio":null,"progress":null})"},
+  };
+  for (const auto& [answer, text] : cases) {
+    EXPECT_EQ(json::to_json(answer, json::Style::Compact), text);
+  }
+}
+
+TEST(Record, WritesStringsInTheAskedCharset) {
+  const std::vector<std::string> list = {"\xC3\xA9", "a"};
+  EXPECT_EQ(json::to_json(list, json::Style::Compact, json::Charset::Ascii), R"(["\u00e9","a"])");
+  EXPECT_EQ(json::to_json(list, json::Style::Compact), "[\"\xC3\xA9\",\"a\"]");
 }
 
 TEST(Record, ReadsValuesParsedByNlohmannWithoutPositions) {

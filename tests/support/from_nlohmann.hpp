@@ -1,10 +1,18 @@
-#include "json/from_nlohmann.hpp"
+#pragma once
+
+// Tests only: nlohmann stays out of the shipped code, but tests use it as an independent reader
+// and writer to check the launcher's own JSON layer against.
 
 #include <charconv>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#include "json/value.hpp"
 
 namespace json {
-namespace {
+namespace detail_nlohmann {
 
 template <class Int>
 std::string integer_text(Int n) {
@@ -51,13 +59,16 @@ Value convert(const J& j) {
   }
 }
 
-}  // namespace
+}  // namespace detail_nlohmann
 
-Value from_nlohmann(const nlohmann::ordered_json& j) {
-  return convert(j);
+// A value already parsed by nlohmann as a Value without positions. Such a value cannot show a
+// key given twice (nlohmann keeps one). Numbers keep their kind: a floating-point value gets a
+// lexeme with a fraction or an exponent, so integer fields refuse it.
+inline Value from_nlohmann(const nlohmann::ordered_json& j) {
+  return detail_nlohmann::convert(j);
 }
-Value from_nlohmann(const nlohmann::json& j) {
-  return convert(j);
+inline Value from_nlohmann(const nlohmann::json& j) {
+  return detail_nlohmann::convert(j);
 }
 
 }  // namespace json
