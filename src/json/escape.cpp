@@ -16,18 +16,6 @@ void append_u_escape(std::string& out, std::uint32_t unit) {
   out += kHex[unit & 0xF];
 }
 
-// The code point of the sequence starting at text[i] and its length; `text` is valid UTF-8.
-std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view text, std::size_t i) {
-  const auto b = [&](std::size_t k) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + k]));
-  };
-  const std::uint32_t lead = b(0);
-  if (lead < 0x80) return {lead, 1};
-  if (lead < 0xE0) return {(lead & 0x1F) << 6 | (b(1) & 0x3F), 2};
-  if (lead < 0xF0) return {(lead & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F), 3};
-  return {(lead & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F), 4};
-}
-
 // Appends the escape of an ASCII character that JSON does not allow as itself, and answers
 // whether it was one.
 bool append_control_escape(std::string& out, char c) {
@@ -70,8 +58,10 @@ void append_escaped_valid(std::string& out, std::string_view text) {
 
 void append_escaped_ascii(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const auto [cp, length] = code_point_at(text, i);
-    i += length;
+    // `text` is valid UTF-8, so every sequence is well-formed.
+    const nx::Utf8Sequence sequence = nx::decode_utf8(text.substr(i));
+    const std::uint32_t cp = sequence.code_point;
+    i += sequence.length;
     if (cp < 0x7F) {
       if (!append_control_escape(out, static_cast<char>(cp))) out += static_cast<char>(cp);
     } else if (cp <= 0xFFFF) {

@@ -64,22 +64,10 @@ std::string stamp_text(const std::filesystem::path& src, std::uint64_t size) {
 
 // The stamp's text, or none when it cannot be read as UTF-8 text.
 std::optional<std::string> read_stamp(const std::filesystem::path& path) {
-  auto fd = open_regular_for_read(path);
-  if (!fd) return std::nullopt;
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(*fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(*fd);
-      if (n < 0) return std::nullopt;
-      break;
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  if (!is_valid_utf8(text)) return std::nullopt;
-  return text;
+  // A stamp is one short line; anything longer is not the stamp looked for.
+  auto text = read_regular_file(path, 64 * 1024);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  return std::move(*text);
 }
 
 std::expected<void, IoError> write_stamp(const std::filesystem::path& path,
