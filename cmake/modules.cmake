@@ -30,10 +30,42 @@ function(qv_unit_test name)
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QV_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     QV_PYTHON="${QV_PYTHON}")
+  qv_test_compile_settings(${name})
   if(T_ENV)
     # The tests run through `env`, which sets the entries: gtest_discover_tests of CMake 3.25
     # cannot pass a list-valued ENVIRONMENT property through to the discovered tests.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${T_ENV}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Test programs are compiled with QV_TEST_CXX_FLAGS after the build's own flags (the sanitizer
+# presets give -O0: the code under test keeps its optimisation, while the tests' own code, mostly
+# GoogleTest and nlohmann templates, compiles in far less time and runs about as fast), and share
+# one precompiled header of GoogleTest, nlohmann and the common standard headers
+# (tests/pch/test_pch.hpp). Each is made once per build folder by qv_test_pch.
+set(QV_TEST_CXX_FLAGS "" CACHE STRING "Compiler flags for the test programs' own sources, after the build's")
+option(QV_TEST_PCH "Compile the test programs with a shared precompiled header" ON)
+
+# The target that holds the tests' precompiled header; every test program reuses it, so it carries
+# exactly the flags, definitions and libraries that every test program has.
+function(qv_test_pch)
+  if(NOT QV_TEST_PCH)
+    return()
+  endif()
+  set(anchor ${CMAKE_CURRENT_BINARY_DIR}/qv_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// Holds the test programs' precompiled header.\n")
+  add_library(qv_test_pch OBJECT ${anchor})
+  target_link_libraries(qv_test_pch PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json)
+  target_compile_options(qv_test_pch PRIVATE ${QV_TEST_CXX_FLAGS} -pthread)
+  target_precompile_headers(qv_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/pch/test_pch.hpp)
+endfunction()
+
+# -pthread everywhere: GTK's flags bring it to some test programs, and a precompiled header is
+# used only where the macros it defines (_REENTRANT) are the same.
+function(qv_test_compile_settings name)
+  target_compile_options(${name} PRIVATE ${QV_TEST_CXX_FLAGS} -pthread)
+  if(QV_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM qv_test_pch)
+  endif()
 endfunction()

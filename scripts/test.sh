@@ -9,8 +9,10 @@
 #   tsan     the same tests under ThreadSanitizer (not the window: WebKit is opaque to it).
 # Every stage runs even when an earlier one failed; the end lists each stage's time and result,
 # and the script exits non-zero when any stage failed. To save time, the page's tests run beside
-# the format check, the fuzz run and the builds (the window tests wait for them), and the
-# ThreadSanitizer build beside the asan tests; builds run at low priority.
+# the format check, the fuzz run and the builds, the fuzz run beside the release build (the window
+# tests wait for both), and the ThreadSanitizer build beside the asan tests; builds run at low
+# priority. Test programs compile their own code at -O0 in the sanitizer builds and share a
+# precompiled header (QV_TEST_CXX_FLAGS, QV_TEST_PCH in CMakePresets.json and cmake/modules.cmake).
 #
 #   bash scripts/test.sh               every stage
 #   bash scripts/test.sh asan window   only the stages named, in the order above
@@ -154,8 +156,8 @@ finish_background() {
 }
 
 # The page's tests need a core or two: they run beside the format check, the fuzz run and the
-# builds. The window tests wait for them, so that the window's own speed is measured on a quiet
-# machine.
+# builds. The window tests wait for them and for the fuzz run, so that the window's own speed is
+# measured on a quiet machine.
 if is_selected page; then
   echo "== page (in the background; its output follows when it ends)"
   start_background page stage_page
@@ -164,19 +166,28 @@ if is_selected format; then
   echo "== format"
   run_part format stage_format
 fi
+# The fuzz run's build is small and its run holds one core per target for a fixed time: it runs
+# beside the release build, which is niced and so leaves it its cores.
 if is_selected fuzz; then
-  echo "== fuzz"
-  run_part fuzz stage_fuzz
+  if is_selected window; then
+    echo "== fuzz (in the background; its output follows when it ends)"
+    start_background fuzz stage_fuzz
+  else
+    echo "== fuzz"
+    run_part fuzz stage_fuzz
+  fi
 fi
 if is_selected window; then
   echo "== window"
   if run_part window window_build; then
     finish_background page
+    finish_background fuzz
     echo "== window tests"
     run_part window window_tests
   fi
 fi
 finish_background page
+finish_background fuzz
 # The ThreadSanitizer build runs beside the asan tests, which leave most of the machine idle.
 if is_selected asan; then
   echo "== asan"
