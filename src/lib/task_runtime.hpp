@@ -66,10 +66,15 @@ TaskRuntime& runtime();
 std::string describe_abnormal_end(std::exception_ptr error, std::string_view subject = "job");
 
 namespace detail {
+// What run_blocking answers for a job that returns R.
+template <class R>
+struct BlockingAnswer {
+  using type = std::expected<R, std::string>;
+};
 template <class T>
-struct IsTextExpected : std::false_type {};
-template <class T>
-struct IsTextExpected<std::expected<T, std::string>> : std::true_type {};
+struct BlockingAnswer<std::expected<T, std::string>> {
+  using type = std::expected<T, std::string>;
+};
 }  // namespace detail
 
 // Task threads. Runs `job` on the runtime's blocking pool and waits for it. A job that ends
@@ -78,28 +83,26 @@ struct IsTextExpected<std::expected<T, std::string>> : std::true_type {};
 template <class F>
 auto run_blocking(F job) {
   using R = std::invoke_result_t<F>;
-  auto future = runtime().spawn_blocking(std::move(job));
-  if constexpr (detail::IsTextExpected<R>::value) {
+  using Answer = typename detail::BlockingAnswer<R>::type;
+  // The exception is described on the pool thread, so only text comes back: an exception object
+  // shared by two threads is counted inside the C++ runtime, out of ThreadSanitizer's sight.
+  auto future = runtime().spawn_blocking([job = std::move(job)]() mutable -> Answer {
     try {
-      return future.get();
+      if constexpr (std::is_void_v<R>) {
+        job();
+        return Answer();
+      } else {
+        return Answer(job());
+      }
     } catch (...) {
-      return R(std::unexpect, describe_abnormal_end(std::current_exception()));
+      return Answer(std::unexpect, describe_abnormal_end(std::current_exception()));
     }
-  } else if constexpr (std::is_void_v<R>) {
-    try {
-      future.get();
-      return std::expected<void, std::string>();
-    } catch (...) {
-      return std::expected<void, std::string>(std::unexpect,
-                                              describe_abnormal_end(std::current_exception()));
-    }
-  } else {
-    try {
-      return std::expected<R, std::string>(future.get());
-    } catch (...) {
-      return std::expected<R, std::string>(std::unexpect,
-                                           describe_abnormal_end(std::current_exception()));
-    }
+  });
+  try {
+    return future.get();
+  } catch (...) {
+    // A job the pool never ran: its promise was broken.
+    return Answer(std::unexpect, describe_abnormal_end(std::current_exception()));
   }
 }
 

@@ -164,6 +164,9 @@ TEST_F(LaunchCommand, EveryEngineAnswersBeforeTheFirstEventOfItsRun) {
       ASSERT_TRUE(r.ok) << c.engine << ": " << r.text;
       ASSERT_TRUE(app_.wait_for("engine://exit")) << c.engine;
       engine::wait_for_pumps();
+      // Every thread of this run has ended (the monitor's may still be on its way to its first
+      // event after the exit), so no event of this run lands among the next run's.
+      ASSERT_TRUE(gates_freed()) << c.engine;
       const auto events = app_.events();
       ASSERT_GE(events.size(), 3u) << c.engine;  // the answer, the line, the exit at least
       if (events[0].name != "answer") ++late;
