@@ -7,12 +7,8 @@
 #   install_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$(realpath "$0")")/common.sh"
+begin_test
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > "$work/install.out" 2>&1 ||

@@ -9,24 +9,15 @@
 set -u
 launcher=$1
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/common.sh"
+begin_test
 
 data=$work/q
 QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
-  source '$here/settled_shot.sh'
+  source '$here/common.sh'
   '$launcher' > '$work/out.txt' 2> '$work/err.txt' &
   pid=\$!
-  wid=
-  for _ in \$(seq 1 300); do
-    wid=\$(xdotool search --onlyvisible --name '^Quorvan\$' 2>/dev/null | head -n 1)
-    [ -n \"\$wid\" ] && break
-    sleep 0.1
-  done
+  wid=\$(wait_for_window)
   # The page saves on its own 350 ms after it has loaded.
   for _ in \$(seq 1 300); do
     [ -f '$data/settings.json' ] && break
@@ -59,14 +50,10 @@ fifo_data=$work/fifo-q
 mkdir -p "$fifo_data"
 mkfifo "$fifo_data/settings.json"
 QUORVAN_DATA_DIR=$fifo_data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
-  source '$here/settled_shot.sh'
+  source '$here/common.sh'
   '$launcher' > '$work/fifo.out' 2> '$work/fifo.err' &
   pid=\$!
-  for _ in \$(seq 1 300); do
-    wid=\$(xdotool search --onlyvisible --name '^Quorvan\$' 2>/dev/null | head -n 1)
-    [ -n \"\$wid\" ] && break
-    sleep 0.1
-  done
+  wid=\$(wait_for_window)
   # The page has loaded once its first autosave has put the settings in the FIFO's place.
   for _ in \$(seq 1 300); do [ -f '$fifo_data/settings.json' ] && break; sleep 0.1; done
   settled_shot '$work/fifo-window.png'

@@ -16,10 +16,9 @@ set -u
 launcher=$1
 standin=$(realpath "$2")
 lines=${3:-20000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME"
+here=$(dirname "$(realpath "$0")")
+source "$here/common.sh"
+begin_test
 
 # The launcher finds the Emulator engine in engine/compat beside its own executable.
 app=$work/app
@@ -120,14 +119,10 @@ print(f"quit_after {time.monotonic() - pressed:.3f}" if engine_gone() else "quit
 PY
 
 QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
+  source '$here/common.sh'
   '$app/quorvan-launcher' > '$work/out.log' 2> '$work/err.log' &
   pid=\$!
-  wid=
-  for _ in \$(seq 1 300); do
-    wid=\$(xdotool search --onlyvisible --name '^Quorvan\$' 2>/dev/null | head -n 1)
-    [ -n \"\$wid\" ] && break
-    sleep 0.1
-  done
+  wid=\$(wait_for_window)
   # The page has loaded once its first autosave has written the settings back.
   for _ in \$(seq 1 100); do grep -q bilanciato '$data/settings.json' && grep -q '\"audio\"' '$data/settings.json' && break; sleep 0.1; done
   sleep 1
@@ -148,8 +143,6 @@ QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
   kill -TERM \$pid 2> /dev/null
   wait \$pid"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 figure() { cat "$work/figures" "$work/rest" 2> /dev/null | awk -v k="$1" '$1 == k { print $2 }'; }
 cat "$work/rest" "$work/figures" 2> /dev/null
 [ -f "$engine.record" ] || fail "Enter on the Play button did not start the engine: $(cat "$work/err.log")"

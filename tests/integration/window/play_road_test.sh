@@ -10,12 +10,9 @@ launcher=$1
 standin=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 shots=${QV_SHOTS:-$PWD}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME" "$shots"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/common.sh"
+begin_test
+mkdir -p "$shots"
 
 # The launcher looks for the Emulator engine in engine/compat beside its own executable, so a copy
 # of it runs from a folder that holds the stand-in under the engine's name.
@@ -38,15 +35,10 @@ SCRIPT
 run_window() {
   local data=$1 name=$2 steps=$3
   QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
-    source '$here/settled_shot.sh'
+    source '$here/common.sh'
     '$app/quorvan-launcher' > '$work/$name.out' 2> '$work/$name.err' &
     pid=\$!
-    wid=
-    for _ in \$(seq 1 300); do
-      wid=\$(xdotool search --onlyvisible --name '^Quorvan\$' 2>/dev/null | head -n 1)
-      [ -n \"\$wid\" ] && break
-      sleep 0.1
-    done
+    wid=\$(wait_for_window)
     # The page has loaded once its first autosave has written the settings whole (a prepared
     # folder's own file has no audio section).
     for _ in \$(seq 1 300); do grep -qs '\"audio\"' '$data/settings.json' && break; sleep 0.1; done

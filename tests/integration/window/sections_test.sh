@@ -5,6 +5,7 @@
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24" bash tests/integration/window/sections_test.sh LAUNCHER SHOTS
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 launcher=$(realpath "$1")
 shots=$(realpath -m "$2")
 mkdir -p "$shots"
@@ -17,15 +18,8 @@ printf '{"version":1,"setupDone":true,"ui":{"language":"en"}}\n' >"$data/setting
 
 HOME="$home" QUORVAN_DATA_DIR="$data" ASAN_OPTIONS=detect_leaks=0 "$launcher" >"$home/out.log" 2>&1 &
 pid=$!
-wid=""
-for _ in $(seq 1 150); do
-  wid=$(xdotool search --onlyvisible --name '^Quorvan$' 2>/dev/null | head -1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.2
-done
+wid=$(wait_for_window)
 [ -n "$wid" ] || { echo "no window"; cat "$home/out.log"; exit 1; }
-
-source "$(dirname "$0")/settled_shot.sh"
 
 # The page has loaded once its first autosave has rewritten the settings (in its own layout).
 for _ in $(seq 1 300); do

@@ -4,12 +4,8 @@
 # on SIGTERM, also with a script dialog open, and a failing setup hook.
 set -u
 app=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$(realpath "$0")")/common.sh"
+begin_test
 
 # Waits up to $2 seconds for the line $3 in file $1.
 wait_for_line() {
