@@ -8,6 +8,7 @@
 #include <nx/error.hpp>
 #include <nx/file_io.hpp>
 #include <nx/io_error.hpp>
+#include <nx/owned.hpp>
 #include <nx/utf8.hpp>
 #include <string_view>
 
@@ -16,19 +17,6 @@
 namespace discovery {
 
 namespace {
-
-// Closes the descriptor when the reading ends, whichever way.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { ::close(fd_); }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Splits the bytes read so far into whole lines and feeds each to the key-line parser.
 class KeyLineReader {
@@ -98,7 +86,7 @@ std::expected<nx::firmware::KeySet, std::string> read_key_file(const std::filesy
       return std::unexpected(nx::NxError::io(opened.error()).text());
     return std::unexpected(opened.error().text());
   }
-  const Fd fd(*opened);
+  const nx::OwnedFd fd(*opened);
   KeyLineReader lines;
   std::array<char, 64 * 1024> buffer;
   for (;;) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <nx/io_error.hpp>
+#include <nx/owned.hpp>
 #include <nx/text.hpp>
 #include <nx/utf8.hpp>
 #include <system_error>
@@ -38,20 +39,15 @@ using Clock = std::chrono::steady_clock;
 // The walk looks at the clock once per this many entries and once per folder.
 constexpr std::uint64_t kClockEvery = 1024;
 
-// Closes a folder listing when the walk leaves it.
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // Opens `folder` for listing without blocking. Below the mod folder a link is never entered
 // (O_NOFOLLOW), also one swapped in after the entry was seen.
-std::unique_ptr<DIR, DirCloser> open_folder(const fs::path& folder, bool follow) {
+nx::OwnedDir open_folder(const fs::path& folder, bool follow) {
   const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
   const int fd = ::open(folder.c_str(), flags);
   if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) ::close(fd);
-  return std::unique_ptr<DIR, DirCloser>(dir);
+  return nx::OwnedDir(dir);
 }
 
 // The bytes below `mod` that are not folders, walked with an explicit stack. Entries are judged

@@ -11,37 +11,40 @@ namespace lib {
 
 namespace {
 
-using enum RunsOn;
 namespace c = commands;
 
 // Every command of the page, exactly as the page names it. The bodies live in one file per
 // subsystem (commands_*.cpp); this table only says where each runs and which JSON arguments it
-// reads, in decoding order.
-constexpr std::array<CommandSpec, COMMAND_COUNT> kCommands{{
-    {"get_settings", MainThread, {}, c::get_settings},
-    {"save_settings", MainThread, {"settings"}, c::save_settings},
-    {"read_log", MainThread, {"which"}, c::read_log},
-    {"find_candidates", BlockingPool, {}, c::find_candidates},
-    {"scan_game_folder", BlockingPool, {"path"}, c::scan_game_folder},
-    {"inspect_keys", BlockingPool, {"path"}, c::inspect_keys},
-    {"inspect_firmware", BlockingPool, {"path"}, c::inspect_firmware},
-    {"system_info", BlockingPool, {}, c::system_info},
-    {"launch", Task, {"engine", "room"}, c::launch},
-    {"stop_engine", MainThread, {}, c::stop_engine},
-    {"open_online_client", MainThread, {}, c::open_online_client},
-    {"list_mods", MainThread, {}, c::list_mods},
-    {"set_mod_enabled", MainThread, {"name", "enabled"}, c::set_mod_enabled},
-    {"mods_folder", MainThread, {}, c::mods_folder},
-    {"open_folder", MainThread, {"which"}, c::open_folder},
-    {"prepare", MainThread, {"engine"}, c::prepare},
-    {"cancel_prepare", MainThread, {}, c::cancel_prepare},
-    {"components_status", BlockingPool, {}, c::components_status},
-    {"install_component", MainThread, {"name"}, c::install_component},
-    {"list_rooms", Task, {}, c::list_rooms},
-    {"host_room", Task, {}, c::host_room},
-    {"stop_room", Task, {}, c::stop_room},
-    {"room_status", Task, {}, c::room_status},
-}};
+// reads, in decoding order. RunsOn's names are brought in inside the table only, so that they
+// cannot meet other names of the same spelling (BlockingPool the class) in a unity build.
+constexpr std::array<CommandSpec, COMMAND_COUNT> kCommands = [] {
+  using enum RunsOn;
+  return std::array<CommandSpec, COMMAND_COUNT>{{
+      {"get_settings", MainThread, {}, c::get_settings},
+      {"save_settings", MainThread, {"settings"}, c::save_settings},
+      {"read_log", MainThread, {"which"}, c::read_log},
+      {"find_candidates", BlockingPool, {}, c::find_candidates},
+      {"scan_game_folder", BlockingPool, {"path"}, c::scan_game_folder},
+      {"inspect_keys", BlockingPool, {"path"}, c::inspect_keys},
+      {"inspect_firmware", BlockingPool, {"path"}, c::inspect_firmware},
+      {"system_info", BlockingPool, {}, c::system_info},
+      {"launch", Task, {"engine", "room"}, c::launch},
+      {"stop_engine", MainThread, {}, c::stop_engine},
+      {"open_online_client", MainThread, {}, c::open_online_client},
+      {"list_mods", MainThread, {}, c::list_mods},
+      {"set_mod_enabled", MainThread, {"name", "enabled"}, c::set_mod_enabled},
+      {"mods_folder", MainThread, {}, c::mods_folder},
+      {"open_folder", MainThread, {"which"}, c::open_folder},
+      {"prepare", MainThread, {"engine"}, c::prepare},
+      {"cancel_prepare", MainThread, {}, c::cancel_prepare},
+      {"components_status", BlockingPool, {}, c::components_status},
+      {"install_component", MainThread, {"name"}, c::install_component},
+      {"list_rooms", Task, {}, c::list_rooms},
+      {"host_room", Task, {}, c::host_room},
+      {"stop_room", Task, {}, c::stop_room},
+      {"room_status", Task, {}, c::room_status},
+  }};
+}();
 
 constexpr bool names_unique() {
   for (std::size_t i = 0; i < kCommands.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <nx/file_io.hpp>
+#include <nx/owned.hpp>
 #include <nx/utf8.hpp>
 
 #include "paths/file_ops.hpp"
@@ -25,26 +26,6 @@ bool same_length_and_mtime(const std::filesystem::path& src, const std::filesyst
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a failing close (a delayed write error) is seen.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 std::expected<void, nx::IoError> copy_with_read_write(int in, int out) {
   auto buffer = std::make_unique<char[]>(COPY_CHUNK);
@@ -89,11 +70,11 @@ std::expected<void, nx::IoError> copy_to_new_file(const std::filesystem::path& s
                                                   const std::filesystem::path& dst) {
   auto in_fd = nx::open_regular_for_read(src);
   if (!in_fd) return std::unexpected(in_fd.error());
-  Fd in(*in_fd);
+  nx::OwnedFd in(*in_fd);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return std::unexpected(nx::IoError::from_errno(errno));
   const mode_t bits = st.st_mode & 07777;
-  Fd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits));
+  nx::OwnedFd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits));
   if (out.get() < 0) return std::unexpected(nx::IoError::from_errno(errno));
   auto result = copy_contents(in.get(), out.get());
   // The umask may have narrowed the bits given at creation.

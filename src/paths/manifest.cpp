@@ -19,18 +19,11 @@ constexpr const char* MANIFEST_FILE = "manifest.json";
 // The most a manifest can hold; anything longer is not one.
 constexpr std::size_t kMaxManifestBytes = 4 * 1024 * 1024;
 
-// The whole file, or nothing when it cannot be opened or read (a folder, a missing file, a FIFO
-// or device, a file too large for a manifest).
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  auto bytes = nx::read_regular_file(path, kMaxManifestBytes);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
-}
-
 }  // namespace
 
 std::optional<Manifest> load_manifest(const DataLayout& layout) {
-  const std::optional<std::string> text = read_whole_file(layout.content_dir / MANIFEST_FILE);
+  // A folder, a missing file, a FIFO or device, or a file too large for a manifest is none.
+  const auto text = nx::read_regular_file(layout.content_dir / MANIFEST_FILE, kMaxManifestBytes);
   if (!text || !nx::is_valid_utf8(*text)) return std::nullopt;
   const std::expected<json::Value, json::Error> value = json::parse(*text);
   if (!value) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nx/ascii_text.hpp>
 #include <nx/io_error.hpp>
+#include <nx/owned.hpp>
 #include <nx/utf8.hpp>
 #include <string_view>
 
@@ -17,10 +18,6 @@
 namespace prepare {
 
 namespace {
-
-struct DirClose {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 bool is_candidate(const std::string& lower_name) {
   const bool prefix = lower_name.starts_with("base-") || lower_name.starts_with("update-") ||
@@ -69,7 +66,7 @@ std::string dlc_output_name(std::size_t index, const std::filesystem::path& sour
 
 void remove_stale_content(const std::filesystem::path& folder,
                           std::span<const std::filesystem::path> kept) {
-  std::unique_ptr<DIR, DirClose> listing(::opendir(folder.c_str()));
+  nx::OwnedDir listing(::opendir(folder.c_str()));
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;

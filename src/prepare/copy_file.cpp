@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <nx/file_io.hpp>
+#include <nx/owned.hpp>
 
 namespace prepare {
 
@@ -14,14 +15,6 @@ namespace {
 std::unexpected<nx::IoError> last_error() {
   return std::unexpected(nx::IoError::from_errno(errno));
 }
-
-// Closes a descriptor when it goes.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool is_folder(const std::filesystem::path& path) {
   struct stat st {};
@@ -85,18 +78,16 @@ std::expected<void, nx::IoError> copy_contents(const std::filesystem::path& sour
   if (auto ok = nx::check_path(target); !ok) return ok;
   auto in_fd = nx::open_regular_for_read(source);
   if (!in_fd) return std::unexpected(in_fd.error());
-  Fd in{*in_fd};
+  nx::OwnedFd in{*in_fd};
   struct stat st {};
-  if (::fstat(in.fd, &st) != 0) return last_error();
+  if (::fstat(in.get(), &st) != 0) return last_error();
   auto created = nx::create_new_file(target, 0600);
   if (!created) return std::unexpected(created.error());
-  Fd out{*created};
-  if (auto ok = pump(in.fd, out.fd, static_cast<std::uint64_t>(st.st_size)); !ok) return ok;
+  nx::OwnedFd out{*created};
+  if (auto ok = pump(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size)); !ok) return ok;
   // The mode is set after the data, so the umask does not change the copied permission bits.
-  if (::fchmod(out.fd, st.st_mode & 07777) != 0) return last_error();
-  const int fd = out.fd;
-  out.fd = -1;
-  if (::close(fd) != 0) return last_error();
+  if (::fchmod(out.get(), st.st_mode & 07777) != 0) return last_error();
+  if (out.close() != 0) return last_error();
   return {};
 }
 

@@ -1,7 +1,5 @@
 #include "prepare/engine_steps.hpp"
 
-#include <nx/utf8.hpp>
-
 #include "components/native_engine.hpp"
 #include "corvalis/data_dir.hpp"
 #include "i18n/placeholders.hpp"
@@ -21,10 +19,6 @@ constexpr std::string_view NATIVE_ENGINE = "native-engine";
 constexpr std::string_view DLSS = "dlss";
 constexpr std::string_view ONLINE_ENGINE = "online-engine";
 constexpr std::string_view ONLINE = "online";
-
-std::string path_text(const std::filesystem::path& path) {
-  return nx::lossy_utf8(path.native());
-}
 
 // The runtime's root, reported as the "native-engine" step. The detail says whether it was there
 // before this step looked again; nothing is downloaded either way.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nx/ascii_text.hpp>
 #include <nx/file_io.hpp>
+#include <nx/owned.hpp>
 #include <nx/utf8.hpp>
 #include <nx/zip_error_text.hpp>
 #include <system_error>
@@ -44,18 +45,6 @@ struct ZipFileClose {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileClose>;
-
-struct DirClose {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// Closes a descriptor when it goes.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool has_nca_suffix(std::string_view name) {
   return nx::text::ends_with_ascii_ci(name, ".nca");
@@ -101,11 +90,10 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
 
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
                                                  std::string_view text) {
-  Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.fd < 0) return os_failure(errno);
-  if (auto ok = write_all(file.fd, text.data(), text.size()); !ok) return ok;
-  const int fd = std::exchange(file.fd, -1);
-  if (::close(fd) != 0) return os_failure(errno);
+  nx::OwnedFd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (!file) return os_failure(errno);
+  if (auto ok = write_all(file.get(), text.data(), text.size()); !ok) return ok;
+  if (file.close() != 0) return os_failure(errno);
   return {};
 }
 
@@ -122,18 +110,17 @@ std::expected<void, std::string> copy_zip_entry(zip_t* archive, const std::strin
   // Opening reads the entry's local header and refuses an entry that needs a password.
   ZipFileHandle entry(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
   if (!entry) return std::unexpected(archive_error(archive));
-  Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (out.fd < 0) return os_failure(errno);
+  nx::OwnedFd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (!out) return os_failure(errno);
   char buffer[kCopyBuffer];
   for (;;) {
     // The reader checks the entry's CRC-32 and size at its end and fails the read on a mismatch.
     const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
     if (n < 0) return std::unexpected(nx::zip_error_text(zip_file_get_error(entry.get())));
     if (n == 0) break;
-    if (auto ok = write_all(out.fd, buffer, static_cast<std::size_t>(n)); !ok) return ok;
+    if (auto ok = write_all(out.get(), buffer, static_cast<std::size_t>(n)); !ok) return ok;
   }
-  const int fd = std::exchange(out.fd, -1);
-  if (::close(fd) != 0) return os_failure(errno);
+  if (out.close() != 0) return os_failure(errno);
   return {};
 }
 
@@ -214,7 +201,7 @@ std::expected<std::vector<std::string>, std::string> zip_nca_names(
 std::expected<std::vector<FirmwareFile>, std::string> dir_nca_entries(
     const std::filesystem::path& dir) {
   if (auto ok = nx::check_path(dir); !ok) return std::unexpected(ok.error().text());
-  std::unique_ptr<DIR, DirClose> listing(::opendir(dir.c_str()));
+  nx::OwnedDir listing(::opendir(dir.c_str()));
   if (!listing) return os_failure(errno);
   std::vector<FirmwareFile> files;
   while (const dirent* entry = ::readdir(listing.get())) {

@@ -1,7 +1,5 @@
 #include "prepare/install_component.hpp"
 
-#include <nx/utf8.hpp>
-
 #include "components/native_engine.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
@@ -15,14 +13,10 @@ namespace {
 
 using Outcome = std::expected<void, std::string>;
 
-std::string path_text(const std::filesystem::path& path) {
-  return nx::lossy_utf8(path.native());
-}
-
 // A step that runs from "running" at 0 to "done" with a path or to "error" with the message.
-class Step {
+class InstallStep {
  public:
-  Step(contract::AppHandle& app, std::string_view id, std::string_view english_label)
+  InstallStep(contract::AppHandle& app, std::string_view id, std::string_view english_label)
       : app_(app), id_(id), label_(i18n::tr(english_label)) {}
 
   const std::string& label() const { return label_; }
@@ -44,7 +38,7 @@ class Step {
 };
 
 Outcome install_native(contract::AppHandle& app, const paths::DataLayout& layout) {
-  const Step step(app, "native-engine", "Native engine");
+  const InstallStep step(app, "native-engine", "Native engine");
   step.running();
   return step.finish(components::ensure_native_engine(layout));
 }
@@ -52,7 +46,7 @@ Outcome install_native(contract::AppHandle& app, const paths::DataLayout& layout
 Outcome install_online(contract::AppHandle& app, const paths::DataLayout& layout,
                        const std::atomic<bool>& cancel,
                        const components::CorvalisInstallOptions& options) {
-  const Step step(app, "online-engine", "Ryujinx Corvalis");
+  const InstallStep step(app, "online-engine", "Ryujinx Corvalis");
   step.running();
   return step.finish(components::install_corvalis(layout, online_engine_progress(app, step.label()),
                                                   cancel, options));
@@ -63,7 +57,7 @@ Outcome install_dlss(contract::AppHandle& app, const paths::DataLayout& layout) 
   if (!paths::find_native_engine(layout)) {
     return std::unexpected(std::string(i18n::tr("The Native engine comes first")));
   }
-  const Step step(app, "dlss", "NVIDIA DLSS for this PC");
+  const InstallStep step(app, "dlss", "NVIDIA DLSS for this PC");
   step.running();
   return step.fail(std::string(i18n::tr(
       "On Linux the DLSS plugin is set up with plugins/dlss/install-linux.sh from Lumenforge")));

@@ -4,7 +4,6 @@
 
 #include <nx/ncz_convert.hpp>
 #include <nx/package.hpp>
-#include <nx/utf8.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -66,10 +65,6 @@ class Step {
   std::string_view id_;
   std::string_view label_;
 };
-
-std::string path_text(const std::filesystem::path& path) {
-  return nx::lossy_utf8(path.native());
-}
 
 bool is_regular_file(const std::string& path) {
   struct stat st {};

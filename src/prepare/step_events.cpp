@@ -1,5 +1,7 @@
 #include "prepare/step_events.hpp"
 
+#include <nx/utf8.hpp>
+
 #include "i18n/tr.hpp"
 #include "json/record.hpp"
 #include "logs/logs.hpp"
@@ -33,6 +35,10 @@ void emit_step(contract::AppHandle& app, std::string_view id, std::string_view l
            json::to_json(StepEvent{std::string(id), std::string(label), std::string(state),
                                    std::move(detail), progress},
                          json::Style::Compact));
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  return nx::lossy_utf8(path.native());
 }
 
 std::string report_step_failure(contract::AppHandle& app, std::string_view id,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ namespace prepare {
 void emit_step(contract::AppHandle& app, std::string_view id, std::string_view label,
                std::string_view state, std::optional<std::string> detail,
                std::optional<double> progress);
+
+// A path as a step's detail shows it: its bytes as UTF-8, with what is not UTF-8 replaced.
+std::string path_text(const std::filesystem::path& path);
 
 // Any thread. Emits the step `id` as failed (detail `message`, no progress), appends
 // "prepare <id> failed: <message>" to the launcher log and answers `message`, so the caller can

@@ -1,33 +1,10 @@
 #pragma once
 
-#include <utility>
+#include "nx/owned.hpp"
 
 namespace process {
 
-// An owned file descriptor, closed when the object goes. Moving transfers ownership.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  explicit operator bool() const { return valid(); }
-  // Gives up ownership without closing.
-  int release() { return std::exchange(fd_, -1); }
-  // Closes the held descriptor (if any) and holds `fd` instead.
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
+// An owned file descriptor, closed when the object goes (the base library's owner).
+using Fd = nx::OwnedFd;
 
 }  // namespace process

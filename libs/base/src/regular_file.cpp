@@ -6,16 +6,11 @@
 #include <optional>
 
 #include "nx/file_io.hpp"
+#include "nx/owned.hpp"
 
 namespace nx {
 
 namespace {
-
-// Closes the descriptor when the reading ends, whichever way.
-struct OwnedFd {
-  int fd;
-  ~OwnedFd() { ::close(fd); }
-};
 
 IoError too_large() {
   return IoError{IoKind::InvalidData, 0, "file too large"};
@@ -75,14 +70,14 @@ std::expected<std::string, IoError> read_whole(const std::filesystem::path& path
   auto fd = open_regular_for_read(path);
   if (!fd) return std::unexpected(fd.error());
   const OwnedFd owned{*fd};
-  const auto size = size_of(owned.fd);
+  const auto size = size_of(owned.get());
   if (!size) return std::unexpected(size.error());
   if (max_bytes && *size > *max_bytes) return std::unexpected(too_large());
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(*size));
   // One byte past the bound tells a file that grew while it was read.
   const std::size_t limit = max_bytes ? *max_bytes + 1 : bytes.max_size();
-  if (auto read = read_from(owned.fd, 0, limit, bytes); !read) {
+  if (auto read = read_from(owned.get(), 0, limit, bytes); !read) {
     return std::unexpected(read.error());
   }
   if (max_bytes && bytes.size() > *max_bytes) return std::unexpected(too_large());
@@ -113,12 +108,12 @@ std::expected<FileTail, IoError> read_regular_file_tail(const std::filesystem::p
   auto fd = open_regular_for_read(path);
   if (!fd) return std::unexpected(fd.error());
   const OwnedFd owned{*fd};
-  const auto size = size_of(owned.fd);
+  const auto size = size_of(owned.get());
   if (!size) return std::unexpected(size.error());
   const std::uint64_t start = *size > max_bytes ? *size - max_bytes : 0;
   FileTail tail;
   tail.cut = start > 0;
-  if (auto read = read_from(owned.fd, start, max_bytes, tail.bytes); !read) {
+  if (auto read = read_from(owned.get(), start, max_bytes, tail.bytes); !read) {
     return std::unexpected(read.error());
   }
   return tail;

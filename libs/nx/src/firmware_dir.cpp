@@ -10,16 +10,12 @@
 #include "firmware_count.hpp"
 #include "nx/file_io.hpp"
 #include "nx/firmware.hpp"
+#include "nx/owned.hpp"
 #include "nx/utf8.hpp"
 
 namespace nx::firmware {
 
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // Whether an entry is a regular file, from the listing where it says so and from the entry's
 // own metadata (links not followed) where it does not. Symbolic links are never regular files.
@@ -49,7 +45,7 @@ NxResult<FirmwareInfo> inspect_dir(const std::filesystem::path& path) {
       check_path(path).has_value() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if (!is_dir) return std::unexpected(NxError::invalid(lossy_utf8(native) + " is not a directory"));
 
-  DirHandle dir(opendir(native.c_str()));
+  OwnedDir dir(opendir(native.c_str()));
   if (!dir) return std::unexpected(NxError::io(IoError::from_errno(errno)));
   NcaCounter counter;
   for (;;) {

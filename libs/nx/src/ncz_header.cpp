@@ -8,7 +8,7 @@
 
 namespace nx::ncz {
 
-using detail::dec;
+using nx::detail::dec;
 
 namespace {
 
@@ -30,9 +30,9 @@ std::int64_t saturating_end(const NczSection& s) {
 
 NczSection decode_section(const std::byte* rec) {
   NczSection s;
-  s.offset = static_cast<std::int64_t>(detail::le64(rec));
-  s.size = static_cast<std::int64_t>(detail::le64(rec + 8));
-  s.crypto_type = static_cast<std::int64_t>(detail::le64(rec + 16));
+  s.offset = static_cast<std::int64_t>(nx::detail::le64(rec));
+  s.size = static_cast<std::int64_t>(nx::detail::le64(rec + 8));
+  s.crypto_type = static_cast<std::int64_t>(nx::detail::le64(rec + 16));
   std::memcpy(s.key.data(), rec + 32, 16);
   std::memcpy(s.counter.data(), rec + 48, 16);
   return s;
@@ -61,7 +61,7 @@ NxResult<NczHeader> read_header(pfs0::Pfs0EntryReader& reader, std::uint64_t ent
   if (std::memcmp(head.data(), "NCZSECTN", 8) != 0) {
     return std::unexpected(invalid("NCZ: NCZSECTN magic not found"));
   }
-  const std::uint64_t n = detail::le64(&head[8]);
+  const std::uint64_t n = nx::detail::le64(&head[8]);
   if (n < 1 || n > kMaxSections) {
     return std::unexpected(invalid("NCZ: invalid section count " + dec(n)));
   }
@@ -97,7 +97,7 @@ NxResult<NczHeader> read_header(pfs0::Pfs0EntryReader& reader, std::uint64_t ent
     if (auto ok = pfs0::entry_read_exact(reader, bh); !ok) return io(ok.error());
     if (std::memcmp(bh.data(), "NCZBLOCK", 8) == 0) {
       const unsigned exponent = static_cast<unsigned>(bh[11]);
-      const std::uint32_t count = detail::le32(&bh[12]);
+      const std::uint32_t count = nx::detail::le32(&bh[12]);
       if (exponent < 14 || exponent > 32) {
         return std::unexpected(
             invalid("NCZ: NCZBLOCK exponent " + dec(exponent) + " out of range (14..=32)"));
@@ -109,7 +109,7 @@ NxResult<NczHeader> read_header(pfs0::Pfs0EntryReader& reader, std::uint64_t ent
       }
       NczBlockTable blocks;
       blocks.block_size = std::uint64_t{1} << exponent;
-      blocks.decompressed_size = detail::le64(&bh[16]);
+      blocks.decompressed_size = nx::detail::le64(&bh[16]);
       blocks.data_offset = data_offset;
       // The count is bounded by the entry's real size (checked above), so this list is too.
       std::vector<std::byte> raw(4 * std::uint64_t{count});
@@ -117,7 +117,7 @@ NxResult<NczHeader> read_header(pfs0::Pfs0EntryReader& reader, std::uint64_t ent
       blocks.sizes.resize(count);
       std::uint64_t sum = 0;
       for (std::uint32_t k = 0; k < count; ++k) {
-        blocks.sizes[k] = detail::le32(&raw[4 * std::uint64_t{k}]);
+        blocks.sizes[k] = nx::detail::le32(&raw[4 * std::uint64_t{k}]);
         sum += blocks.sizes[k];  // at most 2^32 values below 2^32: no overflow
       }
       if (sum > entry_size - data_offset) {

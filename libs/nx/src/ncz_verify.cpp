@@ -17,7 +17,7 @@ NxError map_zstd_error(std::string_view label, const IoError& error) {
 NxResult<void> verify_nca_name(std::span<const std::uint8_t, 32> digest, std::string_view name) {
   std::string stem(name.substr(0, name.find('.')));
   for (char& c : stem)
-    c = detail::ascii_lower(c);
+    c = text::ascii_lower(c);
   const bool is_id =
       stem.size() == 32 && stem.find_first_not_of("0123456789abcdef") == std::string::npos;
   if (!is_id) {
