@@ -8,11 +8,14 @@
 #   asan     every unit and integration test under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan     the same tests under ThreadSanitizer (not the window: WebKit is opaque to it).
 # Every stage runs even when an earlier one failed; the end lists each stage's time and result,
-# and the script exits non-zero when any stage failed. To save time, the page's tests run beside
-# the format check, the fuzz run and the builds, the fuzz run beside the release build (the window
-# tests wait for both), and the ThreadSanitizer build beside the asan tests; builds run at low
-# priority. Test programs compile their own code at -O0 in the sanitizer builds and share a
-# precompiled header (QV_TEST_CXX_FLAGS, QV_TEST_PCH in CMakePresets.json and cmake/modules.cmake).
+# and the script exits non-zero when any stage failed. To save time the builds run one after the
+# other in the background, at low priority, and each stage's tests start once its build is done:
+# the page's tests run beside the first builds, the window tests (once the page's tests are done)
+# beside the asan build, the asan tests beside the ThreadSanitizer build, and the fuzz run, at low
+# priority as well, beside the ThreadSanitizer tests. The sanitizer builds are unity builds, and
+# their test programs compile their own code at -O0 and share a precompiled header
+# (CMAKE_UNITY_BUILD, QV_TEST_CXX_FLAGS and QV_TEST_PCH in CMakePresets.json and
+# cmake/modules.cmake).
 #
 #   bash scripts/test.sh               every stage
 #   bash scripts/test.sh asan window   only the stages named, in the order above
@@ -52,12 +55,18 @@ stage_format() {
   fi
 }
 
-stage_fuzz() {
-  bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
+stage_fuzz_build() {
+  bash scripts/fuzz.sh --build-only
 }
 
-# Builds run at low priority: tests that run beside them (the page's, the asan tests beside the
-# ThreadSanitizer build) keep their share of the machine, and a build alone still has all of it.
+# The fuzz run is a smoke run of fixed length: at low priority it takes the cores that the tests
+# beside it leave idle.
+stage_fuzz_run() {
+  nice -n 10 bash scripts/fuzz.sh --run-only "${QV_FUZZ_SECONDS:-20}"
+}
+
+# Builds run at low priority: tests that run beside them keep their share of the machine, and a
+# build alone still has all of it.
 build() {
   nice -n 10 cmake --build --preset "$@" -j "$jobs"
 }
@@ -129,35 +138,48 @@ run_part() {
   return $rc
 }
 
-# A part started in the background: its output is kept in a log and shown when it is waited for.
+# Parts that run in the background keep their output in a log, shown when the part is waited for,
+# and leave "<exit status> <seconds>" in a result file once they end.
 logs=build/test-logs
+rm -rf "$logs"
 mkdir -p "$logs"
+run_logged() {
+  local name=$1 part=$2 start=$SECONDS
+  (set -euo pipefail && "$part") > "$logs/$name.log" 2>&1
+  echo "$? $((SECONDS - start))" > "$logs/$name.result"
+}
 declare -A background
 start_background() {
-  local stage=$1 part=$2
-  (
-    start=$SECONDS
-    (set -euo pipefail && "$part") > "$logs/$stage.log" 2>&1
-    echo "$? $((SECONDS - start))" > "$logs/$stage.result"
-  ) &
-  background[$stage]=$!
+  local name=$1 part=$2
+  run_logged "$name" "$part" &
+  background[$name]=$!
 }
-finish_background() {
-  local stage=$1 rc seconds
-  [[ -n ${background[$stage]:-} ]] || return 0
-  echo "== $stage (its output, from the background)"
-  wait "${background[$stage]}"
-  unset "background[$stage]"
-  cat "$logs/$stage.log"
-  read -r rc seconds < "$logs/$stage.result"
+# Waits for the part `name` (started in the background, or by the build chain), shows its output
+# and adds its time and result to `stage`'s. Answers whether it passed.
+finish_part() {
+  local name=$1 stage=$2 rc seconds
+  [[ -n ${background[$name]:-} || -n ${chained[$name]:-} ]] || return 1
+  echo "== $name (its output, from the background)"
+  if [[ -n ${background[$name]:-} ]]; then
+    wait "${background[$name]}"
+    unset "background[$name]"
+  else
+    # A chain that ended without the part's result (killed) counts as the part failing.
+    while [[ ! -f $logs/$name.result ]]; do
+      if ! kill -0 "$chain_pid" 2> /dev/null && [[ ! -f $logs/$name.result ]]; then
+        echo "1 0" > "$logs/$name.result"
+      fi
+      sleep 1
+    done
+  fi
+  cat "$logs/$name.log" 2> /dev/null
+  read -r rc seconds < "$logs/$name.result"
   took[$stage]=$((${took[$stage]:-0} + seconds))
   ((rc == 0)) || result[$stage]="FAILED (exit $rc)"
   return "$rc"
 }
 
-# The page's tests need a core or two: they run beside the format check, the fuzz run and the
-# builds. The window tests wait for them and for the fuzz run, so that the window's own speed is
-# measured on a quiet machine.
+# The page's tests run beside the format check and the first builds.
 if is_selected page; then
   echo "== page (in the background; its output follows when it ends)"
   start_background page stage_page
@@ -166,47 +188,54 @@ if is_selected format; then
   echo "== format"
   run_part format stage_format
 fi
-# The fuzz run's build is small and its run holds one core per target for a fixed time: it runs
-# beside the release build, which is niced and so leaves it its cores.
-if is_selected fuzz; then
-  if is_selected window; then
-    echo "== fuzz (in the background; its output follows when it ends)"
-    start_background fuzz stage_fuzz
-  else
-    echo "== fuzz"
-    run_part fuzz stage_fuzz
-  fi
+
+# The builds, one after the other in the background: each at full width, in the order their
+# tests are wanted. A failed build ends only its own stage.
+declare -A chained
+chain=()
+is_selected window && chain+=(window-build:window_build)
+is_selected fuzz && chain+=(fuzz-build:stage_fuzz_build)
+is_selected asan && chain+=(asan-build:asan_build)
+is_selected tsan && chain+=(tsan-build:tsan_build)
+for link in "${chain[@]}"; do chained[${link%%:*}]=1; done
+if ((${#chain[@]})); then
+  echo "== builds in the background: ${chain[*]%%:*}"
+  (for link in "${chain[@]}"; do run_logged "${link%%:*}" "${link#*:}"; done) &
+  chain_pid=$!
 fi
+
+# The window tests wait for the page's, so that two browsers never measure each other.
 if is_selected window; then
-  echo "== window"
-  if run_part window window_build; then
-    finish_background page
-    finish_background fuzz
+  if finish_part window-build window; then
+    finish_part page page
     echo "== window tests"
     run_part window window_tests
   fi
 fi
-finish_background page
-finish_background fuzz
-# The ThreadSanitizer build runs beside the asan tests, which leave most of the machine idle.
-if is_selected asan; then
-  echo "== asan"
-  if run_part asan asan_build; then
-    if is_selected tsan; then
-      echo "== tsan build (in the background; its output follows with the tsan stage)"
-      start_background tsan tsan_build
-    fi
-    run_part asan asan_tests
-  fi
+finish_part page page
+if is_selected asan && finish_part asan-build asan; then
+  echo "== asan tests"
+  run_part asan asan_tests
 fi
-if is_selected tsan; then
-  echo "== tsan"
-  if [[ -n ${background[tsan]:-} ]]; then
-    finish_background tsan && run_part tsan tsan_tests
+fuzz_built=
+if is_selected fuzz && finish_part fuzz-build fuzz; then fuzz_built=1; fi
+if is_selected tsan && finish_part tsan-build tsan; then
+  if [[ -n $fuzz_built ]]; then
+    echo "== fuzz run (in the background, at low priority; its output follows the tsan tests)"
+    start_background fuzz-run stage_fuzz_run
+  fi
+  echo "== tsan tests"
+  run_part tsan tsan_tests
+fi
+if [[ -n $fuzz_built ]]; then
+  if [[ -n ${background[fuzz-run]:-} ]]; then
+    finish_part fuzz-run fuzz
   else
-    run_part tsan tsan_build && run_part tsan tsan_tests
+    echo "== fuzz run"
+    run_part fuzz stage_fuzz_run
   fi
 fi
+wait
 
 failed=()
 results=()
@@ -216,7 +245,7 @@ for s in "${all_stages[@]}"; do
   results+=("$(printf '  %-8s %4d s  %s' "$s" "${took[$s]:-0}" "${result[$s]:-passed}")")
 done
 echo
-echo "== stages"
+echo "== stages (a stage's time is that of its builds and tests; many ran side by side)"
 printf '  %-8s %4d s  passed\n' set-up "$setup_seconds"
 printf '%s\n' "${results[@]}"
 echo "  total    $((SECONDS)) s"
