@@ -11,8 +11,8 @@
 # and the script exits non-zero when any stage failed. To save time the builds run one after the
 # other in the background, at low priority, and each stage's tests start once its build is done:
 # the page's tests run beside the first builds, the window tests (once the page's tests are done)
-# beside the asan build, the asan tests beside the ThreadSanitizer build, and the fuzz run, at low
-# priority as well, beside the ThreadSanitizer tests. The sanitizer builds are unity builds, and
+# beside the asan build, the asan tests beside the ThreadSanitizer build, and the fuzz stage's build
+# and run, at low priority as well, beside the ThreadSanitizer tests. The sanitizer builds are unity builds, and
 # their test programs compile their own code at -O0 and share a precompiled header
 # (CMAKE_UNITY_BUILD, QV_TEST_CXX_FLAGS and QV_TEST_PCH in CMakePresets.json and
 # cmake/modules.cmake).
@@ -55,14 +55,10 @@ stage_format() {
   fi
 }
 
-stage_fuzz_build() {
-  bash scripts/fuzz.sh --build-only
-}
-
-# The fuzz run is a smoke run of fixed length: at low priority it takes the cores that the tests
-# beside it leave idle.
-stage_fuzz_run() {
-  nice -n 10 bash scripts/fuzz.sh --run-only "${QV_FUZZ_SECONDS:-20}"
+# The fuzz run is a smoke run of fixed length: at low priority, like its build, it takes the cores
+# that the tests beside it leave idle.
+stage_fuzz() {
+  nice -n 10 bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
 }
 
 # Builds run at low priority: tests that run beside them keep their share of the machine, and a
@@ -97,6 +93,16 @@ tsan_build() {
 
 tsan_tests() {
   bash scripts/tsan-ctest.sh --preset tsan -LE window -j "$jobs"
+}
+
+# A configure is mostly one core's work. Done side by side before the first build, they leave the
+# configure at the start of each build (which stays, and reports a failure in its own stage)
+# almost nothing to do.
+configure_side_by_side() {
+  is_selected window && configure release &
+  is_selected asan && configure asan -DQV_BENCH=OFF &
+  is_selected tsan && configure tsan -DQV_BENCH=OFF &
+  wait
 }
 
 selected=("$@")
@@ -190,17 +196,21 @@ if is_selected format; then
 fi
 
 # The builds, one after the other in the background: each at full width, in the order their
-# tests are wanted. A failed build ends only its own stage.
+# tests are wanted, and last the fuzz stage (its build and its run), beside the last tests. A
+# failed build ends only its own stage.
 declare -A chained
 chain=()
 is_selected window && chain+=(window-build:window_build)
-is_selected fuzz && chain+=(fuzz-build:stage_fuzz_build)
 is_selected asan && chain+=(asan-build:asan_build)
 is_selected tsan && chain+=(tsan-build:tsan_build)
+is_selected fuzz && chain+=(fuzz:stage_fuzz)
 for link in "${chain[@]}"; do chained[${link%%:*}]=1; done
 if ((${#chain[@]})); then
-  echo "== builds in the background: ${chain[*]%%:*}"
-  (for link in "${chain[@]}"; do run_logged "${link%%:*}" "${link#*:}"; done) &
+  echo "== in the background, one after the other: ${chain[*]%%:*}"
+  (
+    configure_side_by_side > /dev/null 2>&1
+    for link in "${chain[@]}"; do run_logged "${link%%:*}" "${link#*:}"; done
+  ) &
   chain_pid=$!
 fi
 
@@ -217,24 +227,11 @@ if is_selected asan && finish_part asan-build asan; then
   echo "== asan tests"
   run_part asan asan_tests
 fi
-fuzz_built=
-if is_selected fuzz && finish_part fuzz-build fuzz; then fuzz_built=1; fi
 if is_selected tsan && finish_part tsan-build tsan; then
-  if [[ -n $fuzz_built ]]; then
-    echo "== fuzz run (in the background, at low priority; its output follows the tsan tests)"
-    start_background fuzz-run stage_fuzz_run
-  fi
   echo "== tsan tests"
   run_part tsan tsan_tests
 fi
-if [[ -n $fuzz_built ]]; then
-  if [[ -n ${background[fuzz-run]:-} ]]; then
-    finish_part fuzz-run fuzz
-  else
-    echo "== fuzz run"
-    run_part fuzz stage_fuzz_run
-  fi
-fi
+is_selected fuzz && finish_part fuzz fuzz
 wait
 
 failed=()
