@@ -15,13 +15,16 @@ function(qv_module name)
   endif()
 endfunction()
 
-# qv_unit_test(<name> [DEPS <targets>...] [ENV <NAME=value>...])
+# qv_unit_test(<name> [LONG_TESTS] [DEPS <targets>...] [ENV <NAME=value>...])
 # One GoogleTest executable from the .cpp files of the calling folder. Tests get the source root,
 # the build's bin folder and Debian's python3 as compile definitions, so they can run the fixture
 # generators and the developer driver. ENV entries are set in the environment of every test of
 # the program (for the children it starts; a test never changes its own environment).
+# LONG_TESTS marks a program that holds some of the longest tests: ctest starts its tests before
+# the others (COST), so that a parallel run does not end with one of them running alone. ctest
+# learns every test's time after a run in a build folder; this orders the first run too.
 function(qv_unit_test name)
-  cmake_parse_arguments(T "" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(T "LONG_TESTS" "" "DEPS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -36,7 +39,11 @@ function(qv_unit_test name)
     # cannot pass a list-valued ENVIRONMENT property through to the discovered tests.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${T_ENV}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  set(cost 0)
+  if(T_LONG_TESTS)
+    set(cost 100)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES COST ${cost})
 endfunction()
 
 # Test programs are compiled with QV_TEST_CXX_FLAGS after the build's own flags (the sanitizer
