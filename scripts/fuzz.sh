@@ -5,18 +5,28 @@
 #   bash scripts/fuzz.sh 20           smoke run (the test command)
 #   bash scripts/fuzz.sh 600          the longer run, ten minutes per target
 #   FUZZ_TARGETS="fuzz_cnmt" bash scripts/fuzz.sh 60   only some targets
+#   bash scripts/fuzz.sh --build-only     builds the targets and stops
+#   bash scripts/fuzz.sh --run-only 20    runs targets built before
 set -euo pipefail
 cd "$(dirname "$0")/.."
+steps=all
+case ${1:-} in
+  --build-only) steps=build; shift ;;
+  --run-only) steps=run; shift ;;
+esac
 seconds=${1:-20}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 python=/usr/bin/python3
 
-if [[ "$build" == build/fuzz ]]; then
-  cmake --preset fuzz >/dev/null
-else
-  cmake -S . -B "$build" --preset fuzz >/dev/null
+if [[ $steps != run ]]; then
+  if [[ "$build" == build/fuzz ]]; then
+    cmake --preset fuzz >/dev/null
+  else
+    cmake -S . -B "$build" --preset fuzz >/dev/null
+  fi
+  cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
+  [[ $steps == all ]] || exit 0
 fi
-cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
 
 corpus="$build/corpus"
 seeds="$build/seeds"

@@ -11,8 +11,8 @@
 # and the script exits non-zero when any stage failed. To save time the builds run one after the
 # other in the background, at low priority, and each stage's tests start once its build is done:
 # the page's tests run beside the first builds, the window tests (once the page's tests are done)
-# beside the asan build, the asan tests beside the ThreadSanitizer build, and the fuzz stage's build
-# and run, at low priority as well, beside the ThreadSanitizer tests. The sanitizer builds are unity builds, and
+# beside the asan build, the asan tests beside the ThreadSanitizer build; the fuzz build runs beside
+# the set-up and the fuzz run, at low priority as well, beside the ThreadSanitizer tests. The sanitizer builds are unity builds, and
 # their test programs compile their own code at -O0 and share a precompiled header
 # (CMAKE_UNITY_BUILD, QV_TEST_CXX_FLAGS and QV_TEST_PCH in CMakePresets.json and
 # cmake/modules.cmake).
@@ -55,10 +55,23 @@ stage_format() {
   fi
 }
 
-# The fuzz run is a smoke run of fixed length: at low priority, like its build, it takes the cores
-# that the tests beside it leave idle.
-stage_fuzz() {
-  nice -n 10 bash scripts/fuzz.sh "${QV_FUZZ_SECONDS:-20}"
+# The fuzz build needs the packages only: it runs beside the rest of the set-up, which leaves most
+# cores idle.
+stage_fuzz_build() {
+  nice -n 10 bash scripts/fuzz.sh --build-only
+}
+
+# The fuzz run is a smoke run of fixed length: at low priority it takes the cores that the tests
+# beside it leave idle.
+stage_fuzz_run() {
+  while [[ ! -f $logs/fuzz-build.result ]]; do sleep 1; done
+  local rc
+  read -r rc _ < "$logs/fuzz-build.result"
+  if ((rc != 0)); then
+    echo "not run: the fuzz build failed"
+    return 1
+  fi
+  nice -n 10 bash scripts/fuzz.sh --run-only "${QV_FUZZ_SECONDS:-20}"
 }
 
 # Builds run at low priority: tests that run beside them keep their share of the machine, and a
@@ -113,22 +126,6 @@ for s in "${selected[@]}"; do
     exit 2
   fi
 done
-
-# What every stage needs: the Debian packages, the page's tools and the built page. Without them
-# no stage can run, so a failure here ends the run.
-start=$SECONDS
-echo "== set-up (packages, npm ci, page build)"
-if ! {
-  bash scripts/install-deps.sh &&
-    bash scripts/page-deps.sh &&
-    source scripts/node-env.sh &&
-    (cd apps/launcher &&
-      npm run --silent build -- --outDir "$page_dir" --emptyOutDir --logLevel warn)
-}; then
-  echo "!! set-up failed: no stage can run" >&2
-  exit 1
-fi
-setup_seconds=$((SECONDS - start))
 
 declare -A took result
 is_selected() { [[ " ${selected[*]} " == *" $1 "* ]]; }
@@ -185,6 +182,24 @@ finish_part() {
   return "$rc"
 }
 
+# What every stage needs: the Debian packages, the page's tools and the built page. Without them
+# no stage can run, so a failure here ends the run.
+start=$SECONDS
+echo "== set-up (packages, npm ci, page build)"
+if ! {
+  bash scripts/install-deps.sh &&
+    { ! is_selected fuzz || start_background fuzz-build stage_fuzz_build; } &&
+    bash scripts/page-deps.sh &&
+    source scripts/node-env.sh &&
+    (cd apps/launcher &&
+      npm run --silent build -- --outDir "$page_dir" --emptyOutDir --logLevel warn)
+}; then
+  echo "!! set-up failed: no stage can run" >&2
+  kill -- "${background[@]}" 2> /dev/null
+  exit 1
+fi
+setup_seconds=$((SECONDS - start))
+
 # The page's tests run beside the format check and the first builds.
 if is_selected page; then
   echo "== page (in the background; its output follows when it ends)"
@@ -196,14 +211,14 @@ if is_selected format; then
 fi
 
 # The builds, one after the other in the background: each at full width, in the order their
-# tests are wanted, and last the fuzz stage (its build and its run), beside the last tests. A
-# failed build ends only its own stage.
+# tests are wanted, and last the fuzz run, beside the last tests. A failed build ends only its own
+# stage.
 declare -A chained
 chain=()
 is_selected window && chain+=(window-build:window_build)
 is_selected asan && chain+=(asan-build:asan_build)
 is_selected tsan && chain+=(tsan-build:tsan_build)
-is_selected fuzz && chain+=(fuzz:stage_fuzz)
+is_selected fuzz && chain+=(fuzz-run:stage_fuzz_run)
 for link in "${chain[@]}"; do chained[${link%%:*}]=1; done
 if ((${#chain[@]})); then
   echo "== in the background, one after the other: ${chain[*]%%:*}"
@@ -231,7 +246,10 @@ if is_selected tsan && finish_part tsan-build tsan; then
   echo "== tsan tests"
   run_part tsan tsan_tests
 fi
-is_selected fuzz && finish_part fuzz fuzz
+if is_selected fuzz; then
+  finish_part fuzz-build fuzz
+  finish_part fuzz-run fuzz
+fi
 wait
 
 failed=()
