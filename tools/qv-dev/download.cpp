@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kDownloadUsage =
     "usage: qv-dev download <url> <dest> <size> <sha256> [--ca FILE] [--stall-seconds N]\n";
 
 std::optional<std::uint64_t> whole_number(std::string_view text) {
@@ -23,7 +23,7 @@ std::optional<std::uint64_t> whole_number(std::string_view text) {
   return value;
 }
 
-int run(std::span<char* const> args) {
+int run_download(std::span<char* const> args) {
   std::vector<std::string_view> positional;
   components::DownloadOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -33,7 +33,7 @@ int run(std::span<char* const> args) {
     } else if (a == "--stall-seconds" && i + 1 < args.size()) {
       auto seconds = whole_number(args[++i]);
       if (!seconds || *seconds == 0) {
-        std::fputs(kUsage, stderr);
+        std::fputs(kDownloadUsage, stderr);
         return 2;
       }
       options.timings.stall = std::chrono::seconds(*seconds);
@@ -44,7 +44,7 @@ int run(std::span<char* const> args) {
   std::optional<std::uint64_t> size;
   if (positional.size() == 4) size = whole_number(positional[2]);
   if (!size) {
-    std::fputs(kUsage, stderr);
+    std::fputs(kDownloadUsage, stderr);
     return 2;
   }
 
@@ -65,8 +65,8 @@ int run(std::span<char* const> args) {
   return 0;
 }
 
-const qvdev::Register reg({"download",
-                           "<url> <dest> <size> <sha256> [--ca FILE] [--stall-seconds N]",
-                           "download one file and keep it only with that length and SHA-256", run});
+const qvdev::Register register_download(
+    {"download", "<url> <dest> <size> <sha256> [--ca FILE] [--stall-seconds N]",
+     "download one file and keep it only with that length and SHA-256", run_download});
 
 }  // namespace

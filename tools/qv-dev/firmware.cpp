@@ -23,7 +23,7 @@ constexpr auto json_record(json::Tag<FirmwareInfo>) {
 
 namespace {
 
-int run(std::span<char* const> args) {
+int run_firmware(std::span<char* const> args) {
   if (args.size() != 1) {
     std::fputs("usage: qv-dev firmware <folder-or-zip>\n", stderr);
     return 2;
@@ -40,8 +40,8 @@ int run(std::span<char* const> args) {
   return 0;
 }
 
-const qvdev::Register registration(
+const qvdev::Register register_firmware(
     {"firmware", "<folder-or-zip>",
-     "prints the NCA counts and version hint of a firmware dump, as JSON", run});
+     "prints the NCA counts and version hint of a firmware dump, as JSON", run_firmware});
 
 }  // namespace

@@ -93,7 +93,7 @@ PackageReport package_report(const nx::package::PackageInfo& info) {
   return report;
 }
 
-int run(std::span<char* const> args) {
+int run_inspect(std::span<char* const> args) {
   if (args.size() != 1) {
     std::fputs("usage: qv-dev inspect <package>\n", stderr);
     return 2;
@@ -107,8 +107,8 @@ int run(std::span<char* const> args) {
   return 0;
 }
 
-const qvdev::Register registration(
+const qvdev::Register register_inspect(
     {"inspect", "<package>", "prints what the package inspector reads from an NSP/NSZ, as JSON",
-     run});
+     run_inspect});
 
 }  // namespace

@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kInstallOnlineEngineUsage =
     "usage: qv-dev install-online-engine [--url U --size N --sha256 H] [--ca FILE]\n";
 
-int run(std::span<char* const> args) {
+int run_install_online_engine(std::span<char* const> args) {
   components::CorvalisInstallOptions options;
   std::optional<std::string> url, sha256;
   std::optional<std::uint64_t> size;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (i + 1 >= args.size()) {
-      std::fputs(kUsage, stderr);
+      std::fputs(kInstallOnlineEngineUsage, stderr);
       return 2;
     }
     std::string_view value = args[++i];
@@ -35,21 +35,21 @@ int run(std::span<char* const> args) {
       std::uint64_t n = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
       if (value.empty() || ec != std::errc{} || end != value.data() + value.size()) {
-        std::fputs(kUsage, stderr);
+        std::fputs(kInstallOnlineEngineUsage, stderr);
         return 2;
       }
       size = n;
     } else if (a == "--ca") {
       options.download.http.extra_ca_file = value;
     } else {
-      std::fputs(kUsage, stderr);
+      std::fputs(kInstallOnlineEngineUsage, stderr);
       return 2;
     }
   }
   // Another release is given whole or not at all.
   if (url || size || sha256) {
     if (!url || !size || !sha256) {
-      std::fputs(kUsage, stderr);
+      std::fputs(kInstallOnlineEngineUsage, stderr);
       return 2;
     }
     options.release = {*url, *size, *sha256};
@@ -71,9 +71,10 @@ int run(std::span<char* const> args) {
   return 0;
 }
 
-const qvdev::Register reg({"install-online-engine", "[--url U --size N --sha256 H] [--ca FILE]",
-                           "install Ryujinx Corvalis into the data folder (default: the built-in "
-                           "release)",
-                           run});
+const qvdev::Register register_install_online_engine(
+    {"install-online-engine", "[--url U --size N --sha256 H] [--ca FILE]",
+     "install Ryujinx Corvalis into the data folder (default: the built-in "
+     "release)",
+     run_install_online_engine});
 
 }  // namespace

@@ -128,7 +128,7 @@ int run_invoke(std::span<char* const> args) {
   finish(0);
 }
 
-const qvdev::Register registration({
+const qvdev::Register register_invoke({
     "invoke",
     "<command> [json-args]",
     "run one command without a window; print its answer, then its events until its work ends",

@@ -23,7 +23,7 @@ constexpr auto json_record(json::Tag<KeySummary>) {
 
 namespace {
 
-int run(std::span<char* const> args) {
+int run_keys(std::span<char* const> args) {
   if (args.size() != 1) {
     std::fputs("usage: qv-dev keys <prod.keys>\n", stderr);
     return 2;
@@ -38,8 +38,8 @@ int run(std::span<char* const> args) {
   return 0;
 }
 
-const qvdev::Register registration(
+const qvdev::Register register_keys(
     {"keys", "<prod.keys>", "prints the key count, newest generation and missing keys, as JSON",
-     run});
+     run_keys});
 
 }  // namespace

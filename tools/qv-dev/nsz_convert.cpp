@@ -10,7 +10,7 @@
 
 namespace {
 
-int run(std::span<char* const> args) {
+int run_nsz_convert(std::span<char* const> args) {
   std::vector<std::string_view> positional;
   std::uint64_t cancel_after = 0;
   bool has_cancel_after = false;
@@ -62,8 +62,8 @@ int run(std::span<char* const> args) {
   return 0;
 }
 
-const qvdev::Register reg(
+const qvdev::Register register_nsz_convert(
     {"nsz-convert", "<src> <out-dir> <out-name> [--cancel-after BYTES]",
-     "convert an NSZ package to NSP (or place an NSP) as the preparation does", run});
+     "convert an NSZ package to NSP (or place an NSP) as the preparation does", run_nsz_convert});
 
 }  // namespace

@@ -170,7 +170,7 @@ int run_script(std::span<char* const> args) {
   ::_exit(0);
 }
 
-const qvdev::Register registration({
+const qvdev::Register register_script({
     "script",
     "< lines",
     "run the commands read from standard input in one process; print answers and events as they "

@@ -30,7 +30,7 @@ int run_system_info(std::span<char* const> args) {
   return 0;
 }
 
-const qvdev::Register registration({
+const qvdev::Register register_system_info({
     "system-info",
     "[--sys-root DIR]",
     "print the machine facts of system_info; DIR/class/drm stands in for /sys/class/drm",
