@@ -12,10 +12,10 @@
 # other in the background, at low priority, and each stage's tests start once its build is done:
 # the page's tests run beside the first builds, the window tests (once the page's tests are done)
 # beside the asan build, the asan tests beside the ThreadSanitizer build; the fuzz build runs beside
-# the set-up and the fuzz run, at low priority as well, beside the ThreadSanitizer tests. The sanitizer builds are unity builds, and
-# their test programs compile their own code at -O0 and share a precompiled header
-# (CMAKE_UNITY_BUILD, QV_TEST_CXX_FLAGS and QV_TEST_PCH in CMakePresets.json and
-# cmake/modules.cmake).
+# the set-up and the fuzz run, at low priority as well, beside the ThreadSanitizer tests. All three
+# builds are unity builds, and in the sanitizer builds the test programs compile their own code at
+# -O0 and share a precompiled header (CMAKE_UNITY_BUILD, QV_TEST_CXX_FLAGS and QV_TEST_PCH in
+# CMakePresets.json and cmake/modules.cmake).
 #
 #   bash scripts/test.sh               every stage
 #   bash scripts/test.sh asan window   only the stages named, in the order above
