@@ -17,6 +17,7 @@
 #include "nx/ascii_text.hpp"
 #include "nx/file_io.hpp"
 #include "nx/io_error.hpp"
+#include "nx/owned.hpp"
 
 namespace components {
 
@@ -36,23 +37,6 @@ struct MultiDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
-
-// Closes the descriptor when the transfer ends, whatever way it ends.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  void reset(int fd) { fd_ = fd; }
-  int get() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 void global_init() {
   static std::once_flag once;
@@ -81,7 +65,7 @@ struct Transfer {
   const std::atomic<bool>& cancel;
   CURL* easy;
 
-  FileDescriptor file;
+  nx::OwnedFd file;  // closed when the transfer ends, whatever way it ends
   Sha256 sha;
   std::uint64_t done = 0;
   // The final response's head has arrived: later failures interrupt the body.
@@ -156,7 +140,7 @@ struct Transfer {
       stopped = std::string(i18n::tr("Cancelled"));
       return false;
     }
-    if (!file.is_open() && !create_part()) return false;
+    if (!file.valid() && !create_part()) return false;
     if (!write_all(piece)) return false;
     sha.update(piece);
     done += piece.size();
@@ -295,7 +279,7 @@ std::expected<void, std::string> download_file(std::string_view url,
     return std::unexpected(transfer.head_done ? interrupted(error) : request_failed(url, error));
   }
   // A body that never had a piece (status 204, an empty file) still leaves its file behind.
-  if (!transfer.file.is_open() && !transfer.create_part()) {
+  if (!transfer.file.valid() && !transfer.create_part()) {
     return std::unexpected(*transfer.stopped);
   }
   if (transfer.done != size) return std::unexpected(length_message(url, transfer.done, size));

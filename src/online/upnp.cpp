@@ -18,6 +18,7 @@
 
 #include "nx/ascii_text.hpp"
 #include "nx/io_error.hpp"
+#include "nx/owned.hpp"
 
 namespace online {
 
@@ -95,20 +96,6 @@ std::optional<std::string> answer_location(std::string_view answer) {
   return std::nullopt;
 }
 
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 constexpr std::string_view kSearch =
     "M-SEARCH * HTTP/1.1\r\n"
     "HOST: 239.255.255.250:1900\r\n"
@@ -136,7 +123,7 @@ std::shared_ptr<const GatewayDevice> read_description(const std::string& locatio
 
 std::expected<Gateway, std::string> search_gateway(const UpnpTimings& timings) {
   const Clock::time_point deadline = Clock::now() + timings.search_limit;
-  Socket sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  nx::OwnedFd sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (sock.get() < 0) return std::unexpected(nx::os_error_text(errno));
   sockaddr_in any{};
   any.sin_family = AF_INET;
