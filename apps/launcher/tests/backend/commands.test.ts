@@ -1,4 +1,5 @@
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { BACKEND_ONLY, COMMANDS } from '../../src/lib/bridge';
 import { sampleCommands } from '../../src/lib/mock';
@@ -60,6 +61,30 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
     }
     for (const name of backend.keys()) {
       if (!sampleCommands.includes(name)) problems.push(`the sample backend does not answer \`${name}\``);
+    }
+    expect(problems).toEqual([]);
+  });
+
+  it("src/lib/COMMANDS.md documents exactly the table's commands, with their argument keys", () => {
+    // Its rows read "| `name` | `key` (kind), `key` … | runs | answer |".
+    const text = readFileSync(new URL('../../../../src/lib/COMMANDS.md', import.meta.url), 'utf8');
+    const documented = new Map<string, string[]>();
+    for (const [, name, args] of text.matchAll(/^\| `([a-z_]+)` \|([^|]*)\|/gm)) {
+      documented.set(name, [...args.matchAll(/`([a-z_]+)`/g)].map(([, key]) => key));
+    }
+    const problems: string[] = [];
+    for (const { name, args } of table) {
+      const keys = documented.get(name);
+      if (!keys) {
+        problems.push(`COMMANDS.md has no row for \`${name}\``);
+      } else if (keyList(keys) !== keyList(args)) {
+        problems.push(`COMMANDS.md gives \`${name}\` ${keyList(keys)}, the backend reads ${keyList(args)}`);
+      }
+    }
+    for (const name of documented.keys()) {
+      if (!backend.has(name)) {
+        problems.push(`COMMANDS.md documents \`${name}\`, which the backend's table does not have`);
+      }
     }
     expect(problems).toEqual([]);
   });
