@@ -1,6 +1,7 @@
 #include "lib/request.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "logs/logs.hpp"
 
