@@ -32,17 +32,18 @@ std::expected<AppState*, std::string> arg_state(const Request& request) {
 
 std::expected<const json::Value*, std::string> arg_value(const Request& request,
                                                          std::string_view key) {
-  const json::Value* value = request.args.find(key);
-  if (value == nullptr) {
+  auto value = request.args.find(key);
+  if (value && *value == nullptr) {
     return std::unexpected(
         invalid_arg_text(request, key, "missing required key " + std::string(key)));
   }
   return value;
 }
 
-const json::Value* arg_optional_value(const Request& request, std::string_view key) {
-  const json::Value* value = request.args.find(key);
-  if (value == nullptr || value->is_null()) return nullptr;
+std::expected<const json::Value*, std::string> arg_optional_value(const Request& request,
+                                                                  std::string_view key) {
+  auto value = request.args.find(key);
+  if (value && *value != nullptr && (*value)->is_null()) return nullptr;
   return value;
 }
 

@@ -9,8 +9,10 @@
 #include "lib/request.hpp"
 #include "settings/settings.hpp"
 
-// Decoding of a command's arguments. Each function answers the argument, or the command bridge's
-// own error text, which names the command and the argument. Any thread.
+// Decoding of a command's arguments: the only way a body reads them. Each function answers the
+// argument, or the command bridge's own error text, which names the command and the argument.
+// A key that the command's row of the command table does not declare is refused (CommandArgs).
+// Any thread.
 namespace lib {
 
 // The registered application state; fails while start-up has not registered it.
@@ -37,7 +39,8 @@ namespace lib {
                                                                        std::string_view key);
 
 // The optional JSON argument `key`: nullptr when the key is missing or holds null.
-const json::Value* arg_optional_value(const Request& request, std::string_view key);
+[[nodiscard]] std::expected<const json::Value*, std::string> arg_optional_value(
+    const Request& request, std::string_view key);
 
 // The bridge's text for a JSON argument that the argument's reader refused.
 std::string invalid_arg_text(const Request& request, std::string_view key,

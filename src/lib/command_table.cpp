@@ -14,12 +14,14 @@ namespace {
 namespace c = commands;
 
 // Every command of the page, exactly as the page names it. The bodies live in one file per
-// subsystem (commands_*.cpp); this table only says where each runs and which JSON arguments it
-// reads, in decoding order. RunsOn's names are brought in inside the table only, so that they
-// cannot meet other names of the same spelling (BlockingPool the class) in a unity build.
-constexpr std::array<CommandSpec, COMMAND_COUNT> kCommands = [] {
+// subsystem (commands_*.cpp); this table says where each runs and which JSON arguments it reads,
+// in decoding order. A body can read no other key (CommandArgs), and the page's test of its
+// commands compares these rows with the page's own table (apps/launcher/src/lib/bridge.ts).
+// RunsOn's names are brought in inside the table only, so that they cannot meet other names of
+// the same spelling (BlockingPool the class) in a unity build.
+constexpr auto kCommands = [] {
   using enum RunsOn;
-  return std::array<CommandSpec, COMMAND_COUNT>{{
+  return std::to_array<CommandSpec>({
       {"get_settings", MainThread, {}, c::get_settings},
       {"save_settings", MainThread, {"settings"}, c::save_settings},
       {"read_log", MainThread, {"which"}, c::read_log},
@@ -43,7 +45,7 @@ constexpr std::array<CommandSpec, COMMAND_COUNT> kCommands = [] {
       {"host_room", Task, {}, c::host_room},
       {"stop_room", Task, {}, c::stop_room},
       {"room_status", Task, {}, c::room_status},
-  }};
+  });
 }();
 
 constexpr bool names_unique() {
@@ -58,7 +60,7 @@ static_assert(names_unique(), "every command name must be unique");
 
 }  // namespace
 
-const std::array<CommandSpec, COMMAND_COUNT>& command_table() {
+std::span<const CommandSpec> command_table() {
   return kCommands;
 }
 

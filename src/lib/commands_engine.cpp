@@ -65,8 +65,10 @@ Answer launch(const Request& request) {
   if (!state) return std::unexpected(state.error());
   auto engine = arg_engine(request, "engine");
   if (!engine) return std::unexpected(engine.error());
+  auto room_value = arg_optional_value(request, "room");
+  if (!room_value) return std::unexpected(room_value.error());
   std::optional<engine::RoomTarget> room;
-  if (const json::Value* value = arg_optional_value(request, "room")) {
+  if (const json::Value* value = *room_value) {
     auto read = engine::room_target_from_value(*value);
     if (!read) return std::unexpected(invalid_arg_text(request, "room", read.error()));
     room = std::move(*read);

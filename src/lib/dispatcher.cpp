@@ -29,7 +29,8 @@ void run_body(const CommandSpec& command, AppHandle& app, const json::Value& arg
   Answer answer;
   try {
     const AnswerGateScope scope(after_answer.gate);
-    answer = command.handler(Request{after_answer.gate->app(), command.name, args});
+    answer = command.handler(Request{after_answer.gate->app(), command.name,
+                                     CommandArgs(command.name, command.json_args, args)});
   } catch (...) {
     answer = std::unexpected(describe_abnormal_end(std::current_exception(), "command"));
   }

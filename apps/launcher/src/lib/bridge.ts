@@ -28,6 +28,42 @@ export const isDesktopShell: boolean =
 
 type Args = Record<string, unknown>;
 
+// Every backend command the page calls, with the keys of its arguments; the methods of `backend`
+// below send exactly these. The backend's table must hold the same commands with the same keys:
+// tests/backend/commands.test.ts compares this with the built backend.
+export const COMMANDS = {
+  get_settings: [],
+  save_settings: ['settings'],
+  read_log: ['which'],
+  find_candidates: [],
+  scan_game_folder: ['path'],
+  inspect_keys: ['path'],
+  inspect_firmware: ['path'],
+  system_info: [],
+  launch: ['engine', 'room'],
+  stop_engine: [],
+  open_online_client: [],
+  list_mods: [],
+  set_mod_enabled: ['name', 'enabled'],
+  mods_folder: [],
+  open_folder: ['which'],
+  prepare: ['engine'],
+  cancel_prepare: [],
+  components_status: [],
+  install_component: ['name'],
+  list_rooms: [],
+  host_room: [],
+  stop_room: [],
+  room_status: [],
+} as const satisfies Record<string, readonly string[]>;
+
+// The backend's commands that the page never calls (for the developer driver only). The sample
+// backend answers them too, so that it answers exactly the backend's commands.
+export const BACKEND_ONLY = [] as const satisfies readonly string[];
+
+export type CommandName = keyof typeof COMMANDS;
+export type BackendCommandName = CommandName | (typeof BACKEND_ONLY)[number];
+
 function once<T>(load: () => Promise<T>): () => Promise<T> {
   let loaded: Promise<T> | undefined;
   return () => (loaded ??= load());
@@ -40,7 +76,7 @@ const shellOpener = once(() => import('./shell/opener'));
 const shellWindow = once(() => import('./shell/window'));
 
 // Resolves with the command's answer; rejects with the backend's error text, unchanged.
-export async function invokeCommand<T>(command: string, args: Args = {}): Promise<T> {
+export async function invokeCommand<T>(command: CommandName, args: Args = {}): Promise<T> {
   if (isDesktopShell) return (await shellCore()).invoke<T>(command, args);
   return mockBackend(command, args) as Promise<T>;
 }
@@ -100,7 +136,7 @@ export const EVENTS = {
   onlineClosed: 'online://closed',
 } as const satisfies Record<string, EventName>;
 
-// One method per backend command; each returns the command's promise unchanged.
+// One method per command of `COMMANDS`; each returns the command's promise unchanged.
 export const backend = {
   getSettings: () => invokeCommand<Settings>('get_settings'),
   saveSettings: (settings: Settings) => invokeCommand<null>('save_settings', { settings }),

@@ -1,8 +1,9 @@
-// The sample backend: answers every command with sample data after 120 ms and plays sample
-// events on the page's window, so the page runs in an ordinary browser. Its texts are English
-// and never translated.
+// The sample backend: answers every command of the backend with sample data after 120 ms and
+// plays sample events on the page's window, so the page runs in an ordinary browser. Its texts
+// are English and never translated.
 import { SHELL_GLOBAL } from './shell/global';
 import { freshDefaults } from './presets';
+import type { BackendCommandName } from './bridge';
 import type { EventName, EventPayloads, Settings, StepEvent } from './types';
 
 export interface MockParams {
@@ -165,107 +166,112 @@ async function sampleRace(): Promise<void> {
   emit('engine://exit', { code: 0, message: null });
 }
 
-function answer(command: string, args: Record<string, unknown>): unknown {
-  switch (command) {
-    case 'get_settings':
-      return structuredClone(state.settings);
-    case 'save_settings':
-      state.settings = structuredClone(args.settings) as Settings;
-      return null;
-    case 'system_info':
-      return {
-        os: 'Windows 11 Pro 26300',
-        cpu: 'Intel Core Ultra 7 265K',
-        cores: 20,
-        ramGb: 64,
-        gpus: [{ name: 'NVIDIA GeForce RTX 5070 Ti', vendor: 'nvidia', vramMb: 16303, driver: '621.01' }],
-        displays: [{ width: 2560, height: 1440, refreshHz: 240 }],
-        losslessDll: 'C:\\Steam\\steamapps\\common\\Lossless Scaling\\Lossless.dll',
-        nativeEngine: state.nativeFlag,
-        compatEngine: true,
-        onlineEngine: state.onlineFlag,
-        locale: { language: state.localeLanguage, country: state.localeCountry },
-        dataDir: DATA_DIR,
-      };
-    case 'find_candidates':
-      return {
-        gameFolders: ['D:\\Games\\Switch\\Mario Kart 8 Deluxe'],
-        keys: ['D:\\Games\\Switch\\Keys\\prod.keys'],
-        firmware: ['D:\\Games\\Switch\\Firmware.22.5.0'],
-      };
-    case 'scan_game_folder': {
-      const folder = String(args.path);
-      return {
-        folder,
-        base: samplePackage(folder, 'base', 'MK8D [0100152000022000][v0].nsz', '0100152000022000', 0,
-                            '1.0.0', 4907846869, true),
-        update: samplePackage(folder, 'update', 'MK8D [0100152000022800][v1507328].nsz',
-                              '0100152000022800', 1507328, '4.0.1', 3770194474, false),
-        dlc: [samplePackage(folder, 'dlc', 'MK8D Booster Course Pass [0100152000023001].nsp',
-                            '0100152000023001', 65536, null, 121034, false)],
-        others: [],
-        problems: [],
-      };
-    }
-    case 'inspect_keys': {
-      const path = String(args.path);
-      return {
-        path, ok: true, count: 212, hasHeaderKey: true, maxMasterKeyRevision: 20, missingRequired: [],
-        titleKeysPath: path.replace('prod.keys', 'title.keys'), titleKeysCount: 4,
-      };
-    }
-    case 'inspect_firmware':
-      return { path: String(args.path), ok: true, ncaCount: 248, versionHint: '22.5.0', isZip: false };
-    case 'prepare':
-      void samplePreparation();
-      return null;
-    case 'components_status':
-      return {
-        nativeVersion: '0.2.4',
-        nativeEngine: state.nativeFlag ? enginePath('native', '0.2.4') : null,
-        nativeDownloadMb: 213,
-        nativeDownloadable: true,
-        dlssInstalled: state.dlssFlag,
-        dlssVersion: '310.9.16',
-        dlssDownloadMb: 73,
-        dlssLicenseUrl: DLSS_LICENSE_URL,
-        dlssBuildable: true,
-        onlineVersion: '1.10.6',
-        onlineEngine: state.onlineFlag ? enginePath('online', '1.10.6') : null,
-        onlineDownloadMb: 42,
-        corvalisSignedIn: state.onlineFlag,
-      };
-    case 'install_component':
-      void sampleInstallation(String(args.name));
-      return null;
-    case 'launch':
-      void sampleRace();
-      return null;
-    case 'stop_engine':
-      emit('engine://exit', { code: 0, message: null });
-      return null;
-    case 'list_rooms':
-      return structuredClone(rooms);
-    case 'host_room':
-      return { address: '192.168.1.23', port: 24872, upnp: 'Port opened on the router (UPnP)' };
-    case 'room_status':
-      return { hosting: false, address: null, port: null };
-    case 'list_mods':
-      return [
-        { name: 'Kart HD textures', path: 'mods/Kart HD textures', enabled: true, kinds: ['romfs'], size: 812_000_000 },
-        { name: 'Classic-style menus', path: 'mods/UI', enabled: false, kinds: ['romfs'], size: 24_000_000 },
-      ];
-    case 'mods_folder':
-      return `${DATA_DIR}\\compat\\load\\0100152000022000`;
-    case 'read_log':
-      return '[ 0.000] Quorvan launcher started\n[ 0.120] Emulator engine found\n';
-    default:
-      return null;
-  }
-}
+type Answerer = (args: Record<string, unknown>) => unknown;
 
-// Never fails.
+// One answer per command of the backend, no more and no fewer (tests/backend/commands.test.ts
+// compares them with the built backend's table).
+const answers: Record<BackendCommandName, Answerer> = {
+  get_settings: () => structuredClone(state.settings),
+  save_settings: (args) => {
+    state.settings = structuredClone(args.settings) as Settings;
+    return null;
+  },
+  system_info: () => ({
+    os: 'Windows 11 Pro 26300',
+    cpu: 'Intel Core Ultra 7 265K',
+    cores: 20,
+    ramGb: 64,
+    gpus: [{ name: 'NVIDIA GeForce RTX 5070 Ti', vendor: 'nvidia', vramMb: 16303, driver: '621.01' }],
+    displays: [{ width: 2560, height: 1440, refreshHz: 240 }],
+    losslessDll: 'C:\\Steam\\steamapps\\common\\Lossless Scaling\\Lossless.dll',
+    nativeEngine: state.nativeFlag,
+    compatEngine: true,
+    onlineEngine: state.onlineFlag,
+    locale: { language: state.localeLanguage, country: state.localeCountry },
+    dataDir: DATA_DIR,
+  }),
+  find_candidates: () => ({
+    gameFolders: ['D:\\Games\\Switch\\Mario Kart 8 Deluxe'],
+    keys: ['D:\\Games\\Switch\\Keys\\prod.keys'],
+    firmware: ['D:\\Games\\Switch\\Firmware.22.5.0'],
+  }),
+  scan_game_folder: (args) => {
+    const folder = String(args.path);
+    return {
+      folder,
+      base: samplePackage(folder, 'base', 'MK8D [0100152000022000][v0].nsz', '0100152000022000', 0,
+                          '1.0.0', 4907846869, true),
+      update: samplePackage(folder, 'update', 'MK8D [0100152000022800][v1507328].nsz',
+                            '0100152000022800', 1507328, '4.0.1', 3770194474, false),
+      dlc: [samplePackage(folder, 'dlc', 'MK8D Booster Course Pass [0100152000023001].nsp',
+                          '0100152000023001', 65536, null, 121034, false)],
+      others: [],
+      problems: [],
+    };
+  },
+  inspect_keys: (args) => {
+    const path = String(args.path);
+    return {
+      path, ok: true, count: 212, hasHeaderKey: true, maxMasterKeyRevision: 20, missingRequired: [],
+      titleKeysPath: path.replace('prod.keys', 'title.keys'), titleKeysCount: 4,
+    };
+  },
+  inspect_firmware: (args) => ({
+    path: String(args.path), ok: true, ncaCount: 248, versionHint: '22.5.0', isZip: false,
+  }),
+  prepare: () => {
+    void samplePreparation();
+    return null;
+  },
+  cancel_prepare: () => null,
+  components_status: () => ({
+    nativeVersion: '0.2.4',
+    nativeEngine: state.nativeFlag ? enginePath('native', '0.2.4') : null,
+    nativeDownloadMb: 213,
+    nativeDownloadable: true,
+    dlssInstalled: state.dlssFlag,
+    dlssVersion: '310.9.16',
+    dlssDownloadMb: 73,
+    dlssLicenseUrl: DLSS_LICENSE_URL,
+    dlssBuildable: true,
+    onlineVersion: '1.10.6',
+    onlineEngine: state.onlineFlag ? enginePath('online', '1.10.6') : null,
+    onlineDownloadMb: 42,
+    corvalisSignedIn: state.onlineFlag,
+  }),
+  install_component: (args) => {
+    void sampleInstallation(String(args.name));
+    return null;
+  },
+  open_online_client: () => null,
+  launch: () => {
+    void sampleRace();
+    return null;
+  },
+  stop_engine: () => {
+    emit('engine://exit', { code: 0, message: null });
+    return null;
+  },
+  list_rooms: () => structuredClone(rooms),
+  host_room: () => ({ address: '192.168.1.23', port: 24872, upnp: 'Port opened on the router (UPnP)' }),
+  stop_room: () => null,
+  room_status: () => ({ hosting: false, address: null, port: null }),
+  list_mods: () => [
+    { name: 'Kart HD textures', path: 'mods/Kart HD textures', enabled: true, kinds: ['romfs'], size: 812_000_000 },
+    { name: 'Classic-style menus', path: 'mods/UI', enabled: false, kinds: ['romfs'], size: 24_000_000 },
+  ],
+  set_mod_enabled: () => null,
+  mods_folder: () => `${DATA_DIR}\\compat\\load\\0100152000022000`,
+  open_folder: () => null,
+  read_log: () => '[ 0.000] Quorvan launcher started\n[ 0.120] Emulator engine found\n',
+};
+
+// The commands the sample answers.
+export const sampleCommands: readonly string[] = Object.keys(answers);
+
+// Answers a command of the backend; rejects any other name with the backend's own text.
 export async function mockBackend(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
   await wait(SAMPLE_DELAY_MS);
-  return answer(command, args);
+  if (!Object.hasOwn(answers, command)) throw `command ${command} not found`;
+  return answers[command as BackendCommandName](args);
 }

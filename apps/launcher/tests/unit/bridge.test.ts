@@ -59,7 +59,24 @@ describe('inside the shell', () => {
       ['read_log', { which: 'launcher' }],
       ['open_folder', { which: 'logs' }],
     ]);
-    expect(Object.keys(backend)).toHaveLength(23);
+  });
+
+  it('sends, from its methods together, each command of its table once with exactly its keys', async () => {
+    const shell = recordingShell();
+    const { bridge } = await loadBridge(shell.global);
+    const sent: Record<string, string[]> = {};
+    for (const [method, call] of Object.entries(bridge.backend)) {
+      shell.calls.length = 0;
+      await (call as (...args: unknown[]) => Promise<unknown>)(...Array(call.length).fill('x')).catch(() => {});
+      expect(shell.calls, method).toHaveLength(1);
+      const [[command, args]] = shell.calls;
+      expect(sent, `${method} sends ${command}, sent already`).not.toHaveProperty([command]);
+      sent[command] = Object.keys(args as object).sort();
+    }
+    const declared = Object.fromEntries(
+      Object.entries(bridge.COMMANDS).map(([command, keys]) => [command, [...keys].sort()]),
+    );
+    expect(sent).toEqual(declared);
   });
 
   it('passes a rejection on as the backend text itself', async () => {

@@ -69,13 +69,14 @@ describe('mockBackend', () => {
   it('answers the key, package and unknown commands with sample shapes', async () => {
     const keys = mockBackend('inspect_keys', { path: 'D:\\prod.keys\\prod.keys' });
     const scan = mockBackend('scan_game_folder', { path: 'D:\\Games' });
-    const other = mockBackend('no_such_command');
+    // Like the backend, the sample refuses a name it does not know.
+    const other = expect(mockBackend('no_such_command')).rejects.toBe('command no_such_command not found');
     await vi.advanceTimersByTimeAsync(120);
     expect(await keys).toMatchObject({ count: 212, titleKeysPath: 'D:\\title.keys\\prod.keys', titleKeysCount: 4 });
     const folder = (await scan) as { base: Record<string, unknown>; dlc: Record<string, unknown>[] };
     expect(folder.base).toMatchObject({ path: 'D:\\Games\\MK8D [0100152000022000][v0].nsz', container: 'nsz',
       note: 'Solid compression: converted to NSP once' });
     expect(folder.dlc[0]).toMatchObject({ container: 'nsp', note: null, displayVersion: null });
-    expect(await other).toBeNull();
+    await other;
   });
 });
