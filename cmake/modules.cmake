@@ -1,9 +1,12 @@
 # qv_module(<target> [DEPS <targets>...])
 # A backend module is one folder of src/ whose .cpp files make one static library. Includes are
-# rooted at src/ ("settings/settings.hpp").
+# rooted at src/ ("settings/settings.hpp"). The headers at the folder's top are what other modules
+# may use; detail/ holds the module's internal parts, which only the module and its tests include
+# (the layering test checks that).
 function(qv_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

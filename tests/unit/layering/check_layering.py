@@ -6,7 +6,9 @@ modules above it. Checked for every module folder src/<module>/:
   - every `#include "<folder>/..."` (or <...>) whose first folder is a folder of src/;
   - every target in its qv_module(... DEPS ...) and target_link_libraries() lists;
   - that every module it includes from is linked, directly or through the modules it links (a
-    header-only use that links nothing hides the dependency from the build).
+    header-only use that links nothing hides the dependency from the build);
+  - that no code outside a module includes its internal headers, src/<module>/detail/ (the tests
+    of tests/ may).
 Libraries of libs/ count as above every module, so any module may use them. Targets of outside
 packages (names with "::", Threads, system libraries) are outside the order and not checked.
 A folder of src/ that is no module (the launcher program's own sources, such as src/app) and a
@@ -24,6 +26,9 @@ SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".hxx", ".i
 PROGRAM = "the launcher program"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">/]+)/')
+DETAIL_INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">/]+)/detail/')
+# Folders whose code may not include a module's internal headers (tests/ may).
+OUTSIDE_FOLDERS = ("src", "tools", "bench", "apps")
 SUBDIRECTORY = re.compile(r"^\s*add_subdirectory\(\s*([\w.-]+)\s*\)", re.MULTILINE)
 # Keywords of target_link_libraries and qv_module that are not targets.
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE",
@@ -154,6 +159,26 @@ class Layers:
                 elif used != module and used not in linked:
                     yield f"{where}:{number}: {module} -> {first} ({line.strip()}, not linked)"
 
+    def detail_violations(self):
+        """Includes of a module's detail/ headers from outside that module (tests excepted)."""
+        for top in OUTSIDE_FOLDERS:
+            folder = self.root / top
+            if not folder.is_dir():
+                continue
+            for path in sorted(folder.rglob("*")):
+                if not path.is_file() or path.suffix not in SOURCE_SUFFIXES:
+                    continue
+                where = path.relative_to(self.root)
+                parts = where.parts
+                own = parts[1] if parts[0] == "src" and len(parts) > 2 else None
+                lines = path.read_text(errors="replace").split("\n")
+                for number, line in enumerate(lines, 1):
+                    match = DETAIL_INCLUDE.match(line)
+                    if match and match.group(1) in self.rank and match.group(1) != own:
+                        user = own or top
+                        yield (f"{where}:{number}: {user} -> {match.group(1)}/detail "
+                               f"({line.strip()}, an internal header)")
+
     def link_violations(self, module):
         where = f"src/{module}/CMakeLists.txt"
         for name, line in self.links(module):
@@ -178,6 +203,7 @@ class Layers:
 def check(root):
     layers = Layers(root)
     violations = list(layers.order_violations())
+    violations += layers.detail_violations()
     for module in layers.order:
         violations += layers.include_violations(module)
         violations += layers.link_violations(module)
