@@ -1,5 +1,5 @@
 // The page in WebKitGTK at the window sizes users have: every section opens, by key and from the
-// tower, without a script error.
+// tower, at its top, without a script error.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { startWebKit } from './webkit.mjs';
@@ -36,4 +36,31 @@ describe('sections in WebKitGTK', () => {
     assert.equal(await current(), 'Mods');
     assert.deepEqual(await page.errors(), []);
   });
+
+  // Scrolls the section to its end, then leaves it one way.
+  const ways = [
+    ['Page Down', 'Controls', () => page.press('PageDown')],
+    ['Escape', 'Play', () => page.press('Escape')],
+    ['a click on the tower', 'Play', () => page.click('.tower li:nth-child(1) .row')],
+  ];
+  for (const [way, next, leave] of ways) {
+    it(`${way} after scrolling Graphics to its end opens ${next} with its title in view`, async () => {
+      await page.open('?page=grafica', { width: 1024, height: 640 });
+      const scrolled = await page.run(() => {
+        const area = document.getElementById('page');
+        area.scrollTop = area.scrollHeight;
+        return area.scrollTop;
+      });
+      assert.ok(scrolled > 200, `Graphics scrolls at 1024×640 (${scrolled})`);
+      await leave();
+      await page.waitFor((l) => document.querySelector('.tower [aria-current="page"] .label')?.textContent === l,
+        [next]);
+      const title = await page.run(() => {
+        const area = document.getElementById('page').getBoundingClientRect();
+        const h1 = document.querySelector('#page h1').getBoundingClientRect();
+        return { inView: h1.top >= area.top && h1.bottom <= area.bottom, top: document.getElementById('page').scrollTop };
+      });
+      assert.deepEqual(title, { inView: true, top: 0 });
+    });
+  }
 });
