@@ -189,3 +189,48 @@ describe('focus ring in WebKitGTK', () => {
     assert.notDeepEqual(button.drawn, []);
   });
 });
+
+describe('focus after navigation in WebKitGTK', () => {
+  const ways = [
+    ['from a page control, Escape', '#page .seg button:not(.on)', () => page.press('Escape')],
+    ['from the tower, Escape', '.tower li:nth-child(2) .row', () => page.press('Escape')],
+    ['from a page control, the controller\'s B', '#page .seg button:not(.on)', () => page.run(tapPad, 1)],
+  ];
+  for (const [way, start, back] of ways) {
+    it(`${way} goes back to Play with the focus and its ring on the tower's Play entry`, async () => {
+      await page.open('?page=grafica');
+      await page.run(connectPad);
+      await page.click(start);
+      await back();
+      await page.waitFor(() => document.querySelector('#page h1')?.textContent !== 'Graphics');
+      const landed = await page.waitFor(() => document.activeElement?.matches('.tower [aria-current="page"]'), [],
+        { timeout: 2000 }).catch(() => false);
+      const now = await focused();
+      assert.equal(landed, true, `focus on ${now?.text}`);
+      assert.equal(now.text.startsWith('Play'), true);
+      assert.notDeepEqual(now.drawn, []);
+    });
+  }
+
+  it('closing the room password dialog, by Escape or by Cancel, gives the focus back to its Join', async () => {
+    await page.open('?page=online');
+    await page.waitFor(() => [...document.querySelectorAll('.room')].some((r) => r.querySelector('.lock')?.textContent.trim() === 'Password'));
+    const join = '.room:has(.lock:not(:empty)) .join';
+    const onJoin = () => page.run((selector) => document.activeElement === document.querySelector(selector), join);
+    const dialogGone = () => page.waitFor(() => document.querySelector('[data-nav-scope]') === null);
+    const dialogOpen = () => page.waitFor(() => document.activeElement?.matches('[data-nav-scope] input'));
+
+    await page.click(join);
+    await dialogOpen();
+    await page.press('Escape');
+    await dialogGone();
+    assert.equal(await onJoin(), true, 'after Escape');
+
+    await page.press('Enter');
+    await dialogOpen();
+    await page.click('[data-nav-scope] .ghost');
+    await dialogGone();
+    assert.equal(await onJoin(), true, 'after Cancel');
+    assert.deepEqual(await page.errors(), []);
+  });
+});

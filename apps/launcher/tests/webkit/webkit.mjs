@@ -251,8 +251,16 @@ class WebKitPage {
     await (await this.find(selector)).click();
   }
 
-  // A PNG of the viewport.
+  // Waits until the fonts are in and two display frames have passed, so what the page's last
+  // change shows has been drawn.
+  settled() {
+    return this.run(() => document.fonts.ready.then(
+      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))));
+  }
+
+  // A PNG of the viewport, once what the page shows has been drawn.
   async screenshot() {
+    await this.settled();
     return Buffer.from(await this.driver.takeScreenshot(), 'base64');
   }
 }
