@@ -42,17 +42,16 @@ function connectPad() {
   window.dispatchEvent(new Event('gamepadconnected'));
 }
 
-// Holds button `index` for a few display frames, then lets it go.
+// Presses button `index` for one display frame of the page's poller: it was registered before
+// this frame callback, so it sees the button pressed once and released at the next frame (held
+// longer, a slow frame could count as a held button's repeat).
 function tapPad(index) {
   return new Promise((done) => {
     window.__QV_PAD__.buttons[index].pressed = true;
-    let frames = 0;
-    const wait = () => {
-      if (++frames < 4) return requestAnimationFrame(wait);
+    requestAnimationFrame(() => {
       window.__QV_PAD__.buttons[index].pressed = false;
-      requestAnimationFrame(() => requestAnimationFrame(done));
-    };
-    requestAnimationFrame(wait);
+      requestAnimationFrame(() => done(true));
+    });
   });
 }
 
@@ -165,22 +164,16 @@ describe('focus ring in WebKitGTK', () => {
   it('the wizard\'s engine cards and the room password dialog show the ring after a click and a key', async () => {
     await page.open('?page=setup&step=3');
     await page.click('.engine-card.on');
-    assert.deepEqual((await focused()).drawn, []);
+    const card = await focused();
+    assert.deepEqual(card.drawn, [], card.text);
     await page.press('ArrowDown');
-    assert.notDeepEqual((await focused()).drawn, []);
+    const below = await focused();
+    assert.notDeepEqual(below.drawn, [], below.text);
 
+    // The sample's driver name is valid, so Join on the room with a password asks for it.
     await page.open('?page=online');
-    await page.waitFor(() => document.querySelectorAll('.room .join').length > 1);
-    const protectedJoin = await page.run(() => {
-      const rooms = [...document.querySelectorAll('.room')];
-      return rooms.findIndex((room) => room.querySelector('.lock')?.textContent.trim() === 'Password');
-    });
-    await page.run(() => {
-      const field = document.querySelector('#page input.field.text');
-      field.value = 'Alex_64';
-      field.dispatchEvent(new Event('input', { bubbles: true }));
-    });
-    await page.click(`.room:nth-child(${protectedJoin + 1}) .join`);
+    await page.waitFor(() => document.querySelector('.room:has(.lock:not(:empty)) .join'));
+    await page.click('.room:has(.lock:not(:empty)) .join');
     await page.waitFor(() => document.activeElement?.matches('[data-nav-scope] input'));
     await page.click('[data-nav-scope] input');
     await page.press('ArrowDown');
