@@ -125,7 +125,7 @@ describe('Play page inside the shell', () => {
     }
   });
 
-  it('keeps the start button an arrow, ringed along its edges, while it has the keyboard focus', async () => {
+  it('keeps the start button an arrow, ringed 4 px outside it, while it has the keyboard focus', async () => {
     const tab = await openHome({});
     const { page, close } = tab;
     try {
@@ -134,21 +134,23 @@ describe('Play page inside the shell', () => {
       await page.evaluate(() => document.fonts.ready);
       const look = await page.evaluate(() => {
         const go = document.activeElement;
+        const ring = getComputedStyle(go.parentElement);
+        const [button, wrapper] = [go, go.parentElement].map((e) => JSON.stringify(e.getBoundingClientRect()));
         return {
-          focusVisible: go.matches(':focus-visible'),
           clip: getComputedStyle(go).clipPath,
           outline: getComputedStyle(go).outlineStyle,
-          ring: getComputedStyle(go.parentElement).filter,
+          ring: `${ring.outlineWidth} ${ring.outlineStyle} ${ring.outlineColor} ${ring.outlineOffset}`,
+          sameBox: button === wrapper,
         };
       });
-      assert.equal(look.focusVisible, true);
       assert.match(look.clip, /^polygon\(/, 'the arrow is still cut out');
-      assert.equal(look.outline, 'none', 'no rectangular outline');
-      assert.equal((look.ring.match(/drop-shadow\(rgb\(155, 92, 255\)/g) ?? []).length, 4, `ring: ${look.ring}`);
+      assert.equal(look.outline, 'none', 'the button itself draws no outline, which the arrow would cut');
+      assert.equal(look.ring, '4px solid rgb(155, 92, 255) 4px');
+      assert.equal(look.sameBox, true, 'the ring is measured from the button\'s own edges');
       await page.screenshot({ path: join(shots, 'home-focused.png') });
       // Without the focus the ring goes.
       await page.locator('.panel [role=radio]', { hasText: 'Emulator' }).focus();
-      assert.equal(await page.locator('.go-ring').evaluate((ring) => getComputedStyle(ring).filter), 'none');
+      assert.equal(await page.locator('.go-ring').evaluate((ring) => getComputedStyle(ring).outlineStyle), 'none');
     } finally {
       await close();
     }

@@ -361,10 +361,12 @@ describe('theme', () => {
       await page.locator('.tower .row', { hasText: 'Play' }).click();
       await page.keyboard.press('ArrowRight');
       assert.equal(await focused(page), 'go:Play');
-      // The start button draws its own violet ring around its arrow in place of the ring.
+      // The start button draws its own violet ring 4 px outside it in place of the ring.
       assert.equal(await shadow(), 'none');
-      assert.match(await page.evaluate(() => getComputedStyle(document.activeElement.parentElement).filter),
-        /^drop-shadow\(rgb\(155, 92, 255\)/);
+      assert.equal(await page.evaluate(() => {
+        const { outlineWidth, outlineStyle, outlineColor, outlineOffset } = getComputedStyle(document.activeElement.parentElement);
+        return `${outlineWidth} ${outlineStyle} ${outlineColor} ${outlineOffset}`;
+      }), '4px solid rgb(155, 92, 255) 4px');
       await page.locator('.panel [role=radio]', { hasText: 'Emulator' }).focus();
       await page.keyboard.press('ArrowDown');
       assert.equal(await shadow(), 'rgb(22, 27, 38) 0px 0px 0px 2px, rgb(242, 239, 232) 0px 0px 0px 5px');

@@ -7,11 +7,18 @@ export const START_FOCUS_DELAY_MS = 30;
 // The section tower, the list of sections beside the page.
 const TOWER = '.tower';
 
-// Closes an open dialog, else leaves a section for home; on home, listeners of `qv:back` decide.
+// The tower's entry of the section shown, focused once the section's change is on screen.
+function focusCurrentEntry(): void {
+  void tick().then(() => document.querySelector<HTMLElement>(`${TOWER} [aria-current="page"]`)?.focus());
+}
+
+// Closes an open dialog, else leaves a section for home, with the focus on the tower's Play entry
+// (where the section was left from is gone); on home, listeners of `qv:back` decide.
 export function back(): void {
   const dialogOpen = document.querySelector('[data-nav-scope]') !== null;
   if (!dialogOpen && appStore.settings.setupDone && appStore.page !== 'home') {
     appStore.page = 'home';
+    focusCurrentEntry();
     return;
   }
   window.dispatchEvent(new CustomEvent(BACK_EVENT));
@@ -25,8 +32,7 @@ export function switchSection(step: 1 | -1): void {
   const onTower = document.activeElement?.closest(TOWER) != null;
   const at = sections.findIndex((s) => s.id === appStore.page);
   appStore.page = sections[(at + step + sections.length) % sections.length].id;
-  if (!onTower) return;
-  void tick().then(() => document.querySelector<HTMLElement>(`${TOWER} [aria-current="page"]`)?.focus());
+  if (onTower) focusCurrentEntry();
 }
 
 export function start(): void {

@@ -1,6 +1,7 @@
 // Controller navigation: a state machine over the controller's buttons and left stick that turns
 // them into arrow-key presses and the shared actions, and the display-frame loop that feeds it.
 import { moveFocus } from './focus';
+import { useInput } from './input';
 
 export type VirtualButton = 'up' | 'down' | 'left' | 'right' | 'a' | 'b' | 'lb' | 'rb' | 'start';
 export const VIRTUAL_BUTTONS: readonly VirtualButton[] = ['up', 'down', 'left', 'right', 'a', 'b', 'lb', 'rb', 'start'];
@@ -105,6 +106,8 @@ const ARROW_KEYS: Partial<Record<VirtualButton, string>> = {
 };
 
 function fire(button: VirtualButton, actions: PadActions): void {
+  // Every button moves or uses the focus as keys do, so the rings show.
+  useInput('keys');
   const key = ARROW_KEYS[button];
   const focused = document.activeElement as HTMLElement | null;
   const target = focused ?? document.body;

@@ -1,0 +1,266 @@
+// WebKitGTK, the engine of the launcher's window, driven through WebDriver: a display of its own
+// (Xvfb), WebKitWebDriver on a free port driving MiniBrowser, and the built page served on
+// 127.0.0.1 with its sample backend. Everything started here ends with `close()`, and also when
+// the test process ends in any other way.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Builder, By, Key } from 'selenium-webdriver';
+import { distFolder } from '../e2e/browser.mjs';
+import { startServer } from '../e2e/server.mjs';
+
+const MINIBROWSER = process.env.QV_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const START_TIMEOUT_MS = 20000;
+const STOP_TIMEOUT_MS = 5000;
+
+// Key names as the page sees them, for `press`.
+const KEYS = {
+  ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
+  Enter: Key.ENTER, Escape: Key.ESCAPE, Tab: Key.TAB, PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN,
+  Space: Key.SPACE, Control: Key.CONTROL, Shift: Key.SHIFT,
+};
+
+// Every child started here, each the leader of its own process group (MiniBrowser and its web
+// processes belong to the driver's group).
+const children = new Set();
+
+function killGroups(signal) {
+  for (const child of children) {
+    try {
+      process.kill(-child.pid, signal);
+    } catch {
+      // already gone
+    }
+  }
+}
+
+process.on('exit', () => killGroups('SIGKILL'));
+for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143], ['SIGHUP', 129]]) {
+  process.once(signal, () => {
+    killGroups('SIGKILL');
+    process.exit(code);
+  });
+}
+
+function startChild(command, args, options) {
+  const child = spawn(command, args, { ...options, detached: true });
+  children.add(child);
+  child.stderrTail = '';
+  child.stderr?.on('data', (chunk) => (child.stderrTail = (child.stderrTail + chunk).slice(-2000)));
+  child.ended = new Promise((done) => child.once('exit', (code, signal) => {
+    children.delete(child);
+    done(signal ?? code);
+  }));
+  return child;
+}
+
+async function stopChild(child) {
+  if (!children.has(child)) return;
+  try {
+    process.kill(-child.pid, 'SIGTERM');
+  } catch {
+    return;
+  }
+  const timer = setTimeout(() => {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // gone meanwhile
+    }
+  }, STOP_TIMEOUT_MS);
+  await child.ended;
+  clearTimeout(timer);
+}
+
+// Resolves with `promise`, or rejects when `child` ends first or the time is up.
+function beforeExit(child, promise, what) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${what}: no answer in ${START_TIMEOUT_MS} ms`)), START_TIMEOUT_MS);
+    child.ended.then((how) => reject(new Error(`${what} ended (${how}) while starting: ${child.stderrTail}`)));
+    promise.then(resolve, reject).finally(() => clearTimeout(timer));
+  });
+}
+
+// Xvfb picks a free display itself and writes its number on descriptor 3.
+async function startDisplay() {
+  const xvfb = startChild('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const number = new Promise((resolve) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+  });
+  return { xvfb, display: `:${await beforeExit(xvfb, number, 'Xvfb')}` };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+async function answers(url) {
+  for (;;) {
+    try {
+      if ((await fetch(url)).ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((next) => setTimeout(next, 50));
+  }
+}
+
+async function startDriver(display, home) {
+  const port = await freePort();
+  const env = {
+    ...process.env, DISPLAY: display, NO_AT_BRIDGE: '1', GTK_A11Y: 'none',
+    HOME: home, XDG_CACHE_HOME: join(home, 'cache'), XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+  };
+  const driver = startChild('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env, stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  const url = `http://127.0.0.1:${port}`;
+  await beforeExit(driver, answers(`${url}/status`), 'WebKitWebDriver');
+  return { driver, url };
+}
+
+// Starts everything and opens one browser session, shared by the tests of a file.
+export async function startWebKit() {
+  if (!existsSync(join(distFolder, 'index.html'))) {
+    throw new Error(`no built page in ${distFolder}: run npm run build first`);
+  }
+  const home = mkdtempSync(join(tmpdir(), 'qv-webkit-'));
+  let xvfb;
+  let driverProcess;
+  let server;
+  let session;
+  const close = async () => {
+    await session?.quit().catch(() => {});
+    await server?.close();
+    if (driverProcess) await stopChild(driverProcess);
+    if (xvfb) await stopChild(xvfb);
+    rmSync(home, { recursive: true, force: true });
+  };
+  try {
+    const shown = await startDisplay();
+    xvfb = shown.xvfb;
+    const started = await startDriver(shown.display, home);
+    driverProcess = started.driver;
+    server = await startServer(distFolder);
+    session = await new Builder()
+      .usingServer(started.url)
+      .withCapabilities({
+        browserName: 'MiniBrowser',
+        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+      })
+      .build();
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  return new WebKitPage(session, server.url, close);
+}
+
+class WebKitPage {
+  constructor(driver, base, close) {
+    this.driver = driver;
+    this.base = base;
+    this.close = close;
+  }
+
+  // Runs `fn` in the page with `args` and returns its result.
+  run(fn, ...args) {
+    return this.driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args);
+  }
+
+  // Waits until `fn` (run in the page with `args`) returns a truthy value, and returns it.
+  async waitFor(fn, args = [], { timeout = 5000, message } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await this.run(fn, ...args);
+      if (value) return value;
+      if (Date.now() > deadline) {
+        throw new Error(`${message ?? `waiting for ${fn}`}: not reached in ${timeout} ms`);
+      }
+      await new Promise((next) => setTimeout(next, 25));
+    }
+  }
+
+  // Opens `query` on the test server with the viewport (the page's inner size) given, and waits
+  // for the page to finish loading. Errors thrown by the page's scripts from then on are kept for
+  // `errors()`.
+  async open(query, { width = 1280, height = 800 } = {}) {
+    await this.driver.get(`${this.base}/${query}`);
+    await this.resize(width, height);
+    await this.waitFor(() => document.querySelector('.shell') && !document.querySelector('.shell > .loading'), [],
+      { message: 'the page to load' });
+    await this.run(() => {
+      window.__QV_ERRORS__ = [];
+      window.addEventListener('error', (e) => window.__QV_ERRORS__.push(String(e.message)));
+      window.addEventListener('unhandledrejection', (e) => window.__QV_ERRORS__.push(String(e.reason)));
+    });
+  }
+
+  // Sets the window so that its viewport has the size asked for (MiniBrowser's own bars take a
+  // part of the window).
+  async resize(width, height) {
+    const window = this.driver.manage().window();
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const [innerWidth, innerHeight] = await this.run(() => [window.innerWidth, window.innerHeight]);
+      if (innerWidth === width && innerHeight === height) return;
+      const rect = await window.getRect();
+      await window.setRect({ width: rect.width + width - innerWidth, height: rect.height + height - innerHeight });
+      await this.waitFor((w, h) => window.innerWidth === w && window.innerHeight === h, [width, height],
+        { timeout: 2000 }).catch(() => {});
+    }
+    const inner = await this.run(() => [window.innerWidth, window.innerHeight]);
+    throw new Error(`viewport ${inner.join('×')} instead of ${width}×${height}`);
+  }
+
+  errors() {
+    return this.run(() => window.__QV_ERRORS__ ?? []);
+  }
+
+  // Presses the keys one after the other; a key given as a list is a chord ('Control', 'Tab').
+  async press(...keys) {
+    const actions = this.driver.actions();
+    for (const key of keys) {
+      const chord = (Array.isArray(key) ? key : [key]).map((name) => KEYS[name] ?? name);
+      for (const part of chord) actions.keyDown(part);
+      for (const part of chord.reverse()) actions.keyUp(part);
+    }
+    await actions.perform();
+  }
+
+  find(selector) {
+    return this.driver.findElement(By.css(selector));
+  }
+
+  async click(selector) {
+    await (await this.find(selector)).click();
+  }
+
+  // Waits until the fonts are in and two display frames have passed, so what the page's last
+  // change shows has been drawn.
+  settled() {
+    return this.run(() => document.fonts.ready.then(
+      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))));
+  }
+
+  // A PNG of the viewport, once what the page shows has been drawn.
+  async screenshot() {
+    await this.settled();
+    return Buffer.from(await this.driver.takeScreenshot(), 'base64');
+  }
+}
