@@ -39,7 +39,8 @@ export async function openBrowser() {
 
 // A page at 1280×800 (or `viewport`) that records every console message about the content
 // security policy and every violation report.
-export async function newPage(env, { initScript, viewport = { width: 1280, height: 800 } } = {}) {
+export async function newPage(env, { initScript, viewport } = {}) {
+  viewport ??= { width: 1280, height: 800 };
   const context = await env.browser.newContext({ viewport });
   const page = await context.newPage();
   const violations = [];
