@@ -33,7 +33,7 @@ const withPage = (query, body, options) => browserWithPage(env, query, body, opt
 
 // A page on a fake shell whose stored settings are the defaults, set up, with the given changes
 // ("image.upscaler": "dlss"); commands answer from `answers` ({ error } refuses), `hold` waits.
-async function withShell({ settings = {}, answers = {}, hold = [], system = rtxSystem, viewport }, body) {
+async function withShell({ settings = {}, answers = {}, hold = [] }, body) {
   const stored = storedSettings({ setupDone: true });
   stored.online.nickname = 'Alex_64';
   for (const [path, value] of Object.entries(settings)) {
@@ -43,10 +43,9 @@ async function withShell({ settings = {}, answers = {}, hold = [], system = rtxS
   }
   const tab = await openWithShell(env, {
     settings: stored,
-    system,
+    system: rtxSystem,
     answers: { save_settings: null, ...answers },
     hold,
-    viewport,
   });
   try {
     await body(tab.page, tab);
