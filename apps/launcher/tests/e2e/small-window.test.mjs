@@ -1,6 +1,5 @@
-// The smallest window, 1024×640, in Chromium with its scrollbars shown as in the launcher's window:
-// setting rows give their control only what it needs, and the setup wizard's column stays put when
-// its scrollbar comes.
+// Setting rows at the smallest window, 1024×640, in Chromium with its scrollbars shown as in the
+// launcher's window: each row gives its control only what the control needs.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { openBrowser, withPage as browserWithPage } from './browser.mjs';
@@ -36,21 +35,5 @@ describe('at 1024×640', () => {
         assert.ok(rows.some((row) => row.column === 260), JSON.stringify(rows));
       });
     }
-  });
-
-  it('keeps the wizard column in place when its scrollbar comes and goes', async () => {
-    await withPage('?page=setup', async (page) => {
-      await page.locator('.wizard .language').waitFor();
-      const column = (short) => page.evaluate((shortContent) => {
-        document.querySelector('.panel').style.display = shortContent ? 'none' : '';
-        const area = document.querySelector('main.setup');
-        const { left, right } = document.querySelector('.wizard').getBoundingClientRect();
-        return { left, right, scrolls: area.scrollHeight > area.clientHeight };
-      }, short);
-      const without = await column(true);
-      const withBar = await column(false);
-      assert.deepEqual([without.scrolls, withBar.scrolls], [false, true]);
-      assert.deepEqual([withBar.left, withBar.right], [without.left, without.right]);
-    });
   });
 });

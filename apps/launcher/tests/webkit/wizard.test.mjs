@@ -1,6 +1,7 @@
 // The setup wizard in WebKitGTK at the smallest window: a control that takes the focus, from the
 // keyboard or at the start of a step, lies whole between the top of the scrolling area and the
-// action row that stays over its bottom; a step's content ends above that row.
+// action row that stays over its bottom; a step's content ends above that row; the column keeps
+// its place when the area's scrollbar comes.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { startWebKit } from './webkit.mjs';
@@ -70,5 +71,20 @@ describe('setup wizard in WebKitGTK at 1024×640', () => {
       assert.ok(ends.content <= ends.row, `step ${step}: the content ends at ${ends.content}, the row starts at ${ends.row}`);
       assert.deepEqual(await page.errors(), []);
     }
+  });
+
+  it('keeps the column in place when its scrollbar comes and goes', async () => {
+    await page.open('?page=setup', { width: 1024, height: 640 });
+    await page.waitFor(() => document.querySelector('.wizard .language'));
+    const column = (short) => page.run((shortContent) => {
+      document.querySelector('.panel').style.display = shortContent ? 'none' : '';
+      const area = document.querySelector('main.setup');
+      const { left, right } = document.querySelector('.wizard').getBoundingClientRect();
+      return { left, right, scrolls: area.scrollHeight > area.clientHeight };
+    }, short);
+    const without = await column(true);
+    const withBar = await column(false);
+    assert.deepEqual([without.scrolls, withBar.scrolls], [false, true]);
+    assert.deepEqual([withBar.left, withBar.right], [without.left, without.right]);
   });
 });
