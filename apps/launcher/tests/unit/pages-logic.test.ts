@@ -53,13 +53,14 @@ describe('mods', () => {
   });
 
   it.each<[string, string, string]>([
-    ['/data/compat/load/0100152000022000', '/data/compat/load/', '0100152000022000'],
-    ['C:\\Users\\P\\load\\0100152000022000', 'C:\\Users\\P\\load\\', '0100152000022000'],
-    ['/data/load/0100152000022000/', '/data/load/', '0100152000022000/'],
+    ['/data/compat/load/0100152000022000', '/data/compat/load', '/0100152000022000'],
+    ['C:\\Users\\P\\load\\0100152000022000', 'C:\\Users\\P\\load', '\\0100152000022000'],
+    ['/data/load/0100152000022000/', '/data/load', '/0100152000022000/'],
+    ['/data', '', '/data'],
     ['folder', '', 'folder'],
     ['/', '', '/'],
     ['', '', ''],
-  ])('splits the folder %j before its last part', (path, head, tail) => {
+  ])('splits the folder %j before the separator of its last part', (path, head, tail) => {
     expect(pathEnd(path)).toEqual({ head, tail });
   });
 });
