@@ -13,10 +13,10 @@ before(async () => {
 after(async () => env?.close());
 
 // A set-up page on a fake shell with the given machine facts and answers.
-async function withShell({ system = linuxSystem, answers = {}, hold = [], viewport }, body) {
+async function withShell({ system = linuxSystem, answers = {}, hold = [], viewport, watch = null }, body) {
   const settings = storedSettings({ setupDone: true });
   settings.online.nickname = 'Alex_64';
-  const tab = await openWithShell(env, { settings, system, answers: { save_settings: null, ...answers }, hold, viewport });
+  const tab = await openWithShell(env, { settings, system, answers: { save_settings: null, ...answers }, hold, viewport, watch });
   try {
     await body(tab.page, tab);
     assert.deepEqual(tab.violations, []);
@@ -216,6 +216,7 @@ describe('long texts from outside', () => {
         }
         const row = await boxOf(page, first);
         assert.ok(row.height < 120, `one row stays one row: ${row.height} px`);
+        assert.ok((await boxOf(page, `${first} .join`)).right <= (await boxOf(page, '.sheet.rooms')).right, 'Join stays in the sheet');
 
         await page.locator(first).getByRole('button', { name: 'Join' }).click();
         const dialog = page.getByRole('dialog', { name: 'Room password' });
@@ -229,7 +230,7 @@ describe('long texts from outside', () => {
     );
   });
 
-  it('keeps mod names, graphics card names and the data folder in their boxes, and the mods folder shows its end', async () => {
+  it('keeps mod, controller and graphics card names and the data folder in their boxes, and the mods folder shows its end', async () => {
     const folder = '/home/player-with-a-long-name/.local/share/quorvan/emulator/user/load/0100152000022000';
     const system = {
       ...linuxSystem,
@@ -246,6 +247,11 @@ describe('long texts from outside', () => {
           components_status: components,
         },
         viewport: { width: 1024, height: 640 },
+        watch: () => {
+          const pad = { index: 0, id: `${'X'.repeat(300)} (STANDARD GAMEPAD)`, connected: true, axes: [0, 0, 0, 0],
+            buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+          navigator.getGamepads = () => [pad];
+        },
       },
       async (page) => {
         await page.locator('.tower').waitFor();
@@ -253,7 +259,8 @@ describe('long texts from outside', () => {
         await page.locator('.mod').waitFor();
         const name = (await drawnText(page, '.mod .name'))[0];
         const toggle = await boxOf(page, '.mod [role=switch]');
-        assert.ok(name.right <= toggle.left, `the mod name is drawn up to ${name.right}, its switch starts at ${toggle.left}`);
+        assert.ok(name.right <= toggle.left && toggle.right <= (await boxOf(page, '.mods .sheet')).right,
+          `the mod name is drawn up to ${name.right}, its switch from ${toggle.left} to ${toggle.right}`);
 
         // The path is cut, and its end, the title id, is drawn whole.
         assert.equal((await page.locator('.folder').textContent()), folder);
@@ -265,6 +272,14 @@ describe('long texts from outside', () => {
           `the title id is drawn from ${end.left} to ${end.right}, its text runs from ${end.full.left} to ${end.full.right}`);
         assert.ok(end.left >= place.left && end.right <= place.right, 'the title id is drawn in the place of the path');
         assert.ok(place.right <= (await boxOf(page, '.bar button')).left, 'the path ends before the buttons');
+
+        // A controller's name, as long as its maker made it.
+        await open(page, 'Controls');
+        await page.locator('.pad').waitFor();
+        const pad = (await drawnText(page, '.pad .name'))[0];
+        const count = await boxOf(page, '.pad .data');
+        assert.ok(pad.right <= count.left && count.right <= (await boxOf(page, '.controls .sheet')).right,
+          `the controller's name is drawn up to ${pad.right}, its buttons from ${count.left} to ${count.right}`);
 
         await open(page, 'System');
         const pc = await boxOf(page, '.facts.pc');
