@@ -20,3 +20,9 @@ export function joinable(room: LobbyRoom): boolean {
 export function visibleRooms(rooms: readonly LobbyRoom[], onlyThisVersion: boolean): LobbyRoom[] {
   return rooms.filter((room) => !onlyThisVersion || room.gameVersion === null || room.gameVersion === SUPPORTED_VERSION);
 }
+
+// Whether two room records stand for one room. The lobby's id alone does not tell: a room without
+// one has an empty id, and the lobby may repeat an id; a room is also where it is reached.
+export function sameRoom(a: LobbyRoom, b: LobbyRoom): boolean {
+  return a.id === b.id && a.address === b.address && a.port === b.port;
+}

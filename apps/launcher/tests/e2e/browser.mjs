@@ -10,10 +10,13 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const distFolder = resolve(process.env.QV_PAGE_DIST ?? join(here, '../../dist'));
 
 // Debian's Chromium, headless, without the background connections that a closed network refuses.
-export function launchChromium() {
+// With `scrollbars`, scrolling areas show their scrollbars and give them room, as in the launcher's
+// window (headless Chromium hides them otherwise).
+export function launchChromium({ scrollbars = false } = {}) {
   return chromium.launch({
     executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
+    ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
     args: [
       '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
@@ -21,12 +24,12 @@ export function launchChromium() {
   });
 }
 
-export async function openBrowser() {
+export async function openBrowser(options) {
   if (!existsSync(join(distFolder, 'index.html'))) {
     throw new Error(`no built page in ${distFolder}: run npm run build first`);
   }
   const server = await startServer(distFolder);
-  const browser = await launchChromium();
+  const browser = await launchChromium(options);
   return {
     server,
     browser,
@@ -39,7 +42,8 @@ export async function openBrowser() {
 
 // A page at 1280×800 (or `viewport`) that records every console message about the content
 // security policy and every violation report.
-export async function newPage(env, { initScript, viewport = { width: 1280, height: 800 } } = {}) {
+export async function newPage(env, { initScript, viewport } = {}) {
+  viewport ??= { width: 1280, height: 800 };
   const context = await env.browser.newContext({ viewport });
   const page = await context.newPage();
   const violations = [];

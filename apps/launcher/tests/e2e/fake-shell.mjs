@@ -69,8 +69,9 @@ export const linuxSystem = {
 
 // A tab whose page talks to the fake shell; `answers` maps command names to their answers.
 export async function openWithShell(env, { settings, system = linuxSystem, answers = {}, hold = [], pick = null,
-  query = '', reducedMotion = false, watch = null }) {
+  query = '', reducedMotion = false, watch = null, viewport }) {
   const tab = await newPage(env, {
+    viewport,
     initScript: {
       fn: installFakeShell,
       arg: { answers: { get_settings: settings, system_info: system, ...answers }, hold, pick },

@@ -172,7 +172,8 @@ describe('setup wizard with the sample backend', () => {
     try {
       await page.goto(`${env.server.url}/?page=setup&step=3`);
       const card = (engine) => page.locator(`.engine-card[data-engine=${engine}]`);
-      await card('native').waitFor();
+      // Native becomes possible once the component state has come.
+      await page.locator('.engine-card[data-engine=native]:enabled').waitFor();
       await page.evaluate(() => document.fonts.ready);
       // The keyboard chooses Native while the focus stays on the Emulator card.
       await card('compat').focus();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { dlssCard, engineLogText, installedToast, nativeCard, onlineCard } from '../../src/lib/components';
-import { modLine, modSize } from '../../src/lib/mods';
+import { modLine, modSize, pathEnd } from '../../src/lib/mods';
 import { joinable, nameValid, versionMismatch, visibleRooms } from '../../src/lib/online';
 import { padRowName, readPads } from '../../src/lib/pads';
 import type { ComponentsStatus, LobbyRoom, SystemInfo } from '../../src/lib/types';
@@ -50,6 +50,18 @@ describe('mods', () => {
   it('puts the kinds before the size', () => {
     expect(modLine(['romfs', 'exefs'], 812_000_000)).toBe('romfs, exefs, 812 MB');
     expect(modLine([], 5_000_000)).toBe('5 MB');
+  });
+
+  it.each<[string, string, string]>([
+    ['/data/compat/load/0100152000022000', '/data/compat/load', '/0100152000022000'],
+    ['C:\\Users\\P\\load\\0100152000022000', 'C:\\Users\\P\\load', '\\0100152000022000'],
+    ['/data/load/0100152000022000/', '/data/load', '/0100152000022000/'],
+    ['/data', '', '/data'],
+    ['folder', '', 'folder'],
+    ['/', '', '/'],
+    ['', '', ''],
+  ])('splits the folder %j before the separator of its last part', (path, head, tail) => {
+    expect(pathEnd(path)).toEqual({ head, tail });
   });
 });
 
