@@ -197,4 +197,51 @@ TEST_F(PrepareDriver, TheNativeEngineIsPreparedWithItsRuntimeFromTheFolderVariab
   EXPECT_EQ(record.size(), 13u);
 }
 
+// Links at the names the preparation writes, made before the run: each is replaced by the
+// launcher's own file, and what each points at (a file outside the data folder, or nothing) stays
+// as it was.
+TEST_F(PrepareDriver, LinksAtTheFilesItWritesAreReplacedNotFollowed) {
+  const fs::path outside = root / "outside";
+  fs::create_directories(outside);
+  struct Planted {
+    const char* name;    // inside the data folder
+    bool target_exists;  // a link to a file, or a dangling one
+  };
+  const Planted planted[] = {
+      {"content/manifest.json", true},
+      {"compat/config/sdl2-config.ini", true},
+      {"content/base/base-1.0.0.nsp.source", true},
+      {"content/updates/update-4.0.1.nsp.source", false},
+      {"compat/keys/prod.keys", true},
+      {"compat/keys/title.keys", false},
+      {"compat/nand/system/Contents/registered/.quorvan-firmware", false},
+      {"logs/launcher.log", false},
+  };
+  std::vector<fs::path> targets;
+  for (const Planted& p : planted) {
+    const fs::path link = data / p.name;
+    const fs::path target = outside / std::to_string(targets.size());
+    fs::create_directories(link.parent_path());
+    if (p.target_exists) write_file(target, "outside");
+    fs::create_symlink(target, link);
+    targets.push_back(target);
+  }
+
+  auto printed = prepare();
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back().payload, nlohmann::json::parse(R"({"ok":true})"));
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(planted[i].name);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / planted[i].name)));
+    EXPECT_EQ(fs::exists(targets[i]), planted[i].target_exists);
+    if (planted[i].target_exists) {
+      EXPECT_EQ(read_file(targets[i]), "outside");
+    }
+  }
+  EXPECT_EQ(read_file(data / "compat/keys/prod.keys"),
+            read_file(root / "keys" / "complete" / "prod.keys"));
+  auto manifest = nlohmann::json::parse(read_file(data / "content/manifest.json"));
+  EXPECT_EQ(manifest["updateVersion"], 0x170000);
+}
+
 }  // namespace
