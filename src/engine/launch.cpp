@@ -139,9 +139,10 @@ CommandResult online_command(const paths::DataLayout& layout, const settings::Se
   return command;
 }
 
-// Creates engine.log or empties it; a failure only means the pumps will not find it either.
+// Creates engine.log afresh, empty: whatever sat at its name (a link, a FIFO) is replaced, never
+// written through. A failure only means the pumps will not find it either.
 void empty_engine_log(const fs::path& engine_log) {
-  auto fd = nx::open_regular_for_write(engine_log, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  auto fd = nx::create_new_file(engine_log, 0666);
   if (fd) ::close(*fd);
 }
 

@@ -28,7 +28,9 @@ void append_tail(const std::filesystem::path& runtime_log,
   if (!nx::is_valid_utf8(bytes)) return;
   std::string tail = logs::last_lines(bytes, NATIVE_TAIL_LINES);
   tail += '\n';
-  auto out_fd = nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  // A link at engine.log's name is not followed: the tail never lands outside the logs folder.
+  auto out_fd =
+      nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
   if (!out_fd) return;
   const process::Fd out(*out_fd);
   while (::write(out.get(), tail.data(), tail.size()) < 0 && errno == EINTR) {

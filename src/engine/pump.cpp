@@ -77,9 +77,11 @@ class LineHandler {
 
 // engine.log for appending, or an invalid Fd. Only a regular file is taken, and the open never
 // waits: a FIFO in its place would otherwise hold the pump before its first read, the engine's
-// pipe would fill and the engine would stall; a device would swallow the lines.
+// pipe would fill and the engine would stall; a device would swallow the lines. A link at the name
+// is not followed: the lines never land outside the logs folder.
 process::Fd open_engine_log(const std::filesystem::path& engine_log) {
-  auto fd = nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  auto fd =
+      nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
   return process::Fd(fd ? *fd : -1);
 }
 

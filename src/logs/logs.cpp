@@ -63,10 +63,10 @@ void write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 void init_log(const std::filesystem::path& path) {
-  // Keep one generation: whatever stands at the log's path (following links) moves aside. A failed
-  // rename is ignored, and the new run then appends to the existing file.
+  // Keep one generation: whatever stands at the log's path (a link itself, dangling or not) moves
+  // aside. A failed rename is ignored, and the new run then appends to the existing file.
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
+  if (::lstat(path.c_str(), &info) == 0) {
     std::filesystem::path old = path;
     old.replace_extension("old.log");
     std::rename(path.c_str(), old.c_str());
@@ -85,8 +85,10 @@ void log_line(std::string_view text) {
   if (!state.path) return;
   const std::string line = format_line(seconds_since_epoch(state.clock()), text);
   // The file is opened for every line, so a log deleted while the launcher runs comes back. It is
-  // opened without blocking: a FIFO in its place must not stop a thread that holds the lock.
-  const auto fd = nx::open_regular_for_write(*state.path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  // opened without blocking: a FIFO in its place must not stop a thread that holds the lock. A link
+  // at the name is not followed, so no line lands outside the logs folder.
+  const auto fd =
+      nx::open_regular_for_write(*state.path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
   if (!fd) return;
   write_all(*fd, line);
   ::close(*fd);

@@ -151,12 +151,7 @@ std::expected<std::string, nx::IoError> read_whole_file(const std::filesystem::p
 
 std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,
                                                   std::string_view bytes) {
-  auto writer = nx::FileWriter::create(file, 64 * 1024);
-  if (!writer) return std::unexpected(writer.error());
-  if (auto ok = writer->write(std::as_bytes(std::span(bytes.data(), bytes.size()))); !ok) {
-    return ok;
-  }
-  return writer->flush();
+  return nx::write_file_atomically(file, bytes);
 }
 
 std::vector<std::string> split_lines(std::string_view text) {

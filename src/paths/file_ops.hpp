@@ -19,8 +19,9 @@ namespace paths {
 [[nodiscard]] std::expected<std::string, nx::IoError> read_whole_file(
     const std::filesystem::path& file);
 
-// Writes `bytes` to `file` in place (created with mode 0666 before the umask, or truncated).
-// Any thread.
+// Writes `bytes` as the whole content of `file` (mode 0666 before the umask) through "<file>.tmp"
+// renamed over it (nx::write_file_atomically): a link or FIFO at the name is replaced, never
+// written through, and a failed write leaves the older file as it was. Any thread.
 [[nodiscard]] std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,
                                                                 std::string_view bytes);
 

@@ -1,12 +1,7 @@
 #include "paths/manifest.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <nx/file_io.hpp>
 #include <nx/utf8.hpp>
-#include <string_view>
 
 #include "json/parser.hpp"
 #include "json/writer.hpp"
@@ -34,24 +29,8 @@ std::optional<Manifest> load_manifest(const DataLayout& layout) {
 
 std::expected<void, nx::IoError> save_manifest(const Manifest& manifest,
                                                const std::filesystem::path& folder) {
-  const std::string text = json::to_json(manifest, json::Style::Pretty);
-  const std::filesystem::path path = folder / MANIFEST_FILE;
-  const auto opened = nx::open_regular_for_write(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (!opened) return std::unexpected(opened.error());
-  const int fd = *opened;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(nx::IoError::from_errno(err));
-    }
-    rest.remove_prefix(static_cast<size_t>(written));
-  }
-  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(nx::IoError::from_errno(errno));
-  return {};
+  return nx::write_file_atomically(folder / MANIFEST_FILE,
+                                   json::to_json(manifest, json::Style::Pretty));
 }
 
 }  // namespace paths

@@ -37,9 +37,10 @@ constexpr auto json_record(json::Tag<Manifest>) {
 // is logged. Any thread.
 std::optional<Manifest> load_manifest(const DataLayout& layout);
 
-// Writes `manifest` pretty-printed to folder/manifest.json directly (created with mode 0666 before
-// the umask, or truncated; no temporary file). Returns the first write error. Any thread; the
-// preparation is the only writer.
+// Writes `manifest` pretty-printed to folder/manifest.json (mode 0666 before the umask) through
+// "manifest.json.tmp" (nx::write_file_atomically): the earlier manifest stays whole until the new
+// one is complete, and a link at the name is replaced, never written through. Returns the first
+// write error. Any thread; the preparation is the only writer.
 [[nodiscard]] std::expected<void, nx::IoError> save_manifest(const Manifest& manifest,
                                                              const std::filesystem::path& folder);
 

@@ -8,6 +8,8 @@
 #include <nx/file_io.hpp>
 #include <nx/owned.hpp>
 
+#include "paths/file_ops.hpp"
+
 namespace prepare {
 
 namespace {
@@ -95,10 +97,14 @@ std::expected<void, nx::IoError> copy_file(const std::filesystem::path& source,
                                            const std::filesystem::path& target) {
   if (auto ok = nx::check_path(target); !ok) return ok;
   if (auto ok = make_dirs(target.parent_path()); !ok) return ok;
-  // Removed before the source is even opened, so a stale key file never outlives a failed copy.
-  // unlink takes a link itself away, dangling or not, and never what it points at.
-  if (::unlink(target.c_str()) != 0 && errno != ENOENT) return last_error();
-  return copy_contents(source, target);
+  // The bytes go to "<target>.part", renamed over the target only once whole: a full disk leaves
+  // no partial key file at the name, and an entry there (a link, a FIFO) is replaced itself.
+  auto copied = paths::copy_file_with_mode(source, target);
+  if (copied) return {};
+  // A failed copy takes the old target away as well, so a stale key file is never taken for a
+  // fresh one. unlink takes a link itself away, never what it points at.
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return last_error();
+  return copied;
 }
 
 }  // namespace prepare

@@ -15,10 +15,11 @@ namespace prepare {
 [[nodiscard]] std::expected<void, nx::IoError> copy_contents(const std::filesystem::path& source,
                                                              const std::filesystem::path& target);
 
-// Creates the target's folders, deletes any entry at the target (a link itself, never what it
-// points at), then copies the contents and the permission bits of `source` into a new file. A
-// failed copy still leaves the old target deleted, so a stale key file is never taken for a fresh
-// one.
+// Creates the target's folders, then copies the contents and the permission bits of `source`
+// through "<target>.part", renamed over the target once whole (paths::copy_file_with_mode): any
+// entry at the target (a link, a FIFO) is replaced itself, never written through, and a failed
+// copy never leaves a partial file at the name. A failed copy deletes the old target as well, so a
+// stale key file is never taken for a fresh one.
 [[nodiscard]] std::expected<void, nx::IoError> copy_file(const std::filesystem::path& source,
                                                          const std::filesystem::path& target);
 

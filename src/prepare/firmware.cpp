@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -88,15 +87,6 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   return std::move(*text);
 }
 
-std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
-                                                 std::string_view text) {
-  nx::OwnedFd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (!file) return os_failure(errno);
-  if (auto ok = write_all(file.get(), text.data(), text.size()); !ok) return ok;
-  if (file.close() != 0) return os_failure(errno);
-  return {};
-}
-
 // The entry name's last "/" component: archives' folders are flattened.
 std::string_view last_component(std::string_view name) {
   const std::size_t slash = name.rfind('/');
@@ -110,8 +100,11 @@ std::expected<void, std::string> copy_zip_entry(zip_t* archive, const std::strin
   // Opening reads the entry's local header and refuses an entry that needs a password.
   ZipFileHandle entry(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
   if (!entry) return std::unexpected(archive_error(archive));
-  nx::OwnedFd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (!out) return os_failure(errno);
+  // Made afresh: a later entry of the same name replaces the earlier file, and nothing at the
+  // name is ever written through.
+  auto created = nx::create_new_file(target, 0666);
+  if (!created) return std::unexpected(created.error().text());
+  nx::OwnedFd out{*created};
   char buffer[kCopyBuffer];
   for (;;) {
     // The reader checks the entry's CRC-32 and size at its end and fails the read on a mismatch.
@@ -255,7 +248,9 @@ std::expected<std::string, std::string> install_firmware(contract::AppHandle& ap
                     : copy_from_dir(app, label, dir_files, target, cancel);
   if (!copied) return std::unexpected(copied.error());
   // The marker goes last: a copy that stopped half-way leaves none, so the next run starts over.
-  if (auto ok = write_text_file(marker, expected_marker); !ok) return std::unexpected(ok.error());
+  if (auto ok = nx::write_file_atomically(marker, expected_marker); !ok) {
+    return std::unexpected(ok.error().text());
+  }
   return i18n::fill(i18n::tr("{total} NCA files installed"), {{"total", std::to_string(count)}});
 }
 

@@ -1,16 +1,11 @@
 #include "settings/settings_file.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <nx/file_io.hpp>
 #include <nx/quote.hpp>
 #include <nx/utf8.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "logs/logs.hpp"
 #include "settings/settings_json.hpp"
@@ -55,35 +50,6 @@ Settings apply_fixups(Settings s) {
   return s;
 }
 
-std::expected<void, nx::IoError> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(nx::IoError::from_errno(errno));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// Creates the temporary file afresh and writes `bytes` to disk. The file is private (0600)
-// because the record holds the room password, and it is flushed to stable storage so that a crash
-// right after the rename cannot leave an empty settings file behind.
-std::expected<void, nx::IoError> write_private_file(const std::filesystem::path& path,
-                                                    std::string_view bytes) {
-  // Whatever sits at the name (a link, a FIFO, a file left by a failed save) is replaced, never
-  // written through: the password must not land where a link points.
-  const auto opened = nx::create_new_file(path, 0600);
-  if (!opened) return std::unexpected(opened.error());
-  const int fd = *opened;
-  // The umask may have taken the owner's bits away.
-  std::expected<void, nx::IoError> result;
-  if (::fchmod(fd, 0600) != 0) result = std::unexpected(nx::IoError::from_errno(errno));
-  if (result) result = write_all(fd, bytes);
-  if (result && ::fsync(fd) != 0) result = std::unexpected(nx::IoError::from_errno(errno));
-  if (::close(fd) != 0 && result) result = std::unexpected(nx::IoError::from_errno(errno));
-  return result;
-}
-
 }  // namespace
 
 Settings load_settings(const std::filesystem::path& path) {
@@ -99,12 +65,9 @@ Settings load_settings(const std::filesystem::path& path) {
 
 std::expected<void, nx::IoError> write_settings(const std::filesystem::path& path,
                                                 const Settings& record) {
-  const std::filesystem::path tmp = with_extension(path, ".json.tmp");
-  if (auto written = write_private_file(tmp, to_pretty_json(record)); !written) return written;
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    return std::unexpected(nx::IoError::from_errno(errno));
-  }
-  return {};
+  // Private, because the record holds the room password; written whole through
+  // "settings.json.tmp", so a link at either name never receives the password.
+  return nx::write_file_atomically(path, to_pretty_json(record), nx::FileAccess::Private);
 }
 
 }  // namespace settings

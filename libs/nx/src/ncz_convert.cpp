@@ -70,12 +70,11 @@ std::optional<std::string> read_stamp(const std::filesystem::path& path) {
   return std::move(*text);
 }
 
+// Written whole through a temporary, so a link at the stamp's name is replaced, never written
+// through.
 std::expected<void, IoError> write_stamp(const std::filesystem::path& path,
                                          const std::string& text) {
-  auto out = FileWriter::create(path, text.size() + 1);
-  if (!out) return std::unexpected(out.error());
-  if (auto ok = out->write(std::as_bytes(std::span(text))); !ok) return ok;
-  return out->flush();
+  return write_file_atomically(path, text);
 }
 
 std::string seconds_text(double seconds) {

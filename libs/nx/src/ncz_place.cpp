@@ -1,7 +1,6 @@
 #include "ncz_place.hpp"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -56,12 +55,14 @@ std::expected<void, IoError> copy_keeping_mode(const std::filesystem::path& src,
     return fail(err);
   }
   const mode_t mode = st.st_mode & 07777;
-  int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, mode);
-  if (out < 0) {
-    int err = errno;
+  // Made afresh: an entry that appeared at the name since it was cleared is replaced, never
+  // written through.
+  auto created = create_new_file(dest, mode);
+  if (!created) {
     ::close(*in);
-    return fail(err);
+    return std::unexpected(created.error());
   }
+  const int out = *created;
   auto copied = copy_fd(*in, out);
   if (copied && ::fchmod(out, mode) != 0) copied = fail(errno);
   ::close(*in);

@@ -2,6 +2,7 @@
 // zip and NSZ packages from the independent fixture generators, `qv-dev invoke prepare`, and the
 // step events and the done event it prints.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -90,6 +91,18 @@ class PrepareDriver : public ::testing::Test {
       }
     }
     return detail;
+  }
+
+  // The step events and the done event among the lines that `qv-dev invoke prepare` printed.
+  static std::vector<Printed> parse_events(const std::string& out) {
+    std::istringstream lines(out);
+    std::vector<Printed> printed;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("prepare://")) continue;
+      const auto space = line.find(' ');
+      printed.push_back({line.substr(0, space), nlohmann::json::parse(line.substr(space + 1))});
+    }
+    return printed;
   }
 
   std::size_t converted_log_lines() {
@@ -195,6 +208,99 @@ TEST_F(PrepareDriver, TheNativeEngineIsPreparedWithItsRuntimeFromTheFolderVariab
   EXPECT_EQ(record["nativeEngine"], runtime.string());
   EXPECT_EQ(record["onlineEngine"], nullptr);
   EXPECT_EQ(record.size(), 13u);
+}
+
+// Links at the names the preparation writes, made before the run: each is replaced by the
+// launcher's own file, and what each points at (a file outside the data folder, or nothing) stays
+// as it was.
+TEST_F(PrepareDriver, LinksAtTheFilesItWritesAreReplacedNotFollowed) {
+  const fs::path outside = root / "outside";
+  fs::create_directories(outside);
+  struct Planted {
+    const char* name;    // inside the data folder
+    bool target_exists;  // a link to a file, or a dangling one
+  };
+  const Planted planted[] = {
+      {"content/manifest.json", true},
+      {"compat/config/sdl2-config.ini", true},
+      {"content/base/base-1.0.0.nsp.source", true},
+      {"content/updates/update-4.0.1.nsp.source", false},
+      {"compat/keys/prod.keys", true},
+      {"compat/keys/title.keys", false},
+      {"compat/nand/system/Contents/registered/.quorvan-firmware", false},
+      {"logs/launcher.log", false},
+  };
+  std::vector<fs::path> targets;
+  for (const Planted& p : planted) {
+    const fs::path link = data / p.name;
+    const fs::path target = outside / std::to_string(targets.size());
+    fs::create_directories(link.parent_path());
+    if (p.target_exists) write_file(target, "outside");
+    fs::create_symlink(target, link);
+    targets.push_back(target);
+  }
+
+  auto printed = prepare();
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back().payload, nlohmann::json::parse(R"({"ok":true})"));
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(planted[i].name);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / planted[i].name)));
+    EXPECT_EQ(fs::exists(targets[i]), planted[i].target_exists);
+    if (planted[i].target_exists) {
+      EXPECT_EQ(read_file(targets[i]), "outside");
+    }
+  }
+  EXPECT_EQ(read_file(data / "compat/keys/prod.keys"),
+            read_file(root / "keys" / "complete" / "prod.keys"));
+  auto manifest = nlohmann::json::parse(read_file(data / "content/manifest.json"));
+  EXPECT_EQ(manifest["updateVersion"], 0x170000);
+}
+
+// The keys folder on a file system too small for the title keys: the step fails with the system's
+// text, and the folder holds the product keys alone: the title keys of an earlier run are gone, and
+// neither a partial copy nor its temporary file is left.
+TEST_F(PrepareDriver, AKeyCopyOnAFullDiskFailsAndLeavesNoPartialFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path big = root / "big" / "title.keys";
+  std::string title_keys;
+  while (title_keys.size() < 256 * 1024)
+    title_keys += "0100000000000000000000000000000a = 00112233445566778899aabbccddeeff\n";
+  write_file(big, title_keys);
+  nlohmann::json settings = nlohmann::json::parse(read_file(data / "settings.json"));
+  settings["paths"]["titleKeys"] = big.string();
+  write_file(data / "settings.json", settings.dump());
+  const fs::path keys = data / "compat" / "keys";
+  fs::create_directories(keys);
+
+  // The mount lives in a private mount namespace, so it is gone with the shell; the shell reports
+  // what the keys folder held after the run.
+  const std::string script =
+      "mount -t tmpfs -o size=64k qv-test \"$1\" || exit 99\n"
+      "printf 'old title keys' > \"$1/title.keys\"\n"
+      "\"$2\" invoke prepare '{\"engine\":\"compat\"}'\n"
+      "echo \"status $?\"\n"
+      "ls -A \"$1\"\n";
+  auto r = run_child({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                      script, "sh", keys.string(), std::string(QV_BIN_DIR) + "/qv-dev"},
+                     {"QUORVAN_DATA_DIR=" + data.string(), "HOME=" + root.string(),
+                      "PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
+  if (r.status == 99 || r.status == 1) GTEST_SKIP() << "no private mount here: " << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto status_at = r.out.find("status ");
+  ASSERT_NE(status_at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(status_at), "status 0\nprod.keys\n");
+
+  const std::string message = "title.keys: No space left on device (os error 28)";
+  const auto printed = parse_events(r.out.substr(0, status_at));
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back().payload, (nlohmann::json{{"ok", false}, {"message", message}}));
+  bool step_failed = false;
+  for (const auto& p : printed) {
+    step_failed |= p.payload.value("id", "") == "keys" && p.payload.value("state", "") == "error" &&
+                   p.payload.value("detail", "") == message;
+  }
+  EXPECT_TRUE(step_failed) << r.out;
 }
 
 }  // namespace

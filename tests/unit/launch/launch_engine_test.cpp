@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "corvalis/command.hpp"
+#include "engine/mods.hpp"
 #include "launch_fixture.hpp"
 #include "native/sandbox.hpp"
 #include "paths/data_layout.hpp"
@@ -79,6 +80,49 @@ TEST_F(LaunchTest, EmulatorEngineGetsItsFilesArgumentsAndEnvironmentAndTheLogMas
   EXPECT_EQ(read_file(layout_.logs_dir / "engine.log"), "hello from the engine\n");
   EXPECT_EQ(app_.payloads("engine://exit"),
             (std::vector<std::string>{R"({"code":0,"message":null})"}));
+}
+
+// Links at the files a launch writes (engine.log emptied, the engine's configuration, the
+// split-screen patch): each is replaced by the launcher's own file, and what it points at (a file
+// outside the data folder, or nothing) stays as it was.
+TEST_F(LaunchTest, LinksAtTheFilesALaunchWritesAreReplacedNotFollowed) {
+  settings_.controls.split60 = true;
+  testing_support::write_script(compat_, "out hello from the engine\n");
+  const fs::path outside = tmp_ / "outside";
+  fs::create_directories(outside);
+  struct Planted {
+    fs::path link;
+    bool target_exists;  // a link to a file, or a dangling one
+  };
+  const Planted planted[] = {
+      {layout_.logs_dir / "engine.log", false},
+      {layout_.compat_dir / "config" / "sdl2-config.ini", true},
+      {engine::enabled_mods_root(layout_) / engine::SPLIT_SCREEN_MOD / "exefs" /
+           "158C0C7399AABD7BF83795C2EF3484C7.ips",
+       true},
+  };
+  std::vector<fs::path> targets;
+  for (const Planted& p : planted) {
+    const fs::path target = outside / std::to_string(targets.size());
+    fs::create_directories(p.link.parent_path());
+    fs::remove(p.link);
+    if (p.target_exists) write_file(target, "outside");
+    fs::create_symlink(target, p.link);
+    targets.push_back(target);
+  }
+
+  launch_to_end();
+  EXPECT_EQ(app_.payloads("engine://exit"),
+            (std::vector<std::string>{R"({"code":0,"message":null})"}));
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(planted[i].link.filename().string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(planted[i].link)));
+    EXPECT_EQ(fs::exists(targets[i]), planted[i].target_exists);
+    if (planted[i].target_exists) {
+      EXPECT_EQ(read_file(targets[i]), "outside");
+    }
+  }
+  EXPECT_EQ(read_file(layout_.logs_dir / "engine.log"), "hello from the engine\n");
 }
 
 struct EnvCase {

@@ -198,9 +198,10 @@ TEST_F(ConvertTest, FailuresLeaveNoPartAndKeepTheOldDestination) {
   EXPECT_EQ(read_file(out / "g.nsp").size(), 5u);
 }
 
-// The temporary file is made afresh whatever sits at its name: the package is never written where
-// a link points, a FIFO does not stop the conversion, and the installed package is a regular file.
-TEST_F(ConvertTest, WhateverSitsAtThePartNameIsReplacedNotWrittenThrough) {
+// The temporary file and the stamp are made afresh whatever sits at their names: neither is ever
+// written where a link points, a FIFO does not stop the conversion, and the installed package and
+// its stamp are regular files.
+TEST_F(ConvertTest, WhateverSitsAtThePartOrStampNameIsReplacedNotWrittenThrough) {
   const std::vector<Section> sections = {{0x4000, 0x2000, 3}};
   Nca nca = make_nca(sections);
   fs::path src = dir.write("p.nsz", package({{nca.id + ".ncz", solid_ncz(nca, sections)}}));
@@ -220,22 +221,26 @@ TEST_F(ConvertTest, WhateverSitsAtThePartNameIsReplacedNotWrittenThrough) {
        [](const fs::path& part, const fs::path& victim) { fs::create_symlink(victim, part); }},
       {"fifo", [](const fs::path& part, const fs::path&) { ::mkfifo(part.c_str(), 0600); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(out);
-    fs::remove(victim);
-    fs::create_directories(out);
-    c.put(out / "base-1.0.0.nsp.part", victim);
-    const bool victim_existed = fs::exists(victim);
+  for (const char* name : {"base-1.0.0.nsp.part", "base-1.0.0.nsp.source"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.name);
+      fs::remove_all(out);
+      fs::remove(victim);
+      fs::create_directories(out);
+      c.put(out / name, victim);
+      const bool victim_existed = fs::exists(victim);
 
-    auto dest = convert(src, "base-1.0.0.nsp");
-    ASSERT_TRUE(dest.has_value()) << dest.error();
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*dest)));
-    EXPECT_EQ(read_file(*dest), expected);
-    EXPECT_FALSE(has_part());
-    EXPECT_EQ(fs::exists(victim), victim_existed);
-    if (victim_existed) {
-      EXPECT_EQ(fs::file_size(victim), 7u);
+      auto dest = convert(src, "base-1.0.0.nsp");
+      ASSERT_TRUE(dest.has_value()) << dest.error();
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*dest)));
+      EXPECT_EQ(read_file(*dest), expected);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "base-1.0.0.nsp.source")));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out / "base-1.0.0.nsp.source.tmp")));
+      EXPECT_FALSE(has_part());
+      EXPECT_EQ(fs::exists(victim), victim_existed);
+      if (victim_existed) {
+        EXPECT_EQ(fs::file_size(victim), 7u);
+      }
     }
   }
 }

@@ -154,7 +154,7 @@ TEST_F(ManifestTest, MissingOrUnreadableFileIsAbsent) {
 
 // Only a regular file of a sensible size is read: a FIFO reads as absent at once instead of
 // waiting for a writer, a device or a huge file as absent instead of filling the memory. A FIFO
-// in the way of the write fails the save at once.
+// in the way of the write is replaced at once.
 TEST_F(ManifestTest, AFifoDeviceOrHugeFileIsAbsentAtOnce) {
   const fs::path file = layout_.content_dir / "manifest.json";
   const std::function<void()> make[] = {
@@ -177,7 +177,8 @@ TEST_F(ManifestTest, AFifoDeviceOrHugeFileIsAbsentAtOnce) {
   ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
     saved = paths::save_manifest(kFull, layout_.content_dir);
   })) << "save_manifest did not return";
-  EXPECT_FALSE(saved.has_value());
+  ASSERT_TRUE(saved.has_value()) << saved.error().text();
+  EXPECT_EQ(paths::load_manifest(layout_), kFull);
 }
 
 }  // namespace

@@ -36,9 +36,23 @@ TEST(CopyFile, TheOldTargetIsGoneEvenWhenTheCopyFails) {
   EXPECT_FALSE(fs::exists(target));
 
   fs::create_directories(tmp / "a-folder");
+  write_file(target, "old keys");
   auto folder = prepare::copy_file(tmp / "a-folder", target);
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().text(), "Is a directory (os error 21)");
+  EXPECT_FALSE(fs::exists(target));
+  // Nothing half-written is left under any name.
+  EXPECT_TRUE(fs::is_empty(target.parent_path()));
+}
+
+// Keys picked from the emulator's own keys folder are their own target: the copy keeps them
+// instead of deleting the only copy before reading it.
+TEST(CopyFile, ASourceThatIsTheTargetKeepsItsBytes) {
+  testing_support::TempDir tmp;
+  const fs::path target = tmp / "keys" / "prod.keys";
+  write_file(target, "header_key = 00");
+  ASSERT_TRUE(prepare::copy_file(target, target));
+  EXPECT_EQ(read_file(target), "header_key = 00");
 }
 
 // Any entry at the target is removed itself before the keys are written: a link (dangling or not)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "nx/io_error.hpp"
 
@@ -72,6 +73,22 @@ std::expected<int, IoError> open_regular_for_write(const std::filesystem::path& 
 // launcher creates its temporary files, and files that must never be written through a link.
 // Returns the descriptor, in blocking mode.
 std::expected<int, IoError> create_new_file(const std::filesystem::path& path, unsigned mode);
+
+// Who may read a file that write_file_atomically writes.
+enum class FileAccess {
+  Shared,   // mode 0666 before the umask
+  Private,  // mode 0600 whatever the umask (a record that holds a password)
+};
+
+// Writes `bytes` as the whole new content of `path`: they go to "<path>.tmp", made afresh by
+// create_new_file, reach the disk (fsync), and the temporary is then renamed over `path`. So the
+// name holds either its old content or all of `bytes`, and whatever sat at either name (a link, a
+// FIFO, a file left by a failed write) is replaced, never written through. A failed write removes
+// the temporary; a failed rename (a folder at `path`) leaves the complete temporary behind.
+// The one way the launcher writes its records and configuration files. Any thread.
+std::expected<void, IoError> write_file_atomically(const std::filesystem::path& path,
+                                                   std::string_view bytes,
+                                                   FileAccess access = FileAccess::Shared);
 
 // A buffered reader over an open file with its own position. It reads with pread, so the shared
 // file offset never matters. It owns the descriptor and closes it when destroyed. One thread.
