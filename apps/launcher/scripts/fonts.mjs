@@ -3,7 +3,16 @@
 // hands to the engine as its overlay font. Runs before every build; a file whose content is
 // already right is left untouched, so nothing downstream rebuilds. Needs woff2_decompress
 // (Debian package woff2).
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';

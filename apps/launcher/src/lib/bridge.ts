@@ -24,7 +24,8 @@ import type {
 
 // Fixed once, when this module is first evaluated.
 export const isDesktopShell: boolean =
-  typeof window !== 'undefined' && (window as unknown as Record<string, unknown>)[SHELL_GLOBAL] != null;
+  typeof window !== 'undefined' &&
+  (window as unknown as Record<string, unknown>)[SHELL_GLOBAL] != null;
 
 type Args = Record<string, unknown>;
 
@@ -162,5 +163,6 @@ export const backend = {
     invokeCommand<null>('set_mod_enabled', { name, enabled }),
   modsFolder: () => invokeCommand<string>('mods_folder'),
   openFolder: (which: 'mods' | 'logs' | 'data') => invokeCommand<null>('open_folder', { which }),
-  readLog: (which: 'engine' | 'launcher' = 'launcher') => invokeCommand<string>('read_log', { which }),
+  readLog: (which: 'engine' | 'launcher' = 'launcher') =>
+    invokeCommand<string>('read_log', { which }),
 };

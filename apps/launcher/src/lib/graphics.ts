@@ -6,17 +6,41 @@ import { translate } from './i18n.svelte';
 import type { Settings, SystemInfo } from './types';
 
 export const sceneScaleOptions: readonly { value: number; label: string; help: string }[] = [
-  { value: 33, label: '33%', help: 'Ultra performance: a third of the resolution, rebuilt by the upscaler. For 4K screens and modest cards.' },
+  {
+    value: 33,
+    label: '33%',
+    help: 'Ultra performance: a third of the resolution, rebuilt by the upscaler. For 4K screens and modest cards.',
+  },
   { value: 50, label: '50%', help: 'Performance: half the resolution, rebuilt by the upscaler.' },
-  { value: 58, label: '58%', help: 'Balanced: a good compromise between sharpness and smoothness.' },
-  { value: 67, label: '67%', help: 'Quality: almost indistinguishable from 100% with DLSS or FSR 3.1.' },
-  { value: 100, label: '100%', help: 'Native resolution: the upscaler only does anti-aliasing (DLAA with DLSS).' },
-  { value: 150, label: '150%', help: 'Supersampling: the scene is drawn larger, then scaled down. Heavy.' },
-  { value: 200, label: '200%', help: 'Supersampling 2x: the sharpest image, for very powerful cards only.' },
+  {
+    value: 58,
+    label: '58%',
+    help: 'Balanced: a good compromise between sharpness and smoothness.',
+  },
+  {
+    value: 67,
+    label: '67%',
+    help: 'Quality: almost indistinguishable from 100% with DLSS or FSR 3.1.',
+  },
+  {
+    value: 100,
+    label: '100%',
+    help: 'Native resolution: the upscaler only does anti-aliasing (DLAA with DLSS).',
+  },
+  {
+    value: 150,
+    label: '150%',
+    help: 'Supersampling: the scene is drawn larger, then scaled down. Heavy.',
+  },
+  {
+    value: 200,
+    label: '200%',
+    help: 'Supersampling 2x: the sharpest image, for very powerful cards only.',
+  },
 ];
 
 export const upscalerDescriptions: Readonly<Record<string, string>> = {
-  fsr1: 'AMD\'s spatial upscaler with RCAS sharpening. Works on any graphics card, NVIDIA included.',
+  fsr1: "AMD's spatial upscaler with RCAS sharpening. Works on any graphics card, NVIDIA included.",
   sgsr: 'Snapdragon Game Super Resolution: spatial, very light, clean edges.',
   scaleforce: 'An adaptive filter made for emulation: soft but without halos.',
   lanczos: 'Classic resampling: sharp, may add light halos.',
@@ -24,7 +48,7 @@ export const upscalerDescriptions: Readonly<Record<string, string>> = {
   area: 'Best when the internal resolution is higher than the screen (supersampling).',
   mmpx: 'Made for pixel art: of little use here.',
   nearest: 'No filtering: hard pixels, for whole multiples only.',
-  dlss: 'NVIDIA DLSS Super Resolution with the game\'s real motion vectors; the driver picks the model (transformer on recent RTX cards).',
+  dlss: "NVIDIA DLSS Super Resolution with the game's real motion vectors; the driver picks the model (transformer on recent RTX cards).",
   dlaa: 'DLSS at native resolution: the best temporal anti-aliasing on RTX cards.',
   fsr3: 'AMD FSR 3.1, temporal and open source; also works on NVIDIA and Intel.',
   fsr4: 'AMD FSR 4, machine-learning upscaling, for Radeon RX 6000, 7000 and 9000.',
@@ -65,7 +89,10 @@ export function graphicsFlags(engine: string, system: SystemInfo | null): Graphi
 
 export function needsDlss(settings: Settings, flags: GraphicsFlags): boolean {
   const { upscaler } = settings.image;
-  return flags.isNative && (upscaler === 'dlss' || upscaler === 'dlaa' || settings.smoothness.frameGen === 'dlss');
+  return (
+    flags.isNative &&
+    (upscaler === 'dlss' || upscaler === 'dlaa' || settings.smoothness.frameGen === 'dlss')
+  );
 }
 
 export function emulatorUpscalerOptions(): ChoiceOption<string>[] {
@@ -119,7 +146,8 @@ export function normaliseGraphicsSettings(settings: Settings, flags: GraphicsFla
   }
   if (!peakLevels.includes(image.hdrPeak)) image.hdrPeak = nearestLevel(peakLevels, image.hdrPeak);
   const scales = sceneScaleOptions.map((o) => o.value);
-  if (!scales.includes(image.renderScale)) image.renderScale = nearestLevel(scales, image.renderScale);
+  if (!scales.includes(image.renderScale))
+    image.renderScale = nearestLevel(scales, image.renderScale);
 
   const allowed = upscalerOptions(flags)
     .filter((o) => !o.disabled)

@@ -31,7 +31,10 @@ export function readMockParams(search: string, insideShell: boolean): MockParams
 
 const inBrowser = typeof window !== 'undefined';
 export const mockParams: MockParams | null = inBrowser
-  ? readMockParams(window.location.search, (window as unknown as Record<string, unknown>)[SHELL_GLOBAL] != null)
+  ? readMockParams(
+      window.location.search,
+      (window as unknown as Record<string, unknown>)[SHELL_GLOBAL] != null,
+    )
   : null;
 
 export const SAMPLE_DELAY_MS = 120;
@@ -88,8 +91,16 @@ function emit<E extends EventName>(event: E, detail: EventPayloads[E]): void {
   window.dispatchEvent(new CustomEvent(event, { detail }));
 }
 
-function samplePackage(folder: string, kind: string, fileName: string, titleId: string, version: number,
-                       displayVersion: string | null, size: number, solid: boolean) {
+function samplePackage(
+  folder: string,
+  kind: string,
+  fileName: string,
+  titleId: string,
+  version: number,
+  displayVersion: string | null,
+  size: number,
+  solid: boolean,
+) {
   return {
     path: `${folder}\\${fileName}`,
     fileName,
@@ -109,12 +120,36 @@ function enginePath(kind: 'native' | 'online', version: string): string {
 }
 
 const rooms = [
-  { id: '1', name: 'Thursday Grand Prix', description: '150cc only, no blue shells', players: 5,
-    hasPassword: false, gameVersion: '4.0.1', owner: 'Marta_R', address: '192.0.2.10' },
-  { id: '2', name: 'Booster Course Pass tour', description: '', players: 2,
-    hasPassword: true, gameVersion: '4.0.1', owner: 'NightDriver', address: '198.51.100.24' },
-  { id: '3', name: 'Old version', description: 'Group still on 3.0.4', players: 3,
-    hasPassword: false, gameVersion: '3.0.4', owner: 'Jonas', address: '203.0.113.7' },
+  {
+    id: '1',
+    name: 'Thursday Grand Prix',
+    description: '150cc only, no blue shells',
+    players: 5,
+    hasPassword: false,
+    gameVersion: '4.0.1',
+    owner: 'Marta_R',
+    address: '192.0.2.10',
+  },
+  {
+    id: '2',
+    name: 'Booster Course Pass tour',
+    description: '',
+    players: 2,
+    hasPassword: true,
+    gameVersion: '4.0.1',
+    owner: 'NightDriver',
+    address: '198.51.100.24',
+  },
+  {
+    id: '3',
+    name: 'Old version',
+    description: 'Group still on 3.0.4',
+    players: 3,
+    hasPassword: false,
+    gameVersion: '3.0.4',
+    owner: 'Jonas',
+    address: '203.0.113.7',
+  },
 ].map((room) => ({ ...room, port: 24872, maxPlayers: 8, game: 'Mario Kart 8 Deluxe' }));
 
 async function samplePreparation(): Promise<void> {
@@ -137,13 +172,19 @@ async function samplePreparation(): Promise<void> {
 
 async function sampleInstallation(name: string): Promise<void> {
   const [id, label] =
-    name === 'native' ? ['native-engine', 'Native engine']
-    : name === 'online' ? ['online-engine', 'Ryujinx Corvalis']
-    : ['dlss', 'NVIDIA DLSS for this PC'];
+    name === 'native'
+      ? ['native-engine', 'Native engine']
+      : name === 'online'
+        ? ['online-engine', 'Ryujinx Corvalis']
+        : ['dlss', 'NVIDIA DLSS for this PC'];
   let progress = 0;
   for (let i = 0; i < 11; i++) {
     emit('prepare://step', {
-      id, label, state: 'running', progress, detail: `Downloading: ${Math.round(progress * 100)}%`,
+      id,
+      label,
+      state: 'running',
+      progress,
+      detail: `Downloading: ${Math.round(progress * 100)}%`,
     });
     await wait(180);
     progress += 0.1;
@@ -161,7 +202,12 @@ async function sampleRace(): Promise<void> {
   emit('engine://event', { t: 'running', program_id: '0100152000022000' });
   for (let i = 0; i < 20; i++) {
     await wait(500);
-    emit('engine://event', { t: 'perf', fps: 59.9 + Math.random() * 0.1, frametime_ms: 16.6, speed: 100 });
+    emit('engine://event', {
+      t: 'perf',
+      fps: 59.9 + Math.random() * 0.1,
+      frametime_ms: 16.6,
+      speed: 100,
+    });
   }
   emit('engine://exit', { code: 0, message: null });
 }
@@ -181,7 +227,9 @@ const answers: Record<BackendCommandName, Answerer> = {
     cpu: 'Intel Core Ultra 7 265K',
     cores: 20,
     ramGb: 64,
-    gpus: [{ name: 'NVIDIA GeForce RTX 5070 Ti', vendor: 'nvidia', vramMb: 16303, driver: '621.01' }],
+    gpus: [
+      { name: 'NVIDIA GeForce RTX 5070 Ti', vendor: 'nvidia', vramMb: 16303, driver: '621.01' },
+    ],
     displays: [{ width: 2560, height: 1440, refreshHz: 240 }],
     losslessDll: 'C:\\Steam\\steamapps\\common\\Lossless Scaling\\Lossless.dll',
     nativeEngine: state.nativeFlag,
@@ -199,12 +247,38 @@ const answers: Record<BackendCommandName, Answerer> = {
     const folder = String(args.path);
     return {
       folder,
-      base: samplePackage(folder, 'base', 'MK8D [0100152000022000][v0].nsz', '0100152000022000', 0,
-                          '1.0.0', 4907846869, true),
-      update: samplePackage(folder, 'update', 'MK8D [0100152000022800][v1507328].nsz',
-                            '0100152000022800', 1507328, '4.0.1', 3770194474, false),
-      dlc: [samplePackage(folder, 'dlc', 'MK8D Booster Course Pass [0100152000023001].nsp',
-                          '0100152000023001', 65536, null, 121034, false)],
+      base: samplePackage(
+        folder,
+        'base',
+        'MK8D [0100152000022000][v0].nsz',
+        '0100152000022000',
+        0,
+        '1.0.0',
+        4907846869,
+        true,
+      ),
+      update: samplePackage(
+        folder,
+        'update',
+        'MK8D [0100152000022800][v1507328].nsz',
+        '0100152000022800',
+        1507328,
+        '4.0.1',
+        3770194474,
+        false,
+      ),
+      dlc: [
+        samplePackage(
+          folder,
+          'dlc',
+          'MK8D Booster Course Pass [0100152000023001].nsp',
+          '0100152000023001',
+          65536,
+          null,
+          121034,
+          false,
+        ),
+      ],
       others: [],
       problems: [],
     };
@@ -212,12 +286,22 @@ const answers: Record<BackendCommandName, Answerer> = {
   inspect_keys: (args) => {
     const path = String(args.path);
     return {
-      path, ok: true, count: 212, hasHeaderKey: true, maxMasterKeyRevision: 20, missingRequired: [],
-      titleKeysPath: path.replace('prod.keys', 'title.keys'), titleKeysCount: 4,
+      path,
+      ok: true,
+      count: 212,
+      hasHeaderKey: true,
+      maxMasterKeyRevision: 20,
+      missingRequired: [],
+      titleKeysPath: path.replace('prod.keys', 'title.keys'),
+      titleKeysCount: 4,
     };
   },
   inspect_firmware: (args) => ({
-    path: String(args.path), ok: true, ncaCount: 248, versionHint: '22.5.0', isZip: false,
+    path: String(args.path),
+    ok: true,
+    ncaCount: 248,
+    versionHint: '22.5.0',
+    isZip: false,
   }),
   prepare: () => {
     void samplePreparation();
@@ -253,12 +337,28 @@ const answers: Record<BackendCommandName, Answerer> = {
     return null;
   },
   list_rooms: () => structuredClone(rooms),
-  host_room: () => ({ address: '192.168.1.23', port: 24872, upnp: 'Port opened on the router (UPnP)' }),
+  host_room: () => ({
+    address: '192.168.1.23',
+    port: 24872,
+    upnp: 'Port opened on the router (UPnP)',
+  }),
   stop_room: () => null,
   room_status: () => ({ hosting: false, address: null, port: null }),
   list_mods: () => [
-    { name: 'Kart HD textures', path: 'mods/Kart HD textures', enabled: true, kinds: ['romfs'], size: 812_000_000 },
-    { name: 'Classic-style menus', path: 'mods/UI', enabled: false, kinds: ['romfs'], size: 24_000_000 },
+    {
+      name: 'Kart HD textures',
+      path: 'mods/Kart HD textures',
+      enabled: true,
+      kinds: ['romfs'],
+      size: 812_000_000,
+    },
+    {
+      name: 'Classic-style menus',
+      path: 'mods/UI',
+      enabled: false,
+      kinds: ['romfs'],
+      size: 24_000_000,
+    },
   ],
   set_mod_enabled: () => null,
   mods_folder: () => `${DATA_DIR}\\compat\\load\\0100152000022000`,
@@ -270,7 +370,10 @@ const answers: Record<BackendCommandName, Answerer> = {
 export const sampleCommands: readonly string[] = Object.keys(answers);
 
 // Answers a command of the backend; rejects any other name with the backend's own text.
-export async function mockBackend(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+export async function mockBackend(
+  command: string,
+  args: Record<string, unknown> = {},
+): Promise<unknown> {
   await wait(SAMPLE_DELAY_MS);
   if (!Object.hasOwn(answers, command)) throw `command ${command} not found`;
   return answers[command as BackendCommandName](args);

@@ -18,7 +18,10 @@ export function joinable(room: LobbyRoom): boolean {
 }
 
 export function visibleRooms(rooms: readonly LobbyRoom[], onlyThisVersion: boolean): LobbyRoom[] {
-  return rooms.filter((room) => !onlyThisVersion || room.gameVersion === null || room.gameVersion === SUPPORTED_VERSION);
+  return rooms.filter(
+    (room) =>
+      !onlyThisVersion || room.gameVersion === null || room.gameVersion === SUPPORTED_VERSION,
+  );
 }
 
 // Whether two room records stand for one room. The lobby's id alone does not tell: a room without

@@ -11,7 +11,8 @@ export function readPads(nav: { getGamepads?: () => (Gamepad | null)[] } | undef
   const list = typeof nav?.getGamepads === 'function' ? nav.getGamepads() : [];
   const pads: PadRecord[] = [];
   for (const pad of list ?? []) {
-    if (pad && pad.connected) pads.push({ index: pad.index, id: pad.id, buttons: pad.buttons.length });
+    if (pad && pad.connected)
+      pads.push({ index: pad.index, id: pad.id, buttons: pad.buttons.length });
   }
   return pads;
 }

@@ -31,7 +31,9 @@ export function engineAvailability(engine: string, system: SystemInfo | null): A
     const available = system?.onlineEngine === true;
     return {
       available,
-      reason: available ? '' : 'Ryujinx Corvalis is not on this PC yet: set it up from the Online page.',
+      reason: available
+        ? ''
+        : 'Ryujinx Corvalis is not on this PC yet: set it up from the Online page.',
       note: 'Ryujinx Corvalis on the Corvalis Network: online races, rooms and friends with players on consoles and other emulators.',
     };
   }
@@ -57,7 +59,10 @@ export function setupRows(settings: Settings): [string, string][] {
     ['Resolution', resolution],
     ['Upscaling', upscalerLabel(settings.image.upscaler)],
     ['Anti-aliasing', aa === 'none' ? translate('aa|None') : aa.toUpperCase()],
-    ['Frame generation', frameGenLabel(settings.smoothness.frameGen, settings.smoothness.multiplier)],
+    [
+      'Frame generation',
+      frameGenLabel(settings.smoothness.frameGen, settings.smoothness.multiplier),
+    ],
     ['Screen', translate(settings.display.fullscreen ? 'Full screen' : 'Window')],
   ];
 }

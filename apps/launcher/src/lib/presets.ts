@@ -11,7 +11,15 @@ export const defaultSettings: Readonly<Settings> = deepFreeze({
   setupDone: false,
   engine: 'compat',
   preset: 'bilanciato',
-  paths: { gameFolder: '', base: '', update: '', dlc: [], prodKeys: '', titleKeys: '', firmware: '' },
+  paths: {
+    gameFolder: '',
+    base: '',
+    update: '',
+    dlc: [],
+    prodKeys: '',
+    titleKeys: '',
+    firmware: '',
+  },
   display: { fullscreen: true, vsync: 'fifo', aspect: '16:9', outputHeight: 1440 },
   image: {
     compatScale: 5,
@@ -128,7 +136,12 @@ export function presetOptions(current: string) {
     { value: 'bilanciato', label: 'Balanced', disabled: false, recommended: true },
     { value: 'prestazioni', label: 'Performance', disabled: false, recommended: false },
     { value: 'competitivo', label: 'Competitive', disabled: false, recommended: false },
-    { value: CUSTOM_PRESET, label: 'Custom', disabled: current !== CUSTOM_PRESET, recommended: false },
+    {
+      value: CUSTOM_PRESET,
+      label: 'Custom',
+      disabled: current !== CUSTOM_PRESET,
+      recommended: false,
+    },
   ];
 }
 

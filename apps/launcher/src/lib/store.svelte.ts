@@ -125,8 +125,16 @@ export function toast(text: string, tone: Tone = 'info', ms: number = TOAST_MS):
 }
 
 const upscalerByNumber: Record<number, string> = {
-  0: 'nearest', 1: 'bilinear', 2: 'bicubic', 4: 'lanczos', 5: 'scaleforce',
-  6: 'fsr1', 7: 'area', 12: 'mmpx', 13: 'sgsr', 14: 'sgsr_edge',
+  0: 'nearest',
+  1: 'bilinear',
+  2: 'bicubic',
+  4: 'lanczos',
+  5: 'scaleforce',
+  6: 'fsr1',
+  7: 'area',
+  12: 'mmpx',
+  13: 'sgsr',
+  14: 'sgsr_edge',
 };
 const antiAliasingByNumber = ['none', 'fxaa', 'smaa'];
 const hudByNumber = ['off', 'compact', 'full'];
@@ -149,7 +157,8 @@ export function applyEngineSetting(settings: Settings, key: string, n: number): 
         settings.image.sharpness = whole(100 - n / 2, 100);
         break;
       case 'anti_aliasing':
-        if (Number.isInteger(n) && antiAliasingByNumber[n]) settings.image.antiAliasing = antiAliasingByNumber[n];
+        if (Number.isInteger(n) && antiAliasingByNumber[n])
+          settings.image.antiAliasing = antiAliasingByNumber[n];
         break;
       case 'resolution_setup':
         settings.image.compatScale = whole(n);
@@ -188,7 +197,11 @@ const perfFigures = new LatestValue<PerfFigures>((figures) => {
 function onEngineEvent(event: Record<string, unknown>): void {
   if (event === null || typeof event !== 'object') return;
   if (event.t === 'perf') {
-    perfFigures.set({ fps: figure(event.fps), frametimeMs: figure(event.frametime_ms), speed: figure(event.speed) });
+    perfFigures.set({
+      fps: figure(event.fps),
+      frametimeMs: figure(event.frametime_ms),
+      speed: figure(event.speed),
+    });
     return;
   }
   // Figures still waiting for their frame come first, so events take effect in their order.

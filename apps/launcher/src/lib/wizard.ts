@@ -1,6 +1,13 @@
 // The setup wizard's decisions, apart from its markup: where it starts, when it may go on, what
 // it inspects by itself and how it words sizes, key revisions and step states.
-import type { ComponentsStatus, FirmwareReport, GameFolderScan, KeysReport, StepEvent, SystemInfo } from './types';
+import type {
+  ComponentsStatus,
+  FirmwareReport,
+  GameFolderScan,
+  KeysReport,
+  StepEvent,
+  SystemInfo,
+} from './types';
 
 export const LAST_START_STEP = 3;
 
@@ -19,7 +26,8 @@ export interface Reports {
   firmware: FirmwareReport | null;
 }
 
-export const gameReady = (scan: GameFolderScan | null) => scan !== null && scan.base !== null && scan.update !== null;
+export const gameReady = (scan: GameFolderScan | null) =>
+  scan !== null && scan.base !== null && scan.update !== null;
 
 // Whether the main button may move on from `step` (busy is checked apart).
 export function mayGoOn(step: number, reports: Reports): boolean {
@@ -87,7 +95,10 @@ export function upsertStep(list: StepEvent[], event: StepEvent): StepEvent[] {
 export type EngineValue = 'native' | 'compat' | 'online';
 export const engineCardOrder: readonly EngineValue[] = ['native', 'compat', 'online'];
 
-export function nativePossible(system: SystemInfo | null, components: ComponentsStatus | null): boolean {
+export function nativePossible(
+  system: SystemInfo | null,
+  components: ComponentsStatus | null,
+): boolean {
   return system?.nativeEngine === true || components?.nativeDownloadable === true;
 }
 
@@ -98,14 +109,22 @@ export function neighbourCard(
   direction: -1 | 1,
   disabled: (value: EngineValue) => boolean,
 ): EngineValue | null {
-  for (let at = engineCardOrder.indexOf(from) + direction; at >= 0 && at < engineCardOrder.length; at += direction) {
+  for (
+    let at = engineCardOrder.indexOf(from) + direction;
+    at >= 0 && at < engineCardOrder.length;
+    at += direction
+  ) {
     if (!disabled(engineCardOrder[at])) return engineCardOrder[at];
   }
   return null;
 }
 
 // The DLSS card shows only for the Native engine, on an NVIDIA card, where the plugin can be built.
-export function dlssCardShown(engine: string, system: SystemInfo | null, components: ComponentsStatus | null): boolean {
+export function dlssCardShown(
+  engine: string,
+  system: SystemInfo | null,
+  components: ComponentsStatus | null,
+): boolean {
   return engine === 'native' && nvidiaCard(system) !== null && components?.dlssBuildable === true;
 }
 

@@ -16,7 +16,9 @@ interface BackendCommand {
 const keyList = (keys: readonly string[]) => `[${[...keys].sort().join(', ')}]`;
 
 describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
-  const table: BackendCommand[] = dumper ? JSON.parse(execFileSync(dumper, { encoding: 'utf8' })) : [];
+  const table: BackendCommand[] = dumper
+    ? JSON.parse(execFileSync(dumper, { encoding: 'utf8' }))
+    : [];
   const backend = new Map(table.map((command) => [command.name, command.args]));
   const page = new Map<string, readonly string[]>(Object.entries(COMMANDS));
   const backendOnly = new Set<string>(BACKEND_ONLY);
@@ -28,7 +30,9 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
       if (!declared) {
         problems.push(`the page calls \`${name}\`, which the backend's table does not have`);
       } else if (keyList(keys) !== keyList(declared)) {
-        problems.push(`\`${name}\`: the page sends ${keyList(keys)}, the backend reads ${keyList(declared)}`);
+        problems.push(
+          `\`${name}\`: the page sends ${keyList(keys)}, the backend reads ${keyList(declared)}`,
+        );
       }
     }
     expect(problems).toEqual([]);
@@ -38,7 +42,9 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
     const problems: string[] = [];
     for (const { name } of table) {
       if (!page.has(name) && !backendOnly.has(name)) {
-        problems.push(`the backend's \`${name}\` is neither called by the page nor in BACKEND_ONLY (bridge.ts)`);
+        problems.push(
+          `the backend's \`${name}\` is neither called by the page nor in BACKEND_ONLY (bridge.ts)`,
+        );
       }
       if (page.has(name) && backendOnly.has(name)) {
         problems.push(`\`${name}\` is called by the page and also listed in BACKEND_ONLY`);
@@ -56,11 +62,14 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
     const problems: string[] = [];
     for (const name of sampleCommands) {
       if (!backend.has(name)) {
-        problems.push(`the sample backend answers \`${name}\`, which the backend's table does not have`);
+        problems.push(
+          `the sample backend answers \`${name}\`, which the backend's table does not have`,
+        );
       }
     }
     for (const name of backend.keys()) {
-      if (!sampleCommands.includes(name)) problems.push(`the sample backend does not answer \`${name}\``);
+      if (!sampleCommands.includes(name))
+        problems.push(`the sample backend does not answer \`${name}\``);
     }
     expect(problems).toEqual([]);
   });
@@ -70,7 +79,10 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
     const text = readFileSync(new URL('../../../../src/lib/COMMANDS.md', import.meta.url), 'utf8');
     const documented = new Map<string, string[]>();
     for (const [, name, args] of text.matchAll(/^\| `([a-z_]+)` \|([^|]*)\|/gm)) {
-      documented.set(name, [...args.matchAll(/`([a-z_]+)`/g)].map(([, key]) => key));
+      documented.set(
+        name,
+        [...args.matchAll(/`([a-z_]+)`/g)].map(([, key]) => key),
+      );
     }
     const problems: string[] = [];
     for (const { name, args } of table) {
@@ -78,7 +90,9 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
       if (!keys) {
         problems.push(`COMMANDS.md has no row for \`${name}\``);
       } else if (keyList(keys) !== keyList(args)) {
-        problems.push(`COMMANDS.md gives \`${name}\` ${keyList(keys)}, the backend reads ${keyList(args)}`);
+        problems.push(
+          `COMMANDS.md gives \`${name}\` ${keyList(keys)}, the backend reads ${keyList(args)}`,
+        );
       }
     }
     for (const name of documented.keys()) {

@@ -17,7 +17,8 @@ describe.skipIf(!driver)('the page defaults and the backend defaults', () => {
         encoding: 'utf8',
       });
       const backend = JSON.parse(out.split('\n')[0]);
-      const page = structuredClone(defaultSettings) as Record<string, unknown> & typeof defaultSettings;
+      const page = structuredClone(defaultSettings) as Record<string, unknown> &
+        typeof defaultSettings;
       expect(page.online.roomName).toBe('Stanza Quorvan');
       expect(backend.online.roomName).not.toBe(page.online.roomName);
       // The backend's reader lifts version 0 to 1 and an empty preset to "bilanciato".

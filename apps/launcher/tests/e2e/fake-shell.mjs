@@ -17,41 +17,91 @@ function installFakeShell(config) {
   };
   window.__QUORVAN__ = {
     invoke: async (command, args) => {
-      calls.push({ command, args: JSON.parse(JSON.stringify(args ?? null)), at: performance.now() });
+      calls.push({
+        command,
+        args: JSON.parse(JSON.stringify(args ?? null)),
+        at: performance.now(),
+      });
       const current = window.__QV_CONFIG__;
       if (current.hold?.includes(command)) {
         await new Promise((release) => held.set(command, [...(held.get(command) ?? []), release]));
       }
       const answer = current.answers[command];
-      if (answer && typeof answer === 'object' && Object.keys(answer).length === 1 && 'error' in answer) {
+      if (
+        answer &&
+        typeof answer === 'object' &&
+        Object.keys(answer).length === 1 &&
+        'error' in answer
+      ) {
         throw answer.error;
       }
       return answer === undefined ? null : JSON.parse(JSON.stringify(answer));
     },
     listen: async (name, handler) => {
       handlers.set(name, [...(handlers.get(name) ?? []), handler]);
-      return () => handlers.set(name, (handlers.get(name) ?? []).filter((h) => h !== handler));
+      return () =>
+        handlers.set(
+          name,
+          (handlers.get(name) ?? []).filter((h) => h !== handler),
+        );
     },
     pickPath: async () => window.__QV_CONFIG__.pick ?? null,
     openUrl: async () => null,
-    window: { minimize: async () => null, toggleMaximize: async () => null, close: async () => null },
+    window: {
+      minimize: async () => null,
+      toggleMaximize: async () => null,
+      close: async () => null,
+    },
   };
 }
 
 export function storedSettings(overrides = {}) {
   const settings = {
-    version: 1, setupDone: false, engine: 'compat', preset: 'bilanciato',
-    paths: { gameFolder: '', base: '', update: '', dlc: [], prodKeys: '', titleKeys: '', firmware: '' },
+    version: 1,
+    setupDone: false,
+    engine: 'compat',
+    preset: 'bilanciato',
+    paths: {
+      gameFolder: '',
+      base: '',
+      update: '',
+      dlc: [],
+      prodKeys: '',
+      titleKeys: '',
+      firmware: '',
+    },
     display: { fullscreen: true, vsync: 'fifo', aspect: '16:9', outputHeight: 1440 },
-    image: { compatScale: 5, renderScale: 100, upscaler: 'fsr1', sharpness: 60, antiAliasing: 'smaa',
-      anisotropy: '16x', hdr: false, hdrPaperWhite: 203, hdrPeak: 1000 },
+    image: {
+      compatScale: 5,
+      renderScale: 100,
+      upscaler: 'fsr1',
+      sharpness: 60,
+      antiAliasing: 'smaa',
+      anisotropy: '16x',
+      hdr: false,
+      hdrPaperWhite: 203,
+      hdrPeak: 1000,
+    },
     smoothness: { frameGen: 'off', multiplier: 2, flowScale: 0, hud: 'compact', speedLimit: true },
-    advanced: { gpuAccuracy: 'high', asyncShaders: false, diskShaderCache: true, astcDecode: 'gpu',
-      vramMode: 'aggressive', cpuAccuracy: 'auto' },
+    advanced: {
+      gpuAccuracy: 'high',
+      asyncShaders: false,
+      diskShaderCache: true,
+      astcDecode: 'gpu',
+      vramMode: 'aggressive',
+      cpuAccuracy: 'auto',
+    },
     audio: { volume: 80, muteInBackground: true, output: 'auto' },
     controls: { rumble: true, motion: true, players: 1, split60: false },
-    online: { nickname: '', lobbyUrl: 'https://lobby.quorvan.dev', hostPort: 24872, maxPlayers: 8, password: '',
-      roomName: 'Quorvan room', upnp: true },
+    online: {
+      nickname: '',
+      lobbyUrl: 'https://lobby.quorvan.dev',
+      hostPort: 24872,
+      maxPlayers: 8,
+      password: '',
+      roomName: 'Quorvan room',
+      upnp: true,
+    },
     system: { language: 'auto', region: 'eur' },
     native: { dlss: false },
     ui: { language: 'auto' },
@@ -60,16 +110,35 @@ export function storedSettings(overrides = {}) {
 }
 
 export const linuxSystem = {
-  os: 'Debian GNU/Linux 12', cpu: 'AMD Ryzen 7 7700', cores: 16, ramGb: 32,
+  os: 'Debian GNU/Linux 12',
+  cpu: 'AMD Ryzen 7 7700',
+  cores: 16,
+  ramGb: 32,
   gpus: [{ name: 'AMD Radeon RX 7800 XT', vendor: 'amd', vramMb: 16368, driver: null }],
-  displays: [{ width: 1920, height: 1080, refreshHz: 144 }], losslessDll: null,
-  nativeEngine: false, compatEngine: true, onlineEngine: false,
-  locale: { language: 'en', country: 'GB' }, dataDir: '/home/player/.local/share/quorvan',
+  displays: [{ width: 1920, height: 1080, refreshHz: 144 }],
+  losslessDll: null,
+  nativeEngine: false,
+  compatEngine: true,
+  onlineEngine: false,
+  locale: { language: 'en', country: 'GB' },
+  dataDir: '/home/player/.local/share/quorvan',
 };
 
 // A tab whose page talks to the fake shell; `answers` maps command names to their answers.
-export async function openWithShell(env, { settings, system = linuxSystem, answers = {}, hold = [], pick = null,
-  query = '', reducedMotion = false, watch = null, viewport }) {
+export async function openWithShell(
+  env,
+  {
+    settings,
+    system = linuxSystem,
+    answers = {},
+    hold = [],
+    pick = null,
+    query = '',
+    reducedMotion = false,
+    watch = null,
+    viewport,
+  },
+) {
   const tab = await newPage(env, {
     viewport,
     initScript: {
@@ -83,15 +152,18 @@ export async function openWithShell(env, { settings, system = linuxSystem, answe
   await tab.page.goto(`${env.server.url}/${query}`);
   return {
     ...tab,
-    calls: (command) => tab.page.evaluate((c) => window.__QV_CALLS__.filter((x) => !c || x.command === c), command),
-    emit: (name, payload) => tab.page.evaluate(([n, p]) => window.__QV_EMIT__(n, p), [name, payload]),
+    calls: (command) =>
+      tab.page.evaluate((c) => window.__QV_CALLS__.filter((x) => !c || x.command === c), command),
+    emit: (name, payload) =>
+      tab.page.evaluate(([n, p]) => window.__QV_EMIT__(n, p), [name, payload]),
     release: (command) => tab.page.evaluate((c) => window.__QV_RELEASE__(c), command),
     // Changes later answers; the ones not named stay.
-    configure: (patch) => tab.page.evaluate((p) => {
-      const config = window.__QV_CONFIG__;
-      Object.assign(config.answers, p.answers ?? {});
-      if (p.hold) config.hold = p.hold;
-      if ('pick' in p) config.pick = p.pick;
-    }, patch),
+    configure: (patch) =>
+      tab.page.evaluate((p) => {
+        const config = window.__QV_CONFIG__;
+        Object.assign(config.answers, p.answers ?? {});
+        if (p.hold) config.hold = p.hold;
+        if ('pick' in p) config.pick = p.pick;
+      }, patch),
   };
 }

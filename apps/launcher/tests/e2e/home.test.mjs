@@ -22,9 +22,13 @@ const text = (page, selector) => page.locator(selector).first().textContent();
 function watchLamps() {
   window.__QV_LAMPS__ = { maxLit: 0, clickedAt: null };
   // Started before the page's own script, so nothing is missed.
-  document.addEventListener('click', (e) => {
-    if (e.target.closest?.('.go')) window.__QV_LAMPS__.clickedAt ??= performance.now();
-  }, true);
+  document.addEventListener(
+    'click',
+    (e) => {
+      if (e.target.closest?.('.go')) window.__QV_LAMPS__.clickedAt ??= performance.now();
+    },
+    true,
+  );
   new MutationObserver(() => {
     const lit = document.querySelectorAll('.lamp.lit').length;
     window.__QV_LAMPS__.maxLit = Math.max(window.__QV_LAMPS__.maxLit, lit);
@@ -32,7 +36,11 @@ function watchLamps() {
 }
 
 async function openHome(options) {
-  return openWithShell(env, { settings: storedSettings({ setupDone: true }), watch: watchLamps, ...options });
+  return openWithShell(env, {
+    settings: storedSettings({ setupDone: true }),
+    watch: watchLamps,
+    ...options,
+  });
 }
 
 describe('Play page with the sample backend', () => {
@@ -41,11 +49,22 @@ describe('Play page with the sample backend', () => {
     try {
       await page.goto(`${env.server.url}/?page=home`);
       await page.locator('.home .go').waitFor();
-      assert.deepEqual(await page.locator('.chips li').allTextContents(),
-        ['Update 4.0.1', 'Booster Course Pass', 'Emulator engine']);
-      assert.deepEqual(await page.locator('.setup dd').allTextContents(),
-        ['1.5x (1620p)', 'AMD FSR 1', 'SMAA', 'Off', 'Full screen']);
-      assert.equal(await text(page, '.preset-note'), 'Sharp and steady at 60 fps on almost any recent graphics card.');
+      assert.deepEqual(await page.locator('.chips li').allTextContents(), [
+        'Update 4.0.1',
+        'Booster Course Pass',
+        'Emulator engine',
+      ]);
+      assert.deepEqual(await page.locator('.setup dd').allTextContents(), [
+        '1.5x (1620p)',
+        'AMD FSR 1',
+        'SMAA',
+        'Off',
+        'Full screen',
+      ]);
+      assert.equal(
+        await text(page, '.preset-note'),
+        'Sharp and steady at 60 fps on almost any recent graphics card.',
+      );
       await page.screenshot({ path: join(shots, 'home-ready.png') });
 
       // The button's label during the lights, seen by the page itself: the lights may be over by the
@@ -86,7 +105,10 @@ describe('Play page with the sample backend', () => {
       await picker.locator('[role=radio]', { hasText: 'Online' }).click();
       assert.equal(await page.locator('.go').isDisabled(), true);
       assert.equal(await page.locator('.go').getAttribute('aria-describedby'), 'go-reason');
-      assert.equal(await text(page, '#go-reason'), 'Ryujinx Corvalis non è ancora su questo PC: installalo dalla pagina Online.');
+      assert.equal(
+        await text(page, '#go-reason'),
+        'Ryujinx Corvalis non è ancora su questo PC: installalo dalla pagina Online.',
+      );
       assert.equal(await text(page, '.chips .engine'), 'Motore Online');
       await page.screenshot({ path: join(shots, 'home-online-missing.png') });
       await page.locator('.side .link', { hasText: 'Apri la pagina Online' }).click();
@@ -99,7 +121,9 @@ describe('Play page with the sample backend', () => {
 
 describe('Play page inside the shell', () => {
   it('sends launch 1170 ms after the click, once, after saving; a refusal shows its toast', async () => {
-    const tab = await openHome({ answers: { launch: { error: 'The game is not prepared yet: run the preparation again' } } });
+    const tab = await openHome({
+      answers: { launch: { error: 'The game is not prepared yet: run the preparation again' } },
+    });
     const { page, close } = tab;
     try {
       await page.locator('.home .go').waitFor();
@@ -107,9 +131,16 @@ describe('Play page inside the shell', () => {
       await page.locator('.panel [role=radio]', { hasText: 'Performance' }).click();
       await page.locator('.go').click();
       await page.locator('.go').click({ force: true });
-      await page.locator('.toast.error', { hasText: 'Could not start: The game is not prepared yet: run the preparation again' }).waitFor();
+      await page
+        .locator('.toast.error', {
+          hasText: 'Could not start: The game is not prepared yet: run the preparation again',
+        })
+        .waitFor();
       const launches = await tab.calls('launch');
-      assert.deepEqual(launches.map((c) => c.args), [{ engine: 'compat', room: null }]);
+      assert.deepEqual(
+        launches.map((c) => c.args),
+        [{ engine: 'compat', room: null }],
+      );
       const { maxLit, clickedAt } = await page.evaluate(() => window.__QV_LAMPS__);
       assert.equal(maxLit, 10, 'five pairs lit');
       const delay = launches[0].at - clickedAt;
@@ -135,7 +166,9 @@ describe('Play page inside the shell', () => {
       const look = await page.evaluate(() => {
         const go = document.activeElement;
         const ring = getComputedStyle(go.parentElement);
-        const [button, wrapper] = [go, go.parentElement].map((e) => JSON.stringify(e.getBoundingClientRect()));
+        const [button, wrapper] = [go, go.parentElement].map((e) =>
+          JSON.stringify(e.getBoundingClientRect()),
+        );
         return {
           clip: getComputedStyle(go).clipPath,
           outline: getComputedStyle(go).outlineStyle,
@@ -144,13 +177,20 @@ describe('Play page inside the shell', () => {
         };
       });
       assert.match(look.clip, /^polygon\(/, 'the arrow is still cut out');
-      assert.equal(look.outline, 'none', 'the button itself draws no outline, which the arrow would cut');
+      assert.equal(
+        look.outline,
+        'none',
+        'the button itself draws no outline, which the arrow would cut',
+      );
       assert.equal(look.ring, '4px solid rgb(155, 92, 255) 4px');
-      assert.equal(look.sameBox, true, 'the ring is measured from the button\'s own edges');
+      assert.equal(look.sameBox, true, "the ring is measured from the button's own edges");
       await page.screenshot({ path: join(shots, 'home-focused.png') });
       // Without the focus the ring goes.
       await page.locator('.panel [role=radio]', { hasText: 'Emulator' }).focus();
-      assert.equal(await page.locator('.go-ring').evaluate((ring) => getComputedStyle(ring).outlineStyle), 'none');
+      assert.equal(
+        await page.locator('.go-ring').evaluate((ring) => getComputedStyle(ring).outlineStyle),
+        'none',
+      );
     } finally {
       await close();
     }
@@ -162,25 +202,54 @@ describe('Play page inside the shell', () => {
     try {
       await page.locator('.home .go').click();
       await page.locator('.tower .row', { hasText: 'Graphics' }).click();
-      await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'launch'), null, { timeout: 3000 });
-      assert.deepEqual((await tab.calls('launch')).map((c) => c.args), [{ engine: 'compat', room: null }]);
+      await page.waitForFunction(
+        () => window.__QV_CALLS__.some((c) => c.command === 'launch'),
+        null,
+        { timeout: 3000 },
+      );
+      assert.deepEqual(
+        (await tab.calls('launch')).map((c) => c.args),
+        [{ engine: 'compat', room: null }],
+      );
     } finally {
       await close();
     }
   });
 
   it('under reduced motion launches at once without lights; running follows the engine events', async () => {
-    const tab = await openHome({ reducedMotion: true, system: { ...linuxSystem, nativeEngine: true },
-      settings: storedSettings({ setupDone: true, engine: 'native', preset: 'personalizzato',
+    const tab = await openHome({
+      reducedMotion: true,
+      system: { ...linuxSystem, nativeEngine: true },
+      settings: storedSettings({
+        setupDone: true,
+        engine: 'native',
+        preset: 'personalizzato',
         display: { ...storedSettings().display, outputHeight: 2160, fullscreen: false },
-        image: { ...storedSettings().image, renderScale: 67, upscaler: 'fsr3', antiAliasing: 'none' },
-        smoothness: { ...storedSettings().smoothness, frameGen: 'builtin', multiplier: 3 } }) });
+        image: {
+          ...storedSettings().image,
+          renderScale: 67,
+          upscaler: 'fsr3',
+          antiAliasing: 'none',
+        },
+        smoothness: { ...storedSettings().smoothness, frameGen: 'builtin', multiplier: 3 },
+      }),
+    });
     const { page, close } = tab;
     try {
       await page.locator('.home .go').waitFor();
-      assert.deepEqual(await page.locator('.setup dd').allTextContents(),
-        ['2160p, scene at 67%', 'AMD FSR 3.1', 'None', 'Built-in interpolator 3x', 'Window']);
-      assert.equal(await page.locator('.panel [role=radio]', { hasText: 'Custom' }).getAttribute('aria-checked'), 'true');
+      assert.deepEqual(await page.locator('.setup dd').allTextContents(), [
+        '2160p, scene at 67%',
+        'AMD FSR 3.1',
+        'None',
+        'Built-in interpolator 3x',
+        'Window',
+      ]);
+      assert.equal(
+        await page
+          .locator('.panel [role=radio]', { hasText: 'Custom' })
+          .getAttribute('aria-checked'),
+        'true',
+      );
       await page.locator('.go').click();
       await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'launch'));
       const [launch] = await tab.calls('launch');
@@ -191,15 +260,29 @@ describe('Play page inside the shell', () => {
 
       await tab.emit('engine://event', { t: 'hello' });
       await page.locator('.racing').waitFor();
-      assert.deepEqual([await text(page, '.fps-value'), await text(page, '.frametime'), await text(page, '.speed')],
-        ['--', '-- ms', '--%']);
+      assert.deepEqual(
+        [
+          await text(page, '.fps-value'),
+          await text(page, '.frametime'),
+          await text(page, '.speed'),
+        ],
+        ['--', '-- ms', '--%'],
+      );
       await tab.emit('engine://event', { t: 'perf', fps: 59.94, frametime_ms: 16.6, speed: 99.6 });
       // Figures reach the page at its next display frame.
       await page.locator('.speed', { hasText: '100%' }).waitFor();
-      assert.deepEqual([await text(page, '.fps-value'), await text(page, '.frametime'), await text(page, '.speed')],
-        ['60', '16.6 ms', '100%']);
+      assert.deepEqual(
+        [
+          await text(page, '.fps-value'),
+          await text(page, '.frametime'),
+          await text(page, '.speed'),
+        ],
+        ['60', '16.6 ms', '100%'],
+      );
       await page.locator('.quit').click();
-      await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'stop_engine'));
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some((c) => c.command === 'stop_engine'),
+      );
       assert.equal(await page.locator('.racing').count(), 1, 'running until the engine exits');
       await tab.emit('engine://exit', { code: 0, message: null });
       await page.locator('.go', { hasText: 'Play' }).waitFor();

@@ -43,7 +43,15 @@ describe('sample mode', () => {
     const { page, violations, close } = await open('?page=home&lang=it');
     try {
       await page.locator('.tower').waitFor();
-      assert.deepEqual(await towerLabels(page), ['Gioca', 'Grafica', 'Controlli', 'Audio', 'Online', 'Mod', 'Sistema']);
+      assert.deepEqual(await towerLabels(page), [
+        'Gioca',
+        'Grafica',
+        'Controlli',
+        'Audio',
+        'Online',
+        'Mod',
+        'Sistema',
+      ]);
       assert.equal(await page.locator('.status .value').first().textContent(), 'Emulatore');
       assert.equal(await page.locator('.home .go').textContent(), 'Gioca');
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'it');
@@ -76,7 +84,8 @@ describe('sample mode', () => {
       new MutationObserver(() => {
         const seen = window.__QV_SEEN__;
         seen.loading ??= document.querySelector('.loading')?.textContent ?? null;
-        if (seen.towerAt === null && document.querySelector('.tower')) seen.towerAt = performance.now();
+        if (seen.towerAt === null && document.querySelector('.tower'))
+          seen.towerAt = performance.now();
       }).observe(document, { childList: true, subtree: true, characterData: true });
     };
     const { page, close } = await open('?page=home', { initScript: { fn: watch } });
@@ -96,7 +105,11 @@ describe('sample mode', () => {
     try {
       await page.locator('.setup').waitFor();
       assert.equal(await page.locator('.bar .sub').textContent(), 'Preparation');
-      assert.equal(await page.locator('.controls').count(), 0, 'no window buttons outside the shell');
+      assert.equal(
+        await page.locator('.controls').count(),
+        0,
+        'no window buttons outside the shell',
+      );
       assert.deepEqual(violations, []);
     } finally {
       await close();
@@ -110,7 +123,9 @@ describe('sample mode', () => {
       await page.locator('.racing', { hasText: 'Racing' }).waitFor();
       await page.locator('.status .live', { hasText: /\b60 fps/ }).waitFor({ timeout: 10000 });
       await page.evaluate(() =>
-        window.dispatchEvent(new CustomEvent('engine://exit', { detail: { code: 3, message: null } })),
+        window.dispatchEvent(
+          new CustomEvent('engine://exit', { detail: { code: 3, message: null } }),
+        ),
       );
       await page.locator('.toast.error', { hasText: 'The engine closed with code 3' }).waitFor();
       assert.equal(await page.locator('.go').textContent(), 'Play');
@@ -126,7 +141,11 @@ function fakeShell(settings) {
   const calls = [];
   const handlers = new Map();
   const record = (kind, payload) => {
-    calls.push({ kind, payload: JSON.parse(JSON.stringify(payload ?? null)), hadArgs: payload !== undefined });
+    calls.push({
+      kind,
+      payload: JSON.parse(JSON.stringify(payload ?? null)),
+      hadArgs: payload !== undefined,
+    });
   };
   window.__QV_CALLS__ = calls;
   window.__QV_EMIT__ = (name, payload) => (handlers.get(name) ?? []).forEach((h) => h(payload));
@@ -134,7 +153,13 @@ function fakeShell(settings) {
     invoke: async (command, args) => {
       record(`invoke:${command}`, args);
       if (command === 'get_settings') return JSON.parse(JSON.stringify(settings));
-      if (command === 'system_info') return { locale: { language: 'en', country: 'GB' }, gpus: [], displays: [], compatEngine: true };
+      if (command === 'system_info')
+        return {
+          locale: { language: 'en', country: 'GB' },
+          gpus: [],
+          displays: [],
+          compatEngine: true,
+        };
       if (command === 'launch') throw 'Prepare the game first';
       return null;
     },
@@ -154,18 +179,51 @@ function fakeShell(settings) {
 }
 
 const storedSettings = {
-  version: 1, setupDone: true, engine: 'compat', preset: 'bilanciato',
-  paths: { gameFolder: '', base: '', update: '', dlc: [], prodKeys: '', titleKeys: '', firmware: '' },
+  version: 1,
+  setupDone: true,
+  engine: 'compat',
+  preset: 'bilanciato',
+  paths: {
+    gameFolder: '',
+    base: '',
+    update: '',
+    dlc: [],
+    prodKeys: '',
+    titleKeys: '',
+    firmware: '',
+  },
   display: { fullscreen: true, vsync: 'fifo', aspect: '16:9', outputHeight: 1440 },
-  image: { compatScale: 5, renderScale: 100, upscaler: 'fsr1', sharpness: 60, antiAliasing: 'smaa', anisotropy: '16x',
-    hdr: false, hdrPaperWhite: 203, hdrPeak: 1000 },
+  image: {
+    compatScale: 5,
+    renderScale: 100,
+    upscaler: 'fsr1',
+    sharpness: 60,
+    antiAliasing: 'smaa',
+    anisotropy: '16x',
+    hdr: false,
+    hdrPaperWhite: 203,
+    hdrPeak: 1000,
+  },
   smoothness: { frameGen: 'off', multiplier: 2, flowScale: 0, hud: 'compact', speedLimit: true },
-  advanced: { gpuAccuracy: 'high', asyncShaders: false, diskShaderCache: true, astcDecode: 'gpu', vramMode: 'aggressive',
-    cpuAccuracy: 'auto' },
+  advanced: {
+    gpuAccuracy: 'high',
+    asyncShaders: false,
+    diskShaderCache: true,
+    astcDecode: 'gpu',
+    vramMode: 'aggressive',
+    cpuAccuracy: 'auto',
+  },
   audio: { volume: 80, muteInBackground: true, output: 'auto' },
   controls: { rumble: true, motion: true, players: 1, split60: false },
-  online: { nickname: '', lobbyUrl: 'https://lobby.quorvan.dev', hostPort: 24872, maxPlayers: 8, password: '',
-    roomName: 'Quorvan room', upnp: true },
+  online: {
+    nickname: '',
+    lobbyUrl: 'https://lobby.quorvan.dev',
+    hostPort: 24872,
+    maxPlayers: 8,
+    password: '',
+    roomName: 'Quorvan room',
+    upnp: true,
+  },
   system: { language: 'auto', region: 'eur' },
   native: { dlss: false },
   ui: { language: 'auto' },
@@ -180,27 +238,57 @@ describe('inside the shell', () => {
       await page.locator('.tower').waitFor();
       // The sample parameters do not apply inside the shell.
       assert.equal(await page.locator('.tower .row.active .label').textContent(), 'Play');
-      await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.kind === 'invoke:save_settings'));
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some((c) => c.kind === 'invoke:save_settings'),
+      );
       const calls = await page.evaluate(() => window.__QV_CALLS__);
       const invoke = (name) => calls.filter((c) => c.kind === `invoke:${name}`);
-      assert.deepEqual(invoke('get_settings').map((c) => [c.hadArgs, c.payload]), [[true, {}]]);
-      assert.deepEqual(invoke('system_info').map((c) => [c.hadArgs, c.payload]), [[true, {}]]);
-      assert.deepEqual(invoke('save_settings').map((c) => c.payload), [{ settings: storedSettings }]);
-      assert.deepEqual(calls.filter((c) => c.kind === 'listen').map((c) => c.payload).sort(),
-        ['engine://event', 'engine://exit', 'engine://log']);
+      assert.deepEqual(
+        invoke('get_settings').map((c) => [c.hadArgs, c.payload]),
+        [[true, {}]],
+      );
+      assert.deepEqual(
+        invoke('system_info').map((c) => [c.hadArgs, c.payload]),
+        [[true, {}]],
+      );
+      assert.deepEqual(
+        invoke('save_settings').map((c) => c.payload),
+        [{ settings: storedSettings }],
+      );
+      assert.deepEqual(
+        calls
+          .filter((c) => c.kind === 'listen')
+          .map((c) => c.payload)
+          .sort(),
+        ['engine://event', 'engine://exit', 'engine://log'],
+      );
 
       await page.locator('.go').click();
-      await page.locator('.toast.error', { hasText: 'Could not start: Prepare the game first' }).waitFor();
-      const launches = await page.evaluate(() => window.__QV_CALLS__.filter((c) => c.kind === 'invoke:launch'));
-      assert.deepEqual(launches.map((c) => c.payload), [{ engine: 'compat', room: null }]);
+      await page
+        .locator('.toast.error', { hasText: 'Could not start: Prepare the game first' })
+        .waitFor();
+      const launches = await page.evaluate(() =>
+        window.__QV_CALLS__.filter((c) => c.kind === 'invoke:launch'),
+      );
+      assert.deepEqual(
+        launches.map((c) => c.payload),
+        [{ engine: 'compat', room: null }],
+      );
 
       // Events from the shell reach the store as their payload alone.
       await page.evaluate(() => window.__QV_EMIT__('engine://event', { t: 'hello' }));
       await page.locator('.racing').waitFor();
 
-      for (const [label, op] of [['Minimize', 'minimize'], ['Maximize', 'toggleMaximize'], ['Close', 'close']]) {
+      for (const [label, op] of [
+        ['Minimize', 'minimize'],
+        ['Maximize', 'toggleMaximize'],
+        ['Close', 'close'],
+      ]) {
         await page.locator(`.controls button[aria-label="${label}"]`).click();
-        await page.waitForFunction((o) => window.__QV_CALLS__.some((c) => c.kind === 'window' && c.payload === o), op);
+        await page.waitForFunction(
+          (o) => window.__QV_CALLS__.some((c) => c.kind === 'window' && c.payload === o),
+          op,
+        );
       }
       assert.deepEqual(violations, []);
     } finally {

@@ -14,9 +14,18 @@ const here = dirname(fileURLToPath(import.meta.url));
 const config = JSON.parse(readFileSync(join(here, '../../build-config.json'), 'utf8'));
 
 const contentTypes = [
-  ['.html', 'text/html'], ['.js', 'text/javascript'], ['.mjs', 'text/javascript'], ['.css', 'text/css'],
-  ['.json', 'application/json'], ['.ttf', 'font/ttf'], ['.woff2', 'font/woff2'], ['.woff', 'font/woff'],
-  ['.svg', 'image/svg+xml'], ['.png', 'image/png'], ['.ico', 'image/x-icon'], ['.txt', 'text/plain'],
+  ['.html', 'text/html'],
+  ['.js', 'text/javascript'],
+  ['.mjs', 'text/javascript'],
+  ['.css', 'text/css'],
+  ['.json', 'application/json'],
+  ['.ttf', 'font/ttf'],
+  ['.woff2', 'font/woff2'],
+  ['.woff', 'font/woff'],
+  ['.svg', 'image/svg+xml'],
+  ['.png', 'image/png'],
+  ['.ico', 'image/x-icon'],
+  ['.txt', 'text/plain'],
 ];
 
 function contentType(path) {
@@ -54,7 +63,10 @@ export function resolvePath(rawPath, exists) {
 }
 
 export function htmlPolicy(configured, hashes) {
-  const directives = configured.split(';').map((d) => d.trim()).filter((d) => d !== '');
+  const directives = configured
+    .split(';')
+    .map((d) => d.trim())
+    .filter((d) => d !== '');
   let at = directives.findIndex((d) => d.split(/\s+/)[0] === 'script-src');
   if (at < 0) {
     directives.push('script-src');

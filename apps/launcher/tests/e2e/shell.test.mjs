@@ -38,7 +38,11 @@ describe('keyboard navigation', () => {
   it('focuses the Play button on an arrow key, moves spatially, switches sections with wrap and goes home on Escape', async () => {
     await withPage('?page=home', async (page) => {
       await page.locator('.tower').waitFor();
-      assert.equal(await page.locator('.bar .controls').count(), 0, 'no window buttons in a browser');
+      assert.equal(
+        await page.locator('.bar .controls').count(),
+        0,
+        'no window buttons in a browser',
+      );
       assert.equal(await focused(page), 'body');
       await page.keyboard.press('ArrowRight');
       assert.equal(await focused(page), 'go:Play');
@@ -79,7 +83,8 @@ describe('keyboard navigation', () => {
       await page.evaluate(() => {
         const layer = document.createElement('div');
         layer.setAttribute('data-nav-scope', '');
-        layer.style.cssText = 'position:fixed;inset:200px 400px;display:flex;flex-direction:column;gap:20px';
+        layer.style.cssText =
+          'position:fixed;inset:200px 400px;display:flex;flex-direction:column;gap:20px';
         layer.innerHTML =
           '<button class="d1">One</button><button class="d2">Two</button>' +
           '<div style="display:flex;gap:8px"><input class="field" value="abc" style="flex:1"><button class="side">S</button></div>' +
@@ -98,7 +103,11 @@ describe('keyboard navigation', () => {
       // beside them; up and down move.
       await page.keyboard.press('ArrowDown');
       assert.equal(await focused(page), 'field:');
-      const caret = () => page.evaluate(() => [document.activeElement.className, document.activeElement.selectionStart]);
+      const caret = () =>
+        page.evaluate(() => [
+          document.activeElement.className,
+          document.activeElement.selectionStart,
+        ]);
       const start = (await caret())[1];
       await page.keyboard.press('ArrowRight');
       assert.deepEqual(await caret(), ['field', start + 1]);
@@ -120,7 +129,9 @@ describe('keyboard navigation', () => {
       await page.locator('.setup').waitFor();
       assert.equal(await page.locator('.bar .sub').textContent(), 'Preparation');
       const marked = await page.evaluate(() =>
-        ['.bar', '.brand', '.name', '.sub', '.mark'].map((s) => document.querySelector(s).hasAttribute('data-quorvan-drag-region')),
+        ['.bar', '.brand', '.name', '.sub', '.mark'].map((s) =>
+          document.querySelector(s).hasAttribute('data-quorvan-drag-region'),
+        ),
       );
       assert.deepEqual(marked, [true, true, true, true, false]);
       await countBacks(page);
@@ -145,8 +156,14 @@ function fakeController() {
     // when the page has seen it pressed and then released.
     pad.reads = (pad.reads ?? 0) + 1;
     const pressed = pad.once && pad.reads > 1 ? [] : pad.pressed;
-    const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: 0 }));
-    return [null, { id: pad.id, index: 1, connected: true, buttons, axes: pad.axes ?? [0, 0, 0, 0] }];
+    const buttons = Array.from({ length: 17 }, (_, i) => ({
+      pressed: pressed.includes(i),
+      value: 0,
+    }));
+    return [
+      null,
+      { id: pad.id, index: 1, connected: true, buttons, axes: pad.axes ?? [0, 0, 0, 0] },
+    ];
   };
   document.hasFocus = () => true;
 }
@@ -160,14 +177,21 @@ describe('focus watch inside the shell', () => {
     });
 
   it('gives the start button the focus however long start-up takes', async () => {
-    const tab = await openWithShell(env, { settings: storedSettings({ setupDone: true }), hold: ['get_settings'] });
+    const tab = await openWithShell(env, {
+      settings: storedSettings({ setupDone: true }),
+      hold: ['get_settings'],
+    });
     try {
       const { page } = tab;
       await page.locator('.loading').waitFor();
       // A slow start-up: the settings arrive long after the watch's first look at the page.
-      await page.waitForFunction(() => performance.now() > 600 && document.querySelector('.loading') !== null);
+      await page.waitForFunction(
+        () => performance.now() > 600 && document.querySelector('.loading') !== null,
+      );
       await tab.release('get_settings');
-      await page.waitForFunction(() => document.activeElement?.classList.contains('go'), null, { timeout: 5000 });
+      await page.waitForFunction(() => document.activeElement?.classList.contains('go'), null, {
+        timeout: 5000,
+      });
       assert.equal(await where(page), 'go:Play');
       assert.deepEqual(tab.violations, []);
     } finally {
@@ -181,18 +205,27 @@ describe('focus watch inside the shell', () => {
       const { page } = tab;
       await page.waitForFunction(() => document.activeElement?.classList.contains('go'));
       const landsOn = async (label) => {
-        await page.waitForFunction(
-          (l) => document.activeElement?.matches('.tower .row.active') && document.activeElement.textContent.includes(l),
-          label, { timeout: 5000 },
-        ).catch(() => {});
+        await page
+          .waitForFunction(
+            (l) =>
+              document.activeElement?.matches('.tower .row.active') &&
+              document.activeElement.textContent.includes(l),
+            label,
+            { timeout: 5000 },
+          )
+          .catch(() => {});
         assert.equal(await where(page), `row:${label}`);
       };
       // From the start button the page goes, and with it the focus: it lands on the new entry.
       await page.keyboard.press('PageDown');
       await landsOn('Graphics');
       // On the tower, each switch takes the focus along.
-      for (const [key, label] of [['PageDown', 'Controls'], ['Control+Tab', 'Audio'], ['PageUp', 'Controls'],
-        ['Control+Shift+Tab', 'Graphics']]) {
+      for (const [key, label] of [
+        ['PageDown', 'Controls'],
+        ['Control+Tab', 'Audio'],
+        ['PageUp', 'Controls'],
+        ['Control+Shift+Tab', 'Graphics'],
+      ]) {
         await page.keyboard.press(key);
         await landsOn(label);
       }
@@ -244,7 +277,8 @@ describe('controller navigation', () => {
           page.evaluate((p) => {
             const was = window.__QV_PAD__;
             window.__QV_PAD__ = p;
-            if (!was !== !p) window.dispatchEvent(new Event(p ? 'gamepadconnected' : 'gamepaddisconnected'));
+            if (!was !== !p)
+              window.dispatchEvent(new Event(p ? 'gamepadconnected' : 'gamepaddisconnected'));
           }, pad);
         const id = 'Test Pad (STANDARD GAMEPAD Vendor: 045e Product: 02fd)';
         // A press held until the page's frame loop has read it, and released once it has read that.
@@ -271,10 +305,19 @@ describe('controller navigation', () => {
         // The stick held down moves once at once and then repeats.
         await page.keyboard.press('PageDown');
         await page.locator('.tower .row').first().focus();
-        const row = () => page.evaluate(() => [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement));
+        const row = () =>
+          page.evaluate(() =>
+            [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement),
+          );
         await set({ id, pressed: [], axes: [0, 0.9] });
-        await page.waitForFunction(() => [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement) >= 3,
-          null, { timeout: 5000 }).catch(() => {});
+        await page
+          .waitForFunction(
+            () =>
+              [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement) >= 3,
+            null,
+            { timeout: 5000 },
+          )
+          .catch(() => {});
         await set({ id, pressed: [], axes: [0, 0] });
         const at = await row();
         assert.ok(at >= 3, `the stick held down moved ${at} rows`);
@@ -298,15 +341,43 @@ describe('theme', () => {
       await page.locator('.tower').waitFor();
       const tokens = await page.evaluate(() => {
         const style = getComputedStyle(document.documentElement);
-        const names = ['--asfalto', '--asfalto-2', '--gesso', '--gesso-3', '--viola', '--verde-velo', '--cordolo-b',
-          '--fs-sm', '--fs-hero', '--lh-tight', '--s7', '--r-panel', '--t-med', '--tower-w', '--titlebar-h', '--footer-h'];
+        const names = [
+          '--asfalto',
+          '--asfalto-2',
+          '--gesso',
+          '--gesso-3',
+          '--viola',
+          '--verde-velo',
+          '--cordolo-b',
+          '--fs-sm',
+          '--fs-hero',
+          '--lh-tight',
+          '--s7',
+          '--r-panel',
+          '--t-med',
+          '--tower-w',
+          '--titlebar-h',
+          '--footer-h',
+        ];
         return Object.fromEntries(names.map((n) => [n, style.getPropertyValue(n).trim()]));
       });
       assert.deepEqual(tokens, {
-        '--asfalto': '#161b26', '--asfalto-2': '#1a2030', '--gesso': '#f2efe8', '--gesso-3': 'rgb(125, 131, 150)',
-        '--viola': '#9b5cff', '--verde-velo': '#2ed47a1f', '--cordolo-b': '#e0362c', '--fs-sm': '0.875rem',
-        '--fs-hero': 'clamp(3.5rem, 8.4vw, 8rem)', '--lh-tight': '0.95', '--s7': '48px', '--r-panel': '10px',
-        '--t-med': '0.2s', '--tower-w': '232px', '--titlebar-h': '40px', '--footer-h': '44px',
+        '--asfalto': '#161b26',
+        '--asfalto-2': '#1a2030',
+        '--gesso': '#f2efe8',
+        '--gesso-3': 'rgb(125, 131, 150)',
+        '--viola': '#9b5cff',
+        '--verde-velo': '#2ed47a1f',
+        '--cordolo-b': '#e0362c',
+        '--fs-sm': '0.875rem',
+        '--fs-hero': 'clamp(3.5rem, 8.4vw, 8rem)',
+        '--lh-tight': '0.95',
+        '--s7': '48px',
+        '--r-panel': '10px',
+        '--t-med': '0.2s',
+        '--tower-w': '232px',
+        '--titlebar-h': '40px',
+        '--footer-h': '44px',
       });
       const layout = await page.evaluate(() => ({
         bar: document.querySelector('.bar').getBoundingClientRect().height,
@@ -315,7 +386,13 @@ describe('theme', () => {
         font: getComputedStyle(document.body).fontFamily,
         lang: document.documentElement.lang,
       }));
-      assert.deepEqual(layout, { bar: 40, tower: 232, footer: 44, font: 'Archivo, "Segoe UI", system-ui, sans-serif', lang: 'en' });
+      assert.deepEqual(layout, {
+        bar: 40,
+        tower: 232,
+        footer: 44,
+        font: 'Archivo, "Segoe UI", system-ui, sans-serif',
+        lang: 'en',
+      });
 
       const fonts = await page.evaluate(async () => {
         await document.fonts.ready;
@@ -363,13 +440,21 @@ describe('theme', () => {
       assert.equal(await focused(page), 'go:Play');
       // The start button draws its own violet ring 4 px outside it in place of the ring.
       assert.equal(await shadow(), 'none');
-      assert.equal(await page.evaluate(() => {
-        const { outlineWidth, outlineStyle, outlineColor, outlineOffset } = getComputedStyle(document.activeElement.parentElement);
-        return `${outlineWidth} ${outlineStyle} ${outlineColor} ${outlineOffset}`;
-      }), '4px solid rgb(155, 92, 255) 4px');
+      assert.equal(
+        await page.evaluate(() => {
+          const { outlineWidth, outlineStyle, outlineColor, outlineOffset } = getComputedStyle(
+            document.activeElement.parentElement,
+          );
+          return `${outlineWidth} ${outlineStyle} ${outlineColor} ${outlineOffset}`;
+        }),
+        '4px solid rgb(155, 92, 255) 4px',
+      );
       await page.locator('.panel [role=radio]', { hasText: 'Emulator' }).focus();
       await page.keyboard.press('ArrowDown');
-      assert.equal(await shadow(), 'rgb(22, 27, 38) 0px 0px 0px 2px, rgb(242, 239, 232) 0px 0px 0px 5px');
+      assert.equal(
+        await shadow(),
+        'rgb(22, 27, 38) 0px 0px 0px 2px, rgb(242, 239, 232) 0px 0px 0px 5px',
+      );
     });
   });
 

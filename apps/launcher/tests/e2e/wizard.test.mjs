@@ -27,8 +27,13 @@ async function leaveWelcome(page) {
   const welcome = await title(page);
   for (let tries = 0; tries < 20 && (await title(page)) === welcome; ++tries) {
     await mainButton(page).click();
-    await page.waitForFunction((before) => document.querySelector('.wizard .panel h1')?.textContent?.trim() !== before,
-      welcome, { timeout: 500 }).catch(() => {});
+    await page
+      .waitForFunction(
+        (before) => document.querySelector('.wizard .panel h1')?.textContent?.trim() !== before,
+        welcome,
+        { timeout: 500 },
+      )
+      .catch(() => {});
   }
 }
 
@@ -40,7 +45,10 @@ describe('setup wizard with the sample backend', () => {
       await page.locator('.wizard').waitFor();
       assert.equal(await title(page), "Let's prepare your copy");
       assert.equal(await page.locator('.rail li').count(), 5);
-      assert.equal(await text(page, '.language [role=radio][aria-checked=true]'), 'Automatic (English)');
+      assert.equal(
+        await text(page, '.language [role=radio][aria-checked=true]'),
+        'Automatic (English)',
+      );
       await leaveWelcome(page);
 
       // Your game: the automatic inspection of the sample folder.
@@ -50,9 +58,16 @@ describe('setup wizard with the sample backend', () => {
       assert.equal(await base.locator('.version').textContent(), '1.0.0');
       assert.equal(await base.locator('.size').textContent(), '4.57 GB');
       assert.match(await base.locator('.pkg-note').textContent(), /Solid compression/);
-      assert.equal(await page.locator('.package', { hasText: 'Update' }).locator('.version').textContent(), '4.0.1');
+      assert.equal(
+        await page.locator('.package', { hasText: 'Update' }).locator('.version').textContent(),
+        '4.0.1',
+      );
       assert.equal(await page.locator('.package.dlc .size').textContent(), '0100152000023001');
-      assert.equal(await page.locator('.buttons button', { hasText: 'Use ' }).count(), 0, 'the scanned folder is not offered again');
+      assert.equal(
+        await page.locator('.buttons button', { hasText: 'Use ' }).count(),
+        0,
+        'the scanned folder is not offered again',
+      );
       await page.screenshot({ path: join(shots, 'wizard-1-game.png') });
       await mainButton(page).click();
 
@@ -60,7 +75,10 @@ describe('setup wizard with the sample backend', () => {
       assert.equal(await title(page), 'Keys and firmware');
       await page.locator('.card.firmware.ok').waitFor();
       assert.equal(await text(page, '.card.keys .revision'), '14');
-      assert.match(await text(page, '.card.keys dl'), /Entries read\s*212\s*Header key\s*Present.*title\.keys\s*4 entries/);
+      assert.match(
+        await text(page, '.card.keys dl'),
+        /Entries read\s*212\s*Header key\s*Present.*title\.keys\s*4 entries/,
+      );
       assert.equal(await text(page, '.card.firmware .fw-version'), '22.5.0');
       assert.equal(await text(page, '.card.firmware .nca'), '248');
       assert.match(await text(page, '.panel'), /same version as the firmware, or newer/);
@@ -87,26 +105,47 @@ describe('setup wizard with the sample backend', () => {
       assert.equal(await card('online').getAttribute('aria-checked'), 'true');
       await card('online').focus();
       await page.keyboard.press('ArrowRight');
-      assert.equal(await card('online').getAttribute('aria-checked'), 'true', 'no wrap after the last card');
+      assert.equal(
+        await card('online').getAttribute('aria-checked'),
+        'true',
+        'no wrap after the last card',
+      );
       assert.equal(await page.locator('.dlss').count(), 0);
       await card('compat').click();
-      assert.match(await text(page, '.gpu'), /Graphics card found: NVIDIA GeForce RTX 5070 Ti, 16 GB\./);
+      assert.match(
+        await text(page, '.gpu'),
+        /Graphics card found: NVIDIA GeForce RTX 5070 Ti, 16 GB\./,
+      );
       assert.equal(await mainButton(page).textContent(), 'Prepare the game');
       await mainButton(page).click();
 
       // Preparation: the four sample steps with their percentages, each step ending done.
       assert.equal(await title(page), 'Preparation');
       // Half way through the conversion: the percentage and its bar agree.
-      await page.waitForFunction(() => [...document.querySelectorAll('.step.running')].some((step) =>
-        step.textContent.includes('Base game to NSP') && step.querySelector('.state').textContent === '50%'
-        && step.querySelector('[role=progressbar]').getAttribute('aria-valuenow') === '50'));
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll('.step.running')].some(
+          (step) =>
+            step.textContent.includes('Base game to NSP') &&
+            step.querySelector('.state').textContent === '50%' &&
+            step.querySelector('[role=progressbar]').getAttribute('aria-valuenow') === '50',
+        ),
+      );
       // The back action waits while the preparation runs.
       await page.keyboard.press('Escape');
       assert.equal(await title(page), 'Preparation');
       await page.locator('.wizard .panel h1', { hasText: 'All set' }).waitFor({ timeout: 10000 });
-      assert.deepEqual(await page.locator('.step .label').allTextContents(),
-        ['Copying the keys', 'Installing the firmware', 'Base game to NSP', 'Configuring the engine']);
-      assert.deepEqual(await page.locator('.step .state').allTextContents(), ['Done', 'Done', 'Done', 'Done']);
+      assert.deepEqual(await page.locator('.step .label').allTextContents(), [
+        'Copying the keys',
+        'Installing the firmware',
+        'Base game to NSP',
+        'Configuring the engine',
+      ]);
+      assert.deepEqual(await page.locator('.step .state').allTextContents(), [
+        'Done',
+        'Done',
+        'Done',
+        'Done',
+      ]);
       assert.match(await text(page, '.lead'), /first race compiles shaders/);
       await page.screenshot({ path: join(shots, 'wizard-4-done.png') });
       await mainButton(page).click();
@@ -121,7 +160,9 @@ describe('setup wizard with the sample backend', () => {
   });
 
   it('keeps the action row in view at the smallest window size, on every step and at every scroll', async () => {
-    const { page, violations, close } = await newPage(env, { viewport: { width: 1024, height: 640 } });
+    const { page, violations, close } = await newPage(env, {
+      viewport: { width: 1024, height: 640 },
+    });
     // The main action, with the area scrolled to its top and then to its end, lies inside the
     // window above the button legend, and nothing covers its middle.
     const checkInView = async (name) => {
@@ -131,13 +172,25 @@ describe('setup wizard with the sample backend', () => {
           area.scrollTop = toEnd ? area.scrollHeight : 0;
           const box = document.querySelector('.actions .main').getBoundingClientRect();
           const legendTop = document.querySelector('.footer').getBoundingClientRect().top;
-          const hit = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-          return { top: box.top, bottom: box.bottom, legendTop, right: box.right, width: innerWidth,
-            hit: hit?.closest('.actions .main') !== null, scrolls: area.scrollHeight > area.clientHeight };
+          const hit = document.elementFromPoint(
+            (box.left + box.right) / 2,
+            (box.top + box.bottom) / 2,
+          );
+          return {
+            top: box.top,
+            bottom: box.bottom,
+            legendTop,
+            right: box.right,
+            width: innerWidth,
+            hit: hit?.closest('.actions .main') !== null,
+            scrolls: area.scrollHeight > area.clientHeight,
+          };
         }, end);
         const where = `${name}, scrolled to the ${end ? 'end' : 'top'}`;
-        assert.ok(seen.top >= 0 && seen.bottom <= seen.legendTop && seen.right <= seen.width,
-          `${where}: the action at ${seen.top}..${seen.bottom}, the legend at ${seen.legendTop}`);
+        assert.ok(
+          seen.top >= 0 && seen.bottom <= seen.legendTop && seen.right <= seen.width,
+          `${where}: the action at ${seen.top}..${seen.bottom}, the legend at ${seen.legendTop}`,
+        );
         assert.ok(seen.hit, `${where}: the action is covered`);
       }
       await page.evaluate(() => (document.querySelector('main.setup').scrollTop = 0));
@@ -168,7 +221,9 @@ describe('setup wizard with the sample backend', () => {
   });
 
   it('tells the focused engine card from the chosen one at a glance', async () => {
-    const { page, violations, close } = await newPage(env, { viewport: { width: 1024, height: 640 } });
+    const { page, violations, close } = await newPage(env, {
+      viewport: { width: 1024, height: 640 },
+    });
     try {
       await page.goto(`${env.server.url}/?page=setup&step=3`);
       const card = (engine) => page.locator(`.engine-card[data-engine=${engine}]`);
@@ -179,17 +234,33 @@ describe('setup wizard with the sample backend', () => {
       await card('compat').focus();
       await page.keyboard.press('ArrowLeft');
       assert.equal(await card('native').getAttribute('aria-checked'), 'true');
-      assert.equal(await page.evaluate(() => document.activeElement.matches('[data-engine=compat]:focus-visible')), true);
-      const look = (engine) => card(engine).evaluate((el) => {
-        const style = getComputedStyle(el);
-        return { border: style.borderTopColor, ground: style.backgroundColor, shadow: style.boxShadow,
-          mark: getComputedStyle(el, '::after').content };
-      });
+      assert.equal(
+        await page.evaluate(() =>
+          document.activeElement.matches('[data-engine=compat]:focus-visible'),
+        ),
+        true,
+      );
+      const look = (engine) =>
+        card(engine).evaluate((el) => {
+          const style = getComputedStyle(el);
+          return {
+            border: style.borderTopColor,
+            ground: style.backgroundColor,
+            shadow: style.boxShadow,
+            mark: getComputedStyle(el, '::after').content,
+          };
+        });
       const focused = await look('compat');
       const chosen = await look('native');
-      const ringColour = focused.shadow.match(/rgb\([^)]*\) 0px 0px 0px 5px/)?.[0].replace(/ 0px.*/, '');
+      const ringColour = focused.shadow
+        .match(/rgb\([^)]*\) 0px 0px 0px 5px/)?.[0]
+        .replace(/ 0px.*/, '');
       assert.ok(ringColour, `a ring around the focused card: ${focused.shadow}`);
-      assert.notEqual(ringColour, chosen.border, 'the focus ring is not the colour of the chosen border');
+      assert.notEqual(
+        ringColour,
+        chosen.border,
+        'the focus ring is not the colour of the chosen border',
+      );
       assert.notEqual(focused.border, chosen.border);
       assert.notEqual(focused.ground, chosen.ground);
       assert.notEqual(chosen.mark, 'none', 'the chosen card carries its mark');
@@ -203,7 +274,12 @@ describe('setup wizard with the sample backend', () => {
   });
 
   it('opens on the step that the sample parameter names, never past the Engine step', async () => {
-    for (const [step, expected] of [['3', 'Choose the engine'], ['7', 'Choose the engine'], ['x', "Let's prepare your copy"], ['1', 'Your game']]) {
+    for (const [step, expected] of [
+      ['3', 'Choose the engine'],
+      ['7', 'Choose the engine'],
+      ['x', "Let's prepare your copy"],
+      ['1', 'Your game'],
+    ]) {
       const { page, close } = await newPage(env);
       try {
         await page.goto(`${env.server.url}/?page=setup&step=${step}`);
@@ -233,24 +309,71 @@ describe('setup wizard with the sample backend', () => {
 
 const scanOf = (folder, { update = true, note = null, problems = [] } = {}) => ({
   folder,
-  base: { path: `${folder}/base.nsp`, fileName: 'base.nsp', container: 'nsp', titleId: '0100152000022000', kind: 'base',
-    version: 0, displayVersion: null, solid: false, size: 1073741824, note: null },
-  update: update ? { path: `${folder}/update.nsp`, fileName: 'update.nsp', container: 'nsp', titleId: '0100152000022800',
-    kind: 'update', version: 1507328, displayVersion: '4.0.1', solid: false, size: 2147483648, note } : null,
-  dlc: [], others: [], problems,
+  base: {
+    path: `${folder}/base.nsp`,
+    fileName: 'base.nsp',
+    container: 'nsp',
+    titleId: '0100152000022000',
+    kind: 'base',
+    version: 0,
+    displayVersion: null,
+    solid: false,
+    size: 1073741824,
+    note: null,
+  },
+  update: update
+    ? {
+        path: `${folder}/update.nsp`,
+        fileName: 'update.nsp',
+        container: 'nsp',
+        titleId: '0100152000022800',
+        kind: 'update',
+        version: 1507328,
+        displayVersion: '4.0.1',
+        solid: false,
+        size: 2147483648,
+        note,
+      }
+    : null,
+  dlc: [],
+  others: [],
+  problems,
 });
-const keysReport = (path, ok = true) => ({ path, ok, count: 180, hasHeaderKey: true, maxMasterKeyRevision: ok ? 3 : null,
-  missingRequired: ok ? [] : ['titlekek_00'], titleKeysPath: null, titleKeysCount: null });
-const firmwareReport = (path) => ({ path, ok: true, ncaCount: 200, versionHint: null, isZip: true });
+const keysReport = (path, ok = true) => ({
+  path,
+  ok,
+  count: 180,
+  hasHeaderKey: true,
+  maxMasterKeyRevision: ok ? 3 : null,
+  missingRequired: ok ? [] : ['titlekek_00'],
+  titleKeysPath: null,
+  titleKeysCount: null,
+});
+const firmwareReport = (path) => ({
+  path,
+  ok: true,
+  ncaCount: 200,
+  versionHint: null,
+  isZip: true,
+});
 
 describe('setup wizard inside the shell', () => {
   it('inspects the saved paths first, writes what it found and gates Next on a complete game and valid keys', async () => {
-    const saved = storedSettings({ paths: { ...storedSettings().paths, gameFolder: '/games/old', prodKeys: '/keys/prod.keys' } });
+    const saved = storedSettings({
+      paths: { ...storedSettings().paths, gameFolder: '/games/old', prodKeys: '/keys/prod.keys' },
+    });
     const tab = await openWithShell(env, {
       settings: saved,
       answers: {
-        find_candidates: { gameFolders: ['/games/mk8', '/games/old'], keys: ['/other/prod.keys'], firmware: ['/fw/22.zip'] },
-        scan_game_folder: scanOf('/games/old', { update: false, problems: ['The update is missing'] }),
+        find_candidates: {
+          gameFolders: ['/games/mk8', '/games/old'],
+          keys: ['/other/prod.keys'],
+          firmware: ['/fw/22.zip'],
+        },
+        scan_game_folder: scanOf('/games/old', {
+          update: false,
+          problems: ['The update is missing'],
+        }),
         inspect_keys: keysReport('/keys/prod.keys', false),
         inspect_firmware: firmwareReport('/fw/22.zip'),
         components_status: { error: 'no components' },
@@ -267,17 +390,24 @@ describe('setup wizard inside the shell', () => {
       assert.equal(await mainButton(page).isDisabled(), true);
       assert.deepEqual(await page.locator('.buttons .ghost').allTextContents(), ['Use /games/mk8']);
       // Saved paths were inspected, in order, not the candidates.
-      await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'inspect_firmware'));
-      const order = (await tab.calls()).map((c) => c.command)
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some((c) => c.command === 'inspect_firmware'),
+      );
+      const order = (await tab.calls())
+        .map((c) => c.command)
         .filter((c) => ['scan_game_folder', 'inspect_keys', 'inspect_firmware'].includes(c));
       assert.deepEqual(order, ['scan_game_folder', 'inspect_keys', 'inspect_firmware']);
       assert.deepEqual((await tab.calls('inspect_keys'))[0].args, { path: '/keys/prod.keys' });
       assert.deepEqual((await tab.calls('inspect_firmware'))[0].args, { path: '/fw/22.zip' });
 
       // Another folder with the update: Next opens; the keys card stays red and names what is missing.
-      await tab.configure({ answers: { scan_game_folder: scanOf('/games/mk8', { note: 'Version 4.0.0: not tuned' }) } });
+      await tab.configure({
+        answers: { scan_game_folder: scanOf('/games/mk8', { note: 'Version 4.0.0: not tuned' }) },
+      });
       await page.locator('.buttons .ghost', { hasText: 'Use /games/mk8' }).click();
-      await page.locator('.package.noted .pkg-note', { hasText: 'Version 4.0.0: not tuned' }).waitFor();
+      await page
+        .locator('.package.noted .pkg-note', { hasText: 'Version 4.0.0: not tuned' })
+        .waitFor();
       assert.equal(await mainButton(page).isDisabled(), false);
       await mainButton(page).click();
       assert.equal(await text(page, '.card.keys.bad .revision'), '–');
@@ -287,11 +417,21 @@ describe('setup wizard inside the shell', () => {
       assert.equal(await mainButton(page).isDisabled(), true);
 
       // The saved settings carry the new folder's paths and the inspected keys.
-      await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'save_settings'
-        && c.args.settings.paths.gameFolder === '/games/mk8'));
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some(
+          (c) => c.command === 'save_settings' && c.args.settings.paths.gameFolder === '/games/mk8',
+        ),
+      );
       const last = (await tab.calls('save_settings')).at(-1).args.settings.paths;
-      assert.deepEqual(last, { gameFolder: '/games/mk8', base: '/games/mk8/base.nsp', update: '/games/mk8/update.nsp',
-        dlc: [], prodKeys: '/keys/prod.keys', titleKeys: '', firmware: '/fw/22.zip' });
+      assert.deepEqual(last, {
+        gameFolder: '/games/mk8',
+        base: '/games/mk8/base.nsp',
+        update: '/games/mk8/update.nsp',
+        dlc: [],
+        prodKeys: '/keys/prod.keys',
+        titleKeys: '',
+        firmware: '/fw/22.zip',
+      });
     } finally {
       await close();
     }
@@ -299,14 +439,21 @@ describe('setup wizard inside the shell', () => {
 
   it('keeps Escape from leaving a running scan while Back still works; a failed search inspects nothing', async () => {
     const tab = await openWithShell(env, {
-      settings: storedSettings({ paths: { ...storedSettings().paths, gameFolder: '/games/saved' } }),
-      answers: { find_candidates: { error: 'permission denied' }, scan_game_folder: scanOf('/picked') },
+      settings: storedSettings({
+        paths: { ...storedSettings().paths, gameFolder: '/games/saved' },
+      }),
+      answers: {
+        find_candidates: { error: 'permission denied' },
+        scan_game_folder: scanOf('/picked'),
+      },
       hold: ['scan_game_folder'],
       pick: '/picked',
     });
     const { page, close } = tab;
     try {
-      await page.locator('.toast.warn', { hasText: 'Automatic search failed: permission denied' }).waitFor();
+      await page
+        .locator('.toast.warn', { hasText: 'Automatic search failed: permission denied' })
+        .waitFor();
       await mainButton(page).click();
       await page.locator('.panel .primary', { hasText: 'Choose folder' }).click();
       await page.locator('.reading').waitFor();
@@ -315,7 +462,10 @@ describe('setup wizard inside the shell', () => {
       await page.locator('.actions .back').click();
       assert.equal(await title(page), "Let's prepare your copy");
       await tab.release('scan_game_folder');
-      assert.deepEqual((await tab.calls('scan_game_folder')).map((c) => c.args), [{ path: '/picked' }]);
+      assert.deepEqual(
+        (await tab.calls('scan_game_folder')).map((c) => c.args),
+        [{ path: '/picked' }],
+      );
       assert.equal((await tab.calls('inspect_keys')).length, 0);
       await mainButton(page).click();
       await page.locator('.package .version').first().waitFor();
@@ -328,9 +478,15 @@ describe('setup wizard inside the shell', () => {
 
   it('saves before preparing; a refusal, a failed run, Escape to the engines and a fresh run', async () => {
     const ready = storedSettings({
-      engine: 'native', preset: 'personalizzato',
+      engine: 'native',
+      preset: 'personalizzato',
       image: { ...storedSettings().image, compatScale: 7, antiAliasing: 'none' },
-      paths: { ...storedSettings().paths, gameFolder: '/g', prodKeys: '/k/prod.keys', firmware: '/fw' },
+      paths: {
+        ...storedSettings().paths,
+        gameFolder: '/g',
+        prodKeys: '/k/prod.keys',
+        firmware: '/fw',
+      },
     });
     const tab = await openWithShell(env, {
       settings: ready,
@@ -352,7 +508,10 @@ describe('setup wizard inside the shell', () => {
       assert.equal(await native.getAttribute('aria-checked'), 'true');
       assert.equal(await native.isDisabled(), true);
       assert.match(await native.textContent(), /not available on this PC/);
-      assert.match(await text(page, '.engine-card[data-engine=online]'), /Ryujinx Corvalis v…, 42 MB/);
+      assert.match(
+        await text(page, '.engine-card[data-engine=online]'),
+        /Ryujinx Corvalis v…, 42 MB/,
+      );
       await page.locator('.engine-card[data-engine=compat]').click();
       await mainButton(page).click();
       await page.locator('.warn.result', { hasText: 'A preparation is already running' }).waitFor();
@@ -360,17 +519,40 @@ describe('setup wizard inside the shell', () => {
       const saveAt = calls.lastIndexOf('save_settings');
       assert.ok(saveAt >= 0 && saveAt < calls.indexOf('prepare'), calls.join(' '));
       assert.equal((await tab.calls('save_settings')).at(-1).args.settings.engine, 'compat');
-      assert.deepEqual((await tab.calls('prepare')).map((c) => c.args), [{ engine: 'compat' }]);
+      assert.deepEqual(
+        (await tab.calls('prepare')).map((c) => c.args),
+        [{ engine: 'compat' }],
+      );
 
       // Try again: now the backend takes it and reports a failed step.
       await tab.configure({ answers: { prepare: null } });
       await page.locator('.panel .primary', { hasText: 'Try again' }).click();
-      await page.waitForFunction(() => window.__QV_CALLS__.filter((c) => c.command === 'prepare').length === 2);
+      await page.waitForFunction(
+        () => window.__QV_CALLS__.filter((c) => c.command === 'prepare').length === 2,
+      );
       assert.equal(await page.locator('.step').count(), 0, 'the list starts empty');
-      await tab.emit('prepare://step', { id: 'keys', label: 'Copying the keys', state: 'pending', detail: null, progress: null });
-      await tab.emit('prepare://step', { id: 'keys', label: 'Copying the keys', state: 'running', detail: null, progress: null });
+      await tab.emit('prepare://step', {
+        id: 'keys',
+        label: 'Copying the keys',
+        state: 'pending',
+        detail: null,
+        progress: null,
+      });
+      await tab.emit('prepare://step', {
+        id: 'keys',
+        label: 'Copying the keys',
+        state: 'running',
+        detail: null,
+        progress: null,
+      });
       assert.equal(await text(page, '.step .state'), 'Running');
-      await tab.emit('prepare://step', { id: 'keys', label: 'Copying the keys', state: 'error', detail: 'prod.keys: gone', progress: null });
+      await tab.emit('prepare://step', {
+        id: 'keys',
+        label: 'Copying the keys',
+        state: 'error',
+        detail: 'prod.keys: gone',
+        progress: null,
+      });
       await tab.emit('prepare://done', { ok: false, message: 'prod.keys: gone' });
       assert.equal(await text(page, '.step.error .state'), 'Error');
       assert.equal(await text(page, '.step .detail'), 'prod.keys: gone');
@@ -382,15 +564,24 @@ describe('setup wizard inside the shell', () => {
       await page.locator('.engine-card[data-engine=online]').click();
       await mainButton(page).click();
       assert.equal(await page.locator('.step').count(), 0);
-      await tab.emit('prepare://step', { id: 'online-engine', label: 'Ryujinx Corvalis', state: 'running', detail: null, progress: 0.333 });
+      await tab.emit('prepare://step', {
+        id: 'online-engine',
+        label: 'Ryujinx Corvalis',
+        state: 'running',
+        detail: null,
+        progress: 0.333,
+      });
       assert.equal(await text(page, '.step .state'), '33%');
       await tab.emit('prepare://done', { ok: true, message: null });
       assert.match(await text(page, '.lead'), /Sign in to the Corvalis Network/);
       await mainButton(page).click();
 
       // Finishing a custom preset applies the balanced values, keeps "Custom" and opens Online.
-      await page.waitForFunction(() => window.__QV_CALLS__.some((c) => c.command === 'save_settings'
-        && c.args.settings.setupDone === true));
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some(
+          (c) => c.command === 'save_settings' && c.args.settings.setupDone === true,
+        ),
+      );
       const done = (await tab.calls('save_settings')).at(-1).args.settings;
       assert.equal(done.preset, 'personalizzato');
       assert.equal(done.image.compatScale, 5);

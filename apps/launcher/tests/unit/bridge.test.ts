@@ -23,7 +23,8 @@ function recordingShell(dialogAnswer: unknown = null) {
     global: {
       invoke: async (command: string, args: unknown) => {
         calls.push([command, args]);
-        if (command === 'save_settings') throw 'save_settings: settings.audio.volume: not a whole number';
+        if (command === 'save_settings')
+          throw 'save_settings: settings.audio.volume: not a whole number';
         return null;
       },
       listen: async () => () => {},
@@ -53,7 +54,10 @@ describe('inside the shell', () => {
     expect(shell.calls).toEqual([
       ['launch', { engine: 'compat', room: null }],
       ['launch', { engine: 'compat', room: null }],
-      ['launch', { engine: 'compat', room: { address: '198.51.100.2', port: 24872, password: '' } }],
+      [
+        'launch',
+        { engine: 'compat', room: { address: '198.51.100.2', port: 24872, password: '' } },
+      ],
       ['stop_engine', {}],
       ['set_mod_enabled', { name: 'Kart HD', enabled: false }],
       ['read_log', { which: 'launcher' }],
@@ -67,7 +71,9 @@ describe('inside the shell', () => {
     const sent: Record<string, string[]> = {};
     for (const [method, call] of Object.entries(bridge.backend)) {
       shell.calls.length = 0;
-      await (call as (...args: unknown[]) => Promise<unknown>)(...Array(call.length).fill('x')).catch(() => {});
+      await (call as (...args: unknown[]) => Promise<unknown>)(
+        ...Array(call.length).fill('x'),
+      ).catch(() => {});
       expect(shell.calls, method).toHaveLength(1);
       const [[command, args]] = shell.calls;
       expect(sent, `${method} sends ${command}, sent already`).not.toHaveProperty([command]);
@@ -97,7 +103,16 @@ describe('inside the shell', () => {
     const filters = [{ name: 'Keys', extensions: ['keys'] }];
     expect(await bridge.pickPath({ title: 'Select prod.keys', filters })).toBe(expected);
     expect(shell.calls).toEqual([
-      ['dialog', { directory: false, multiple: false, title: 'Select prod.keys', filters, defaultPath: undefined }],
+      [
+        'dialog',
+        {
+          directory: false,
+          multiple: false,
+          title: 'Select prod.keys',
+          filters,
+          defaultPath: undefined,
+        },
+      ],
     ]);
   });
 });

@@ -62,26 +62,36 @@ describe('SegmentedChoice', () => {
 describe('the other controls', () => {
   it('ToggleSwitch inverts its state on a click and reports it', () => {
     const changes: boolean[] = [];
-    const props = $state({ checked: false, label: 'Rumble', onchange: (on: boolean) => void changes.push(on) });
+    const props = $state({
+      checked: false,
+      label: 'Rumble',
+      onchange: (on: boolean) => void changes.push(on),
+    });
     component = mount(ToggleSwitch, { target: document.body, props });
     const button = document.querySelector<HTMLButtonElement>('button')!;
-    expect([button.getAttribute('role'), button.getAttribute('aria-checked'), button.textContent!.trim()]).toEqual([
-      'switch',
-      'false',
-      'Off',
-    ]);
+    expect([
+      button.getAttribute('role'),
+      button.getAttribute('aria-checked'),
+      button.textContent!.trim(),
+    ]).toEqual(['switch', 'false', 'Off']);
     button.click();
     flushSync();
     expect(changes).toEqual([true]);
     expect(props.checked).toBe(true);
-    expect([button.getAttribute('aria-checked'), button.textContent!.trim()]).toEqual(['true', 'On']);
+    expect([button.getAttribute('aria-checked'), button.textContent!.trim()]).toEqual([
+      'true',
+      'On',
+    ]);
   });
 
   it('KerbProgress reports the held, rounded percentage and fills that much', () => {
     const props = $state({ value: 1.4, label: 'Copy' });
     component = mount(KerbProgress, { target: document.body, props });
     const bar = document.querySelector<HTMLElement>('.kerb')!;
-    const shown = () => [bar.getAttribute('aria-valuenow'), bar.querySelector<HTMLElement>('.fill')!.style.width];
+    const shown = () => [
+      bar.getAttribute('aria-valuenow'),
+      bar.querySelector<HTMLElement>('.fill')!.style.width,
+    ];
     expect(shown()).toEqual(['100', '100%']);
     props.value = 0.456;
     flushSync();
@@ -127,16 +137,36 @@ describe('the other controls', () => {
 describe('SettingRow', () => {
   const control = createRawSnippet(() => ({ render: () => '<button>ctl</button>' }));
   const layout = () =>
-    [...document.querySelector('.row')!.children].map((child) => child.className.split(' ')[0] || 'empty');
+    [...document.querySelector('.row')!.children].map(
+      (child) => child.className.split(' ')[0] || 'empty',
+    );
 
   it.each<[string, { cost: 1 | 2 | 3 | null; stacked: boolean }, string[], boolean]>([
-    ['normal with a cost: the meter in its own column', { cost: 3, stacked: false }, ['text', 'cost', 'control'], false],
-    ['normal without a cost: an empty block keeps the column', { cost: null, stacked: false }, ['text', 'empty', 'control'], false],
+    [
+      'normal with a cost: the meter in its own column',
+      { cost: 3, stacked: false },
+      ['text', 'cost', 'control'],
+      false,
+    ],
+    [
+      'normal without a cost: an empty block keeps the column',
+      { cost: null, stacked: false },
+      ['text', 'empty', 'control'],
+      false,
+    ],
     ['stacked: the meter in the head', { cost: 2, stacked: true }, ['text', 'control'], true],
   ])('%s', (_name, { cost, stacked }, columns, meterInHead) => {
     component = mount(SettingRow, {
       target: document.body,
-      props: { label: 'Shadows', description: 'Softer edges', cost, tag: 'New', tone: 'viola', stacked, children: control },
+      props: {
+        label: 'Shadows',
+        description: 'Softer edges',
+        cost,
+        tag: 'New',
+        tone: 'viola',
+        stacked,
+        children: control,
+      },
     });
     expect(layout()).toEqual(columns);
     expect(document.querySelector('.head .cost') !== null).toBe(meterInHead);
@@ -146,7 +176,10 @@ describe('SettingRow', () => {
   });
 
   it('shows no tag and no description when they are empty', () => {
-    component = mount(SettingRow, { target: document.body, props: { label: 'Shadows', tag: '', children: control } });
+    component = mount(SettingRow, {
+      target: document.body,
+      props: { label: 'Shadows', tag: '', children: control },
+    });
     expect(document.querySelector('.tag')).toBeNull();
     expect(document.querySelector('.description')).toBeNull();
   });

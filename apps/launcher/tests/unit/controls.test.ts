@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { arrowChoice, kerbFraction, kerbPercent, padDisplayName, sliderPct } from '../../src/lib/controls';
+import {
+  arrowChoice,
+  kerbFraction,
+  kerbPercent,
+  padDisplayName,
+  sliderPct,
+} from '../../src/lib/controls';
 
 describe('controller name in the footer', () => {
   it.each<[string | null, string]>([
@@ -8,7 +14,10 @@ describe('controller name in the footer', () => {
     ['   ', ''],
     [null, ''],
     ['x'.repeat(60), 'x'.repeat(42)],
-    ['Xbox Wireless Controller (STANDARD GAMEPAD Vendor: 045e Product: 02fd)', 'Xbox Wireless Controller'],
+    [
+      'Xbox Wireless Controller (STANDARD GAMEPAD Vendor: 045e Product: 02fd)',
+      'Xbox Wireless Controller',
+    ],
     // A parenthesis never reaches across a line.
     ['Pad (one\ntwo) end', 'Pad (one\ntwo) end'],
     ['Pad (open', 'Pad (open'],
@@ -50,7 +59,9 @@ describe('segmented choice arrow keys', () => {
   });
 
   it('chooses nothing when every option is disabled', () => {
-    expect(arrowChoice([{ value: 1, label: 'x', disabled: true }], 1, 'ArrowRight')).toBeUndefined();
+    expect(
+      arrowChoice([{ value: 1, label: 'x', disabled: true }], 1, 'ArrowRight'),
+    ).toBeUndefined();
   });
 });
 

@@ -17,7 +17,8 @@ function manualFrames() {
   };
 }
 
-const numbered = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => `line ${from + i}`);
+const numbered = (from: number, to: number) =>
+  Array.from({ length: to - from + 1 }, (_, i) => `line ${from + i}`);
 
 describe('line buffer', () => {
   it.each([
@@ -47,7 +48,10 @@ describe('line buffer', () => {
     expect(published).toEqual([['b', 'c', 'd']]);
     buffer.push('e');
     frames.frame();
-    expect(published).toEqual([['b', 'c', 'd'], ['c', 'd', 'e']]);
+    expect(published).toEqual([
+      ['b', 'c', 'd'],
+      ['c', 'd', 'e'],
+    ]);
   });
 
   it('flush publishes at once, and the frame after it has nothing more to publish', () => {

@@ -35,7 +35,8 @@ describe('controller state machine', () => {
     expect(times[0]).toBe(0);
     expect(times[1]).toBeGreaterThan(360);
     expect(times[1]).toBeLessThan(360 + FRAME_MS + 1);
-    for (let i = 2; i < times.length; i++) expect(times[i] - times[i - 1]).toBeGreaterThanOrEqual(110);
+    for (let i = 2; i < times.length; i++)
+      expect(times[i] - times[i - 1]).toBeGreaterThanOrEqual(110);
   });
 
   it.each<[string, number[], number[], VirtualButton[]]>([
@@ -125,7 +126,9 @@ function fakeBrowser(initial: (PadLike | null)[] = []) {
       return browser.pads;
     },
   });
-  vi.stubGlobal('requestAnimationFrame', (tick: (now: number) => void) => browser.frames.push(tick));
+  vi.stubGlobal('requestAnimationFrame', (tick: (now: number) => void) =>
+    browser.frames.push(tick),
+  );
   installGamepadNavigation({
     back: () => {},
     switchSection: () => {},

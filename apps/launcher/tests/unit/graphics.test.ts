@@ -13,12 +13,25 @@ import {
 import { CUSTOM_PRESET, freshDefaults } from '../../src/lib/presets';
 import type { SystemInfo } from '../../src/lib/types';
 
-function facts(name: string | null, vendor = 'nvidia', vramMb: number | null = 8192, losslessDll: string | null = null): SystemInfo {
+function facts(
+  name: string | null,
+  vendor = 'nvidia',
+  vramMb: number | null = 8192,
+  losslessDll: string | null = null,
+): SystemInfo {
   return {
-    os: 'Linux', cpu: 'CPU', cores: 8, ramGb: 16,
+    os: 'Linux',
+    cpu: 'CPU',
+    cores: 8,
+    ramGb: 16,
     gpus: name === null ? [] : [{ name, vendor, vramMb, driver: null }],
-    displays: [], losslessDll, nativeEngine: false, compatEngine: true, onlineEngine: false,
-    locale: null, dataDir: '/data',
+    displays: [],
+    losslessDll,
+    nativeEngine: false,
+    compatEngine: true,
+    onlineEngine: false,
+    locale: null,
+    dataDir: '/data',
   };
 }
 
@@ -46,7 +59,9 @@ describe('graphics card flags', () => {
     expect(graphicsFlags('compat', facts('x', 'nvidia', 7999)).aggressiveVram).toBe(false);
     expect(graphicsFlags('compat', facts('x', 'nvidia', null)).aggressiveVram).toBe(false);
     expect(graphicsFlags('compat', facts('x', 'nvidia', 8000, '')).hasLosslessDll).toBe(false);
-    expect(graphicsFlags('compat', facts('x', 'nvidia', 8000, 'C:/Lossless.dll')).hasLosslessDll).toBe(true);
+    expect(
+      graphicsFlags('compat', facts('x', 'nvidia', 8000, 'C:/Lossless.dll')).hasLosslessDll,
+    ).toBe(true);
   });
 
   it('needs DLSS only in the Native variant, for the DLSS upscalers or DLSS frame generation', () => {
@@ -68,11 +83,41 @@ describe('option lists per variant', () => {
     options.map((o) => `${o.value}${o.disabled ? '-' : ''}${o.recommended ? '*' : ''}`).join(' ');
 
   it.each<[string, string, SystemInfo | null, string, string]>([
-    ['Native on RTX', 'native', facts('NVIDIA GeForce RTX 3080'), 'dlss* dlaa fsr3 fsr4- fsr1', 'off dlss fsr3 builtin'],
-    ['Native on GTX', 'native', facts('NVIDIA GeForce GTX 1080'), 'dlss- dlaa- fsr3* fsr4- fsr1', 'off dlss- fsr3* builtin'],
-    ['Native on RX 7900', 'native', facts('AMD Radeon RX 7900 XTX', 'amd'), 'dlss- dlaa- fsr3* fsr4 fsr1', 'off dlss- fsr3* builtin'],
-    ['Emulator without Lossless', 'compat', facts('NVIDIA GeForce RTX 3080'), 'fsr1* sgsr scaleforce lanczos bicubic area mmpx nearest', 'off lsfg-'],
-    ['online engine uses the Emulator lists', 'online', facts('x', 'nvidia', 1, 'L.dll'), 'fsr1* sgsr scaleforce lanczos bicubic area mmpx nearest', 'off lsfg'],
+    [
+      'Native on RTX',
+      'native',
+      facts('NVIDIA GeForce RTX 3080'),
+      'dlss* dlaa fsr3 fsr4- fsr1',
+      'off dlss fsr3 builtin',
+    ],
+    [
+      'Native on GTX',
+      'native',
+      facts('NVIDIA GeForce GTX 1080'),
+      'dlss- dlaa- fsr3* fsr4- fsr1',
+      'off dlss- fsr3* builtin',
+    ],
+    [
+      'Native on RX 7900',
+      'native',
+      facts('AMD Radeon RX 7900 XTX', 'amd'),
+      'dlss- dlaa- fsr3* fsr4 fsr1',
+      'off dlss- fsr3* builtin',
+    ],
+    [
+      'Emulator without Lossless',
+      'compat',
+      facts('NVIDIA GeForce RTX 3080'),
+      'fsr1* sgsr scaleforce lanczos bicubic area mmpx nearest',
+      'off lsfg-',
+    ],
+    [
+      'online engine uses the Emulator lists',
+      'online',
+      facts('x', 'nvidia', 1, 'L.dll'),
+      'fsr1* sgsr scaleforce lanczos bicubic area mmpx nearest',
+      'off lsfg',
+    ],
   ])('%s', (_, engine, system, upscalers, frameGen) => {
     const flags = graphicsFlags(engine, system);
     expect(shown(upscalerOptions(flags))).toBe(upscalers);
@@ -98,18 +143,71 @@ describe('nearest level', () => {
 
 describe('normaliseGraphicsSettings', () => {
   it.each<[string, string, SystemInfo | null, Record<string, unknown>, Record<string, unknown>]>([
-    ['HDR levels and scene scale, also in the Emulator variant', 'compat', null,
-      { hdrPaperWhite: 176, hdrPeak: 1250, renderScale: 0 }, { hdrPaperWhite: 150, hdrPeak: 1000, renderScale: 33 }],
-    ['scene scale tie goes to the smaller', 'native', null, { renderScale: 125 }, { renderScale: 100 }],
-    ['DLSS in the Emulator becomes FSR 1', 'compat', facts('NVIDIA GeForce RTX 3080'), { upscaler: 'dlss' }, { upscaler: 'fsr1' }],
-    ['engine-reported bilinear becomes FSR 1', 'compat', null, { upscaler: 'bilinear' }, { upscaler: 'fsr1' }],
-    ['FSR 4 on RTX becomes DLSS', 'native', facts('NVIDIA GeForce RTX 4070'), { upscaler: 'fsr4' }, { upscaler: 'dlss' }],
-    ['DLSS on GTX becomes FSR 3.1', 'native', facts('NVIDIA GeForce GTX 1080'), { upscaler: 'dlss' }, { upscaler: 'fsr3' }],
-    ['Emulator drops Native frame generation', 'compat', null, { frameGen: 'builtin' }, { frameGen: 'off' }],
+    [
+      'HDR levels and scene scale, also in the Emulator variant',
+      'compat',
+      null,
+      { hdrPaperWhite: 176, hdrPeak: 1250, renderScale: 0 },
+      { hdrPaperWhite: 150, hdrPeak: 1000, renderScale: 33 },
+    ],
+    [
+      'scene scale tie goes to the smaller',
+      'native',
+      null,
+      { renderScale: 125 },
+      { renderScale: 100 },
+    ],
+    [
+      'DLSS in the Emulator becomes FSR 1',
+      'compat',
+      facts('NVIDIA GeForce RTX 3080'),
+      { upscaler: 'dlss' },
+      { upscaler: 'fsr1' },
+    ],
+    [
+      'engine-reported bilinear becomes FSR 1',
+      'compat',
+      null,
+      { upscaler: 'bilinear' },
+      { upscaler: 'fsr1' },
+    ],
+    [
+      'FSR 4 on RTX becomes DLSS',
+      'native',
+      facts('NVIDIA GeForce RTX 4070'),
+      { upscaler: 'fsr4' },
+      { upscaler: 'dlss' },
+    ],
+    [
+      'DLSS on GTX becomes FSR 3.1',
+      'native',
+      facts('NVIDIA GeForce GTX 1080'),
+      { upscaler: 'dlss' },
+      { upscaler: 'fsr3' },
+    ],
+    [
+      'Emulator drops Native frame generation',
+      'compat',
+      null,
+      { frameGen: 'builtin' },
+      { frameGen: 'off' },
+    ],
     ['Native drops Lossless Scaling', 'native', null, { frameGen: 'lsfg' }, { frameGen: 'off' }],
-    ['a merely disabled frame generation stays', 'native', facts('NVIDIA GeForce GTX 1080'), { frameGen: 'dlss' }, { frameGen: 'dlss' }],
+    [
+      'a merely disabled frame generation stays',
+      'native',
+      facts('NVIDIA GeForce GTX 1080'),
+      { frameGen: 'dlss' },
+      { frameGen: 'dlss' },
+    ],
     ['Lossless without the DLL stays', 'compat', null, { frameGen: 'lsfg' }, { frameGen: 'lsfg' }],
-    ['uncorrected values stay', 'compat', null, { compatScale: 9, anisotropy: '2x', aspect: '4:3' }, { compatScale: 9, anisotropy: '2x', aspect: '4:3' }],
+    [
+      'uncorrected values stay',
+      'compat',
+      null,
+      { compatScale: 9, anisotropy: '2x', aspect: '4:3' },
+      { compatScale: 9, anisotropy: '2x', aspect: '4:3' },
+    ],
   ])('%s', (_, engine, system, given, expected) => {
     const s = freshDefaults();
     s.preset = 'bilanciato';

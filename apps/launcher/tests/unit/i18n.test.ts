@@ -3,7 +3,12 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { dictionaryGroups, italianDictionary } from '../../src/lib/dictionary';
-import { currentLanguage, resolveLanguage, setLanguage, translate } from '../../src/lib/i18n.svelte';
+import {
+  currentLanguage,
+  resolveLanguage,
+  setLanguage,
+  translate,
+} from '../../src/lib/i18n.svelte';
 
 afterEach(() => setLanguage('en'));
 
@@ -19,10 +24,30 @@ describe('translate', () => {
     ['a|b|c', undefined, 'b|c', 'b|c'],
     ['Cost: {level} of 3', { level: 2 }, 'Cost: 2 of 3', 'Costo: 2 su 3'],
     ['{engine} engine', { engine: 'Native' }, 'Native engine', 'Motore Native'],
-    ['Built-in interpolator {n}x', { n: 0.5 }, 'Built-in interpolator 0.5x', 'Interpolatore integrato 0.5x'],
-    ['Could not start: {error}', undefined, 'Could not start: {error}', 'Avvio non riuscito: {error}'],
-    ['Could not start: {error}', { other: 1 }, 'Could not start: {error}', 'Avvio non riuscito: {error}'],
-    ['{w}×{h} at {hz} Hz', { w: 2560, h: 1440, hz: 240 }, '2560×1440 at 240 Hz', '2560×1440 a 240 Hz'],
+    [
+      'Built-in interpolator {n}x',
+      { n: 0.5 },
+      'Built-in interpolator 0.5x',
+      'Interpolatore integrato 0.5x',
+    ],
+    [
+      'Could not start: {error}',
+      undefined,
+      'Could not start: {error}',
+      'Avvio non riuscito: {error}',
+    ],
+    [
+      'Could not start: {error}',
+      { other: 1 },
+      'Could not start: {error}',
+      'Avvio non riuscito: {error}',
+    ],
+    [
+      '{w}×{h} at {hz} Hz',
+      { w: 2560, h: 1440, hz: 240 },
+      '2560×1440 at 240 Hz',
+      '2560×1440 a 240 Hz',
+    ],
   ])('%s', (key, params, english, italian) => {
     expect(translate(key, params)).toBe(english);
     setLanguage('it');
@@ -31,7 +56,9 @@ describe('translate', () => {
 
   it('fills params in insertion order without rescanning a value for its own name', () => {
     expect(translate('{a} and {b}', { a: '{a}{b}', b: 'B' })).toBe('{a}B and B');
-    expect(translate('Could not start: {error}', { error: '$& {error}' })).toBe('Could not start: $& {error}');
+    expect(translate('Could not start: {error}', { error: '$& {error}' })).toBe(
+      'Could not start: $& {error}',
+    );
   });
 
   it('starts in English; a language other than Italian shows English', () => {
@@ -87,24 +114,59 @@ describe('Italian dictionary', () => {
 
   it('has the fixed texts', () => {
     const fixed: Record<string, string> = {
-      'On': 'Attivo', 'recommended': 'consigliato', '{height}p, scene at {scale}%': '{height}p, scena al {scale}%',
-      'Update {version}': 'Aggiornamento {version}', 'P{n}': 'G{n}', '{n} buttons': '{n} tasti',
-      '{cpu}, {n} threads': '{cpu}, {n} thread', 'Screen {n}': 'Schermo {n}', 'Automatic ({name})': 'Automatica ({name})',
-      'Automatic': 'Automatica', 'Interface': 'Interfaccia', '0.5x': '0,5x', '0.75x': '0,75x', '1.25x': '1,25x',
-      '1.5x': '1,5x', 'Play': 'Gioca', 'Racing': 'In gara', 'Ready…': 'Pronti…', 'Mods': 'Mod', 'Custom': 'Personalizzato',
-      'Button legend': 'Comandi', 'Version {version} only': 'Solo versione {version}', 'Downloading…': 'Download…',
-      'Refreshing…': 'Aggiorno…', 'Open to all': 'Aperta', 'Join': 'Entra',
-      'Pick a driver name first (4 to 20 characters).': 'Scegli prima un nome da pilota (4–20 caratteri).',
-      'Room open. Start the game and choose Wireless Play.': 'Stanza aperta. Avvia il gioco e scegli Wireless locale.',
+      On: 'Attivo',
+      recommended: 'consigliato',
+      '{height}p, scene at {scale}%': '{height}p, scena al {scale}%',
+      'Update {version}': 'Aggiornamento {version}',
+      'P{n}': 'G{n}',
+      '{n} buttons': '{n} tasti',
+      '{cpu}, {n} threads': '{cpu}, {n} thread',
+      'Screen {n}': 'Schermo {n}',
+      'Automatic ({name})': 'Automatica ({name})',
+      Automatic: 'Automatica',
+      Interface: 'Interfaccia',
+      '0.5x': '0,5x',
+      '0.75x': '0,75x',
+      '1.25x': '1,25x',
+      '1.5x': '1,5x',
+      Play: 'Gioca',
+      Racing: 'In gara',
+      'Ready…': 'Pronti…',
+      Mods: 'Mod',
+      Custom: 'Personalizzato',
+      'Button legend': 'Comandi',
+      'Version {version} only': 'Solo versione {version}',
+      'Downloading…': 'Download…',
+      'Refreshing…': 'Aggiorno…',
+      'Open to all': 'Aperta',
+      Join: 'Entra',
+      'Pick a driver name first (4 to 20 characters).':
+        'Scegli prima un nome da pilota (4–20 caratteri).',
+      'Room open. Start the game and choose Wireless Play.':
+        'Stanza aperta. Avvia il gioco e scegli Wireless locale.',
       'Rooms use the Emulator engine: joining one selects it for you.':
         'Le stanze usano il motore Emulatore: entrando in una stanza Quorvan lo seleziona per te.',
     };
-    for (const [key, text] of Object.entries(fixed)) expect(italianDictionary.get(key), key).toBe(text);
+    for (const [key, text] of Object.entries(fixed))
+      expect(italianDictionary.get(key), key).toBe(text);
     // Exactly ten rows keep the English text.
-    expect([...italianDictionary].filter(([key, text]) => key === text).map(([key]) => key).sort()).toEqual(
-      ['Anti-aliasing', 'Audio', 'Firmware', 'Frame generation', 'Launcher', 'Online', 'Password', 'Preset',
-        'Upscaling', 'Volume'],
-    );
+    expect(
+      [...italianDictionary]
+        .filter(([key, text]) => key === text)
+        .map(([key]) => key)
+        .sort(),
+    ).toEqual([
+      'Anti-aliasing',
+      'Audio',
+      'Firmware',
+      'Frame generation',
+      'Launcher',
+      'Online',
+      'Password',
+      'Preset',
+      'Upscaling',
+      'Volume',
+    ]);
   });
 
   it('holds every literal key that the page passes to translate', () => {

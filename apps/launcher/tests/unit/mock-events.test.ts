@@ -10,7 +10,8 @@ beforeEach(() => {
   events = [];
   start = Date.now();
   vi.stubGlobal('window', {
-    dispatchEvent: (e: CustomEvent) => events.push({ at: Date.now() - start, name: e.type, detail: e.detail }),
+    dispatchEvent: (e: CustomEvent) =>
+      events.push({ at: Date.now() - start, name: e.type, detail: e.detail }),
   });
   resetSample(readMockParams('?page=home', false));
 });
@@ -33,9 +34,19 @@ describe('sample runs', () => {
     expect(steps).toHaveLength(24);
     expect(steps.some((e) => e.detail.state === 'pending')).toBe(false);
     expect(steps.slice(0, 6).map((e) => [e.detail.state, e.detail.progress])).toEqual([
-      ['running', 0], ['running', 0.25], ['running', 0.5], ['running', 0.75], ['running', 1], ['done', 1],
+      ['running', 0],
+      ['running', 0.25],
+      ['running', 0.5],
+      ['running', 0.75],
+      ['running', 1],
+      ['done', 1],
     ]);
-    expect([...new Set(steps.map((e) => e.detail.id))]).toEqual(['keys', 'firmware', 'base', 'config']);
+    expect([...new Set(steps.map((e) => e.detail.id))]).toEqual([
+      'keys',
+      'firmware',
+      'base',
+      'config',
+    ]);
     expect(steps.every((e) => e.detail.detail === null)).toBe(true);
     expect(steps[1].at - steps[0].at).toBe(220);
     const done = events.at(-1)!;
@@ -46,8 +57,12 @@ describe('sample runs', () => {
 
   it('an installation counts up to 100 %, sets its flag and ends with component://done', async () => {
     const before = (await run('components_status')) as Record<string, unknown>;
-    expect([before.nativeEngine, before.dlssInstalled, before.nativeDownloadable, before.dlssBuildable])
-      .toEqual([null, false, true, true]);
+    expect([
+      before.nativeEngine,
+      before.dlssInstalled,
+      before.nativeDownloadable,
+      before.dlssBuildable,
+    ]).toEqual([null, false, true, true]);
     await run('install_component', { name: 'native' });
     await vi.advanceTimersByTimeAsync(2500);
     const steps = events.filter((e) => e.name === 'prepare://step');
@@ -55,11 +70,18 @@ describe('sample runs', () => {
       ...[0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100].map((n) => `Downloading: ${n}%`),
       'Ready',
     ]);
-    expect(steps.every((e) => e.detail.id === 'native-engine' && e.detail.label === 'Native engine')).toBe(true);
+    expect(
+      steps.every((e) => e.detail.id === 'native-engine' && e.detail.label === 'Native engine'),
+    ).toBe(true);
     expect(steps[10].detail.progress).toBeCloseTo(1);
-    expect(events.at(-1)).toMatchObject({ name: 'component://done', detail: { ok: true, name: 'native' } });
+    expect(events.at(-1)).toMatchObject({
+      name: 'component://done',
+      detail: { ok: true, name: 'native' },
+    });
     const after = (await run('components_status')) as Record<string, unknown>;
-    expect(after.nativeEngine).toBe('C:\\Users\\Player\\AppData\\Local\\Quorvan\\data\\engines\\native\\v0.2.4');
+    expect(after.nativeEngine).toBe(
+      'C:\\Users\\Player\\AppData\\Local\\Quorvan\\data\\engines\\native\\v0.2.4',
+    );
     expect(after.dlssInstalled).toBe(false);
     expect(((await run('system_info')) as Record<string, unknown>).nativeEngine).toBe(true);
   });

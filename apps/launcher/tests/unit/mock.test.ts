@@ -5,7 +5,11 @@ import type { Settings } from '../../src/lib/types';
 
 describe('sample parameters', () => {
   it.each([
-    ['?page=home&lang=it', false, { page: 'home', engine: null, online: null, lang: 'it', step: null }],
+    [
+      '?page=home&lang=it',
+      false,
+      { page: 'home', engine: null, online: null, lang: 'it', step: null },
+    ],
     ['?page=&step=2', false, { page: '', engine: null, online: null, lang: null, step: '2' }],
     ['?lang=it', false, null],
     ['', false, null],
@@ -17,13 +21,23 @@ describe('sample parameters', () => {
   it('choose the sample situation', () => {
     const plain = sampleState(null);
     expect(plain.settings).toEqual(freshDefaults());
-    expect([plain.nativeFlag, plain.dlssFlag, plain.onlineFlag, plain.localeLanguage]).toEqual([false, false, false, 'en']);
+    expect([plain.nativeFlag, plain.dlssFlag, plain.onlineFlag, plain.localeLanguage]).toEqual([
+      false,
+      false,
+      false,
+      'en',
+    ]);
 
-    const native = sampleState(readMockParams('?page=grafica&engine=native&online=1&lang=it', false));
+    const native = sampleState(
+      readMockParams('?page=grafica&engine=native&online=1&lang=it', false),
+    );
     expect(native.settings.setupDone).toBe(true);
     expect(native.settings.engine).toBe('native');
-    expect([native.settings.image.upscaler, native.settings.image.renderScale, native.settings.smoothness.frameGen])
-      .toEqual(['dlss', 67, 'dlss']);
+    expect([
+      native.settings.image.upscaler,
+      native.settings.image.renderScale,
+      native.settings.smoothness.frameGen,
+    ]).toEqual(['dlss', 67, 'dlss']);
     expect([native.nativeFlag, native.dlssFlag, native.onlineFlag]).toEqual([true, true, true]);
     expect([native.localeLanguage, native.localeCountry]).toEqual(['it', 'IT']);
     expect(native.settings.paths.dlc).toHaveLength(1);
@@ -70,12 +84,24 @@ describe('mockBackend', () => {
     const keys = mockBackend('inspect_keys', { path: 'D:\\prod.keys\\prod.keys' });
     const scan = mockBackend('scan_game_folder', { path: 'D:\\Games' });
     // Like the backend, the sample refuses a name it does not know.
-    const other = expect(mockBackend('no_such_command')).rejects.toBe('command no_such_command not found');
+    const other = expect(mockBackend('no_such_command')).rejects.toBe(
+      'command no_such_command not found',
+    );
     await vi.advanceTimersByTimeAsync(120);
-    expect(await keys).toMatchObject({ count: 212, titleKeysPath: 'D:\\title.keys\\prod.keys', titleKeysCount: 4 });
-    const folder = (await scan) as { base: Record<string, unknown>; dlc: Record<string, unknown>[] };
-    expect(folder.base).toMatchObject({ path: 'D:\\Games\\MK8D [0100152000022000][v0].nsz', container: 'nsz',
-      note: 'Solid compression: converted to NSP once' });
+    expect(await keys).toMatchObject({
+      count: 212,
+      titleKeysPath: 'D:\\title.keys\\prod.keys',
+      titleKeysCount: 4,
+    });
+    const folder = (await scan) as {
+      base: Record<string, unknown>;
+      dlc: Record<string, unknown>[];
+    };
+    expect(folder.base).toMatchObject({
+      path: 'D:\\Games\\MK8D [0100152000022000][v0].nsz',
+      container: 'nsz',
+      note: 'Solid compression: converted to NSP once',
+    });
     expect(folder.dlc[0]).toMatchObject({ container: 'nsp', note: null, displayVersion: null });
     await other;
   });

@@ -1,5 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { frameGenLabel, internalScaleLabel, internalScaleOptions, upscalerLabel, upscalerNames } from '../../src/lib/graphics-labels';
+import {
+  frameGenLabel,
+  internalScaleLabel,
+  internalScaleOptions,
+  upscalerLabel,
+  upscalerNames,
+} from '../../src/lib/graphics-labels';
 import { setLanguage } from '../../src/lib/i18n.svelte';
 import { engineAvailability, frameTime, setupRows, wholeFigure } from '../../src/lib/play';
 import { freshDefaults } from '../../src/lib/presets';
@@ -9,7 +15,9 @@ afterEach(() => setLanguage('en'));
 
 describe('graphics labels', () => {
   it('name resolution steps with their heights, and other values as numbers', () => {
-    expect(internalScaleOptions.map((o) => o.height)).toEqual(internalScaleOptions.map((o) => 1080 * parseFloat(o.label)));
+    expect(internalScaleOptions.map((o) => o.height)).toEqual(
+      internalScaleOptions.map((o) => 1080 * parseFloat(o.label)),
+    );
     expect([5, 9, 12, 0].map(internalScaleLabel)).toEqual(['1.5x (1620p)', '9', '8x (8640p)', '0']);
     setLanguage('it');
     expect(internalScaleLabel(1)).toBe('0,5x (540p)');
@@ -17,8 +25,13 @@ describe('graphics labels', () => {
 
   it('name upscalers through the dictionary and leave unknown values as they are', () => {
     expect(Object.keys(upscalerNames)).toHaveLength(14);
-    expect(['bilinear', 'fsr3', 'nearest', 'xbr', 'toString'].map(upscalerLabel))
-      .toEqual(['Bilinear', 'AMD FSR 3.1', 'Sharp pixels', 'xbr', 'toString']);
+    expect(['bilinear', 'fsr3', 'nearest', 'xbr', 'toString'].map(upscalerLabel)).toEqual([
+      'Bilinear',
+      'AMD FSR 3.1',
+      'Sharp pixels',
+      'xbr',
+      'toString',
+    ]);
     setLanguage('it');
     expect(upscalerLabel('bilinear')).toBe('Bilineare');
     expect(upscalerLabel('lanczos')).toBe('Lanczos');
@@ -39,10 +52,16 @@ describe('graphics labels', () => {
 });
 
 describe('Play page', () => {
-  const system = (flags: Partial<SystemInfo>) => ({ nativeEngine: false, compatEngine: false, onlineEngine: false, ...flags }) as SystemInfo;
+  const system = (flags: Partial<SystemInfo>) =>
+    ({ nativeEngine: false, compatEngine: false, onlineEngine: false, ...flags }) as SystemInfo;
 
   it('makes each engine available by its own flag, with a reason otherwise', () => {
-    for (const [engine, flag] of [['native', 'nativeEngine'], ['online', 'onlineEngine'], ['compat', 'compatEngine'], ['', 'compatEngine']]) {
+    for (const [engine, flag] of [
+      ['native', 'nativeEngine'],
+      ['online', 'onlineEngine'],
+      ['compat', 'compatEngine'],
+      ['', 'compatEngine'],
+    ]) {
       const off = engineAvailability(engine, system({}));
       expect(off.available).toBe(false);
       expect(off.reason).not.toBe('');
@@ -54,7 +73,13 @@ describe('Play page', () => {
 
   it('summarises the setup per engine', () => {
     const settings = freshDefaults();
-    expect(setupRows(settings).map(([, v]) => v)).toEqual(['1.5x (1620p)', 'AMD FSR 1', 'SMAA', 'Off', 'Full screen']);
+    expect(setupRows(settings).map(([, v]) => v)).toEqual([
+      '1.5x (1620p)',
+      'AMD FSR 1',
+      'SMAA',
+      'Off',
+      'Full screen',
+    ]);
     settings.engine = 'native';
     settings.display.outputHeight = 2160;
     settings.image.renderScale = 67;
@@ -63,8 +88,13 @@ describe('Play page', () => {
     settings.smoothness.multiplier = 4;
     settings.display.fullscreen = false;
     setLanguage('it');
-    expect(setupRows(settings).map(([, v]) => v))
-      .toEqual(['2160p, scena al 67%', 'AMD FSR 1', 'FXAA', 'Lossless Scaling 4x', 'Finestra']);
+    expect(setupRows(settings).map(([, v]) => v)).toEqual([
+      '2160p, scena al 67%',
+      'AMD FSR 1',
+      'FXAA',
+      'Lossless Scaling 4x',
+      'Finestra',
+    ]);
     settings.image.antiAliasing = 'none';
     expect(setupRows(settings)[2][1]).toBe('Nessuno');
   });

@@ -1,13 +1,28 @@
 import { describe, expect, it } from 'vitest';
-import { dlssCard, engineLogText, installedToast, nativeCard, onlineCard } from '../../src/lib/components';
+import {
+  dlssCard,
+  engineLogText,
+  installedToast,
+  nativeCard,
+  onlineCard,
+} from '../../src/lib/components';
 import { modLine, modSize, pathEnd } from '../../src/lib/mods';
 import { joinable, nameValid, versionMismatch, visibleRooms } from '../../src/lib/online';
 import { padRowName, readPads } from '../../src/lib/pads';
 import type { ComponentsStatus, LobbyRoom, SystemInfo } from '../../src/lib/types';
 
 const room = (id: string, gameVersion: string | null, players = 2, maxPlayers = 8): LobbyRoom => ({
-  id, name: id, description: '', owner: 'o', address: '192.0.2.1', port: 24872, players, maxPlayers,
-  hasPassword: false, game: 'g', gameVersion,
+  id,
+  name: id,
+  description: '',
+  owner: 'o',
+  address: '192.0.2.1',
+  port: 24872,
+  players,
+  maxPlayers,
+  hasPassword: false,
+  game: 'g',
+  gameVersion,
 });
 
 describe('rooms', () => {
@@ -26,7 +41,12 @@ describe('rooms', () => {
   });
 
   it('filters by version, keeping unknown versions, and joins only rooms with seats and the same version', () => {
-    const rooms = [room('a', '4.0.1'), room('b', null), room('c', '3.0.4'), room('d', '4.0.1', 8, 8)];
+    const rooms = [
+      room('a', '4.0.1'),
+      room('b', null),
+      room('c', '3.0.4'),
+      room('d', '4.0.1', 8, 8),
+    ];
     expect(visibleRooms(rooms, true).map((r) => r.id)).toEqual(['a', 'b', 'd']);
     expect(visibleRooms(rooms, false).map((r) => r.id)).toEqual(['a', 'b', 'c', 'd']);
     expect(rooms.map(versionMismatch)).toEqual([false, false, true, false]);
@@ -71,7 +91,12 @@ describe('controllers', () => {
       ({ index, id, connected, buttons: new Array(buttons) }) as unknown as Gamepad;
     const long = 'A very long controller name that goes well past forty-two characters';
     const pads = readPads({
-      getGamepads: () => [pad(0, `${long} (Vendor: 1)`, 16), null, pad(2, 'Wireless Controller (STANDARD GAMEPAD Vendor: 054c Product: 0ce6)', 18), pad(3, 'Gone', 10, false)],
+      getGamepads: () => [
+        pad(0, `${long} (Vendor: 1)`, 16),
+        null,
+        pad(2, 'Wireless Controller (STANDARD GAMEPAD Vendor: 054c Product: 0ce6)', 18),
+        pad(3, 'Gone', 10, false),
+      ],
     });
     expect(pads.map((p) => [p.index, padRowName(p.id), p.buttons])).toEqual([
       [0, long, 16],
@@ -86,21 +111,74 @@ describe('controllers', () => {
 
 describe('component cards', () => {
   const status = (over: Partial<ComponentsStatus> = {}): ComponentsStatus => ({
-    nativeVersion: '0.2.4', nativeEngine: null, nativeDownloadMb: 213, nativeDownloadable: true,
-    dlssInstalled: false, dlssVersion: '310', dlssDownloadMb: 73, dlssLicenseUrl: 'https://x', dlssBuildable: true,
-    onlineVersion: '1.1', onlineEngine: null, onlineDownloadMb: 42, corvalisSignedIn: false, ...over,
+    nativeVersion: '0.2.4',
+    nativeEngine: null,
+    nativeDownloadMb: 213,
+    nativeDownloadable: true,
+    dlssInstalled: false,
+    dlssVersion: '310',
+    dlssDownloadMb: 73,
+    dlssLicenseUrl: 'https://x',
+    dlssBuildable: true,
+    onlineVersion: '1.1',
+    onlineEngine: null,
+    onlineDownloadMb: 42,
+    corvalisSignedIn: false,
+    ...over,
   });
   const pc = (vendor: string | null) =>
-    ({ gpus: vendor ? [{ name: 'card', vendor, vramMb: 8000, driver: null }] : [] }) as unknown as SystemInfo;
+    ({
+      gpus: vendor ? [{ name: 'card', vendor, vramMb: 8000, driver: null }] : [],
+    }) as unknown as SystemInfo;
 
   it.each<[string, ComponentsStatus | null, SystemInfo | null, string, string, string]>([
     ['no status known', null, pc('nvidia'), 'download', 'download', 'download'],
     ['nothing installed', status(), pc('nvidia'), 'download', 'download', 'download'],
-    ['installed and linked', status({ nativeEngine: '/n', dlssInstalled: true, onlineEngine: '/o', corvalisSignedIn: true }), pc('amd'), 'installed', 'ready', 'linked'],
-    ['online installed, no account', status({ onlineEngine: '/o' }), pc('nvidia'), 'download', 'download', 'installed'],
-    ['by hand, NVIDIA card', status({ nativeDownloadable: false, dlssBuildable: false }), pc('nvidia'), 'by-hand', 'unavailable', 'download'],
-    ['by hand, no NVIDIA card', status({ nativeDownloadable: false, dlssBuildable: false }), pc('amd'), 'by-hand', 'needs-rtx', 'download'],
-    ['no NVIDIA card outweighs a possible build', status(), pc('intel'), 'download', 'needs-rtx', 'download'],
+    [
+      'installed and linked',
+      status({
+        nativeEngine: '/n',
+        dlssInstalled: true,
+        onlineEngine: '/o',
+        corvalisSignedIn: true,
+      }),
+      pc('amd'),
+      'installed',
+      'ready',
+      'linked',
+    ],
+    [
+      'online installed, no account',
+      status({ onlineEngine: '/o' }),
+      pc('nvidia'),
+      'download',
+      'download',
+      'installed',
+    ],
+    [
+      'by hand, NVIDIA card',
+      status({ nativeDownloadable: false, dlssBuildable: false }),
+      pc('nvidia'),
+      'by-hand',
+      'unavailable',
+      'download',
+    ],
+    [
+      'by hand, no NVIDIA card',
+      status({ nativeDownloadable: false, dlssBuildable: false }),
+      pc('amd'),
+      'by-hand',
+      'needs-rtx',
+      'download',
+    ],
+    [
+      'no NVIDIA card outweighs a possible build',
+      status(),
+      pc('intel'),
+      'download',
+      'needs-rtx',
+      'download',
+    ],
     ['no facts', status(), null, 'download', 'needs-rtx', 'download'],
   ])('%s', (_, s, system, native, dlss, online) => {
     expect([nativeCard(s), dlssCard(s, system), onlineCard(s)]).toEqual([native, dlss, online]);
@@ -108,7 +186,10 @@ describe('component cards', () => {
 
   it('names each installed component and shows the last 120 engine lines', () => {
     expect(['native', 'dlss', 'online', 'other'].map(installedToast)).toEqual([
-      'Native engine installed', 'NVIDIA DLSS ready', 'Ryujinx Corvalis is ready', 'Installed',
+      'Native engine installed',
+      'NVIDIA DLSS ready',
+      'Ryujinx Corvalis is ready',
+      'Installed',
     ]);
     const lines = Array.from({ length: 130 }, (_, i) => `line ${i}`);
     const shown = engineLogText(lines).split('\n');

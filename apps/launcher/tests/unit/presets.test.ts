@@ -36,12 +36,20 @@ describe('presets', () => {
       expect(italianDictionary.has(preset.label)).toBe(true);
       expect(italianDictionary.has(preset.summary)).toBe(true);
     }
-    for (const option of presetOptions('bilanciato')) expect(italianDictionary.has(option.label)).toBe(true);
+    for (const option of presetOptions('bilanciato'))
+      expect(italianDictionary.has(option.label)).toBe(true);
   });
 
   it('write only their own row over a record whose other fields are all changed', () => {
     const odd: Settings = freshDefaults();
-    Object.assign(odd.image, { compatScale: 1, renderScale: 1, antiAliasing: 'x', anisotropy: 'x', upscaler: 'x', sharpness: 1 });
+    Object.assign(odd.image, {
+      compatScale: 1,
+      renderScale: 1,
+      antiAliasing: 'x',
+      anisotropy: 'x',
+      upscaler: 'x',
+      sharpness: 1,
+    });
     Object.assign(odd.smoothness, { frameGen: 'x', hud: 'x', multiplier: 9 });
     odd.display.vsync = 'x';
     odd.advanced.gpuAccuracy = 'x';
@@ -78,8 +86,14 @@ describe('choosing a preset', () => {
     choosePreset(s, 'competitivo');
     expect(s.preset).toBe('competitivo');
     expect(row(s)).toEqual({
-      compatScale: 3, renderScale: 100, antiAliasing: 'smaa', anisotropy: '16x', gpuAccuracy: 'high',
-      frameGen: 'off', vsync: 'mailbox', hud: 'compact',
+      compatScale: 3,
+      renderScale: 100,
+      antiAliasing: 'smaa',
+      anisotropy: '16x',
+      gpuAccuracy: 'high',
+      frameGen: 'off',
+      vsync: 'mailbox',
+      hud: 'compact',
     });
   });
 
@@ -90,11 +104,20 @@ describe('choosing a preset', () => {
     choosePreset(s, 'competitivo');
     s.smoothness.hud = 'off';
     choosePreset(s, 'bilanciato');
-    expect([s.display.vsync, s.smoothness.frameGen, s.smoothness.hud, s.preset]).toEqual(['mailbox', 'off', 'off', 'bilanciato']);
+    expect([s.display.vsync, s.smoothness.frameGen, s.smoothness.hud, s.preset]).toEqual([
+      'mailbox',
+      'off',
+      'off',
+      'bilanciato',
+    ]);
   });
 
   it('the current preset, Custom and unknown ids change nothing', () => {
-    for (const [current, chosen] of [['qualita', 'qualita'], ['personalizzato', 'personalizzato'], ['bilanciato', 'turbo']]) {
+    for (const [current, chosen] of [
+      ['qualita', 'qualita'],
+      ['personalizzato', 'personalizzato'],
+      ['bilanciato', 'turbo'],
+    ]) {
       const s = freshDefaults();
       s.preset = current;
       s.image.compatScale = 9;
@@ -105,8 +128,11 @@ describe('choosing a preset', () => {
 
   it('Custom is offered only while current; the note follows the preset', () => {
     expect(presetOptions('qualita').map((o) => [o.value, o.disabled, o.recommended])).toEqual([
-      ['qualita', false, false], ['bilanciato', false, true], ['prestazioni', false, false],
-      ['competitivo', false, false], ['personalizzato', true, false],
+      ['qualita', false, false],
+      ['bilanciato', false, true],
+      ['prestazioni', false, false],
+      ['competitivo', false, false],
+      ['personalizzato', true, false],
     ]);
     expect(presetOptions('personalizzato')[4].disabled).toBe(false);
     expect(presetNote('prestazioni')).toBe('For laptops and entry-level graphics cards.');
@@ -134,7 +160,12 @@ describe('setup end and custom marking', () => {
 
   it('eighteen graphics fields mark the preset custom; the HUD, screen and disk cache do not', () => {
     expect(customMarkingFields).toHaveLength(18);
-    for (const field of ['smoothness.hud', 'display.fullscreen', 'display.aspect', 'advanced.diskShaderCache']) {
+    for (const field of [
+      'smoothness.hud',
+      'display.fullscreen',
+      'display.aspect',
+      'advanced.diskShaderCache',
+    ]) {
       const s = freshDefaults();
       noteGraphicsEdit(s, field);
       expect(s.preset, field).toBe('bilanciato');

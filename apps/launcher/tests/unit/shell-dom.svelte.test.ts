@@ -16,9 +16,20 @@ const text = (selector: string) => document.querySelector(selector)?.textContent
 
 describe('shell pieces', () => {
   it('the tower marks the current section, switches on a click and shows the frame rate only while running', () => {
-    component = mount(SectionTower, { target: document.body, props: { badges: { online: 'giallo' } } });
+    component = mount(SectionTower, {
+      target: document.body,
+      props: { badges: { online: 'giallo' } },
+    });
     const rows = [...document.querySelectorAll<HTMLButtonElement>('.row')];
-    expect(rows.map((r) => r.getAttribute('aria-current'))).toEqual(['page', null, null, null, null, null, null]);
+    expect(rows.map((r) => r.getAttribute('aria-current'))).toEqual([
+      'page',
+      null,
+      null,
+      null,
+      null,
+      null,
+      null,
+    ]);
     expect(rows[4].querySelector('.flag')!.classList.contains('giallo')).toBe(true);
     rows[6].click();
     flushSync();

@@ -76,7 +76,15 @@ afterEach(() => {
 });
 
 it('names the seven sections in tower order, each label and hint translatable', () => {
-  expect(sections.map((s) => s.id)).toEqual(['home', 'grafica', 'controlli', 'audio', 'online', 'mod', 'sistema']);
+  expect(sections.map((s) => s.id)).toEqual([
+    'home',
+    'grafica',
+    'controlli',
+    'audio',
+    'online',
+    'mod',
+    'sistema',
+  ]);
   for (const { label, hint } of sections) {
     expect(italianDictionary.has(label), label).toBe(true);
     expect(italianDictionary.has(hint), hint).toBe(true);
@@ -151,7 +159,11 @@ describe('autosave', () => {
     scheduleSave();
     await vi.advanceTimersByTimeAsync(350);
     expect(appStore.toasts).toEqual([
-      { id: expect.any(Number), text: 'Settings not saved: settings: "volume" must be a whole number', tone: 'error' },
+      {
+        id: expect.any(Number),
+        text: 'Settings not saved: settings: "volume" must be a whole number',
+        tone: 'error',
+      },
     ]);
     expect(appStore.settings.audio.volume).toBe(5);
   });
@@ -176,7 +188,11 @@ describe('toasts', () => {
     toast('long', 'error', 8000);
     const ids = appStore.toasts.map((t) => t.id);
     expect(ids[1]).toBe(ids[0] + 1);
-    expect(appStore.toasts.map((t) => [t.text, t.tone])).toEqual([['first', 'info'], ['second', 'ok'], ['long', 'error']]);
+    expect(appStore.toasts.map((t) => [t.text, t.tone])).toEqual([
+      ['first', 'info'],
+      ['second', 'ok'],
+      ['long', 'error'],
+    ]);
     await vi.advanceTimersByTimeAsync(3199);
     expect(appStore.toasts).toHaveLength(3);
     await vi.advanceTimersByTimeAsync(1);
@@ -196,16 +212,29 @@ describe('engine events', () => {
   it('hello starts the run; perf fills the figures with 0 for a missing one; others are ignored', () => {
     onEngineEvent({ t: 'perf', fps: 59.9, frametime_ms: 16.6 });
     vi.advanceTimersByTime(FRAME_MS);
-    expect(appStore.launch).toEqual({ running: false, fps: 59.9, frametimeMs: 16.6, speed: 0, lastError: null });
+    expect(appStore.launch).toEqual({
+      running: false,
+      fps: 59.9,
+      frametimeMs: 16.6,
+      speed: 0,
+      lastError: null,
+    });
     onEngineEvent({ t: 'hello', engine: 'quorvan-compat' });
     onEngineEvent({ t: 'running', program_id: '0100152000022000' });
     onEngineEvent({ t: 'perf', fps: null, speed: 100 });
     vi.advanceTimersByTime(FRAME_MS);
-    expect(appStore.launch).toEqual({ running: true, fps: 0, frametimeMs: 0, speed: 100, lastError: null });
+    expect(appStore.launch).toEqual({
+      running: true,
+      fps: 0,
+      frametimeMs: 0,
+      speed: 100,
+      lastError: null,
+    });
   });
 
   it('a burst of figures reaches the store once, at the next frame, with the last figures', () => {
-    for (let i = 1; i <= 500; i++) onEngineEvent({ t: 'perf', fps: i, frametime_ms: 16, speed: 100 });
+    for (let i = 1; i <= 500; i++)
+      onEngineEvent({ t: 'perf', fps: i, frametime_ms: 16, speed: 100 });
     expect(appStore.launch.fps).toBeNull();
     vi.advanceTimersByTime(FRAME_MS);
     expect(appStore.launch.fps).toBe(500);
@@ -216,12 +245,21 @@ describe('engine events', () => {
     onEngineEvent({ t: 'perf', fps: 60, frametime_ms: 16, speed: 100 });
     onEngineExit({ code: 0, message: null });
     vi.advanceTimersByTime(FRAME_MS);
-    expect(appStore.launch).toEqual({ running: false, fps: null, frametimeMs: null, speed: null, lastError: null });
+    expect(appStore.launch).toEqual({
+      running: false,
+      fps: null,
+      frametimeMs: null,
+      speed: null,
+      lastError: null,
+    });
   });
 
   it('a setting report changes the settings and marks them custom', () => {
     onEngineEvent({ t: 'setting', key: 'volume', value: '35' });
-    expect([appStore.settings.audio.volume, appStore.settings.preset]).toEqual([35, 'personalizzato']);
+    expect([appStore.settings.audio.volume, appStore.settings.preset]).toEqual([
+      35,
+      'personalizzato',
+    ]);
   });
 
   it('keeps the newest 800 log lines, applied at the next frame', () => {
@@ -243,8 +281,16 @@ describe('engine events', () => {
     onEngineEvent({ t: 'hello' });
     onEngineEvent({ t: 'perf', fps: 60, frametime_ms: 16, speed: 100 });
     onEngineExit(exit);
-    expect(appStore.launch).toEqual({ running: false, fps: null, frametimeMs: null, speed: null, lastError });
-    expect(appStore.toasts.map((t) => [t.text, t.tone])).toEqual(lastError ? [[lastError, 'error']] : []);
+    expect(appStore.launch).toEqual({
+      running: false,
+      fps: null,
+      frametimeMs: null,
+      speed: null,
+      lastError,
+    });
+    expect(appStore.toasts.map((t) => [t.text, t.tone])).toEqual(
+      lastError ? [[lastError, 'error']] : [],
+    );
     await vi.advanceTimersByTimeAsync(7999);
     expect(appStore.toasts).toHaveLength(lastError ? 1 : 0);
     await vi.advanceTimersByTimeAsync(1);
@@ -301,7 +347,11 @@ describe('applyEngineSetting', () => {
   });
 
   it('the multiplier follows only from 2 up', () => {
-    for (const [n, multiplier] of [[1, 2], [3, 3], [0, 2]]) {
+    for (const [n, multiplier] of [
+      [1, 2],
+      [3, 3],
+      [0, 2],
+    ]) {
       const s = freshDefaults();
       applyEngineSetting(s, 'frame_gen_multiplier', n);
       expect(s.smoothness.multiplier, String(n)).toBe(multiplier);

@@ -15,14 +15,22 @@ import {
 
 describe('setup wizard', () => {
   it.each([
-    [null, 0], ['3', 3], ['7', 3], ['2', 2], ['abc', 0], ['', 0], ['-2', 0], ['1.5', 1],
+    [null, 0],
+    ['3', 3],
+    ['7', 3],
+    ['2', 2],
+    ['abc', 0],
+    ['', 0],
+    ['-2', 0],
+    ['1.5', 1],
   ])('opens on step %j as %d', (param, step) => {
     expect(startStep(param)).toBe(step);
   });
 
   it('goes on from the game step only with a base and an update, from the keys step only with both reports ok', () => {
     const pkg = {} as NonNullable<GameFolderScan['base']>;
-    const scan = (base: boolean, update: boolean) => ({ base: base ? pkg : null, update: update ? pkg : null }) as GameFolderScan;
+    const scan = (base: boolean, update: boolean) =>
+      ({ base: base ? pkg : null, update: update ? pkg : null }) as GameFolderScan;
     const ok = (value: boolean) => ({ ok: value }) as never;
     expect(mayGoOn(0, { scan: null, keys: null, firmware: null })).toBe(true);
     expect(mayGoOn(1, { scan: scan(true, false), keys: null, firmware: null })).toBe(false);
@@ -56,16 +64,28 @@ describe('setup wizard', () => {
     ['error', null, { key: 'Error' }],
     ['pending', null, { key: 'Waiting' }],
   ])('states %s at %j', (state, progress, text) => {
-    expect(stepStateText({ id: 'a', label: 'A', state, detail: null, progress } as StepEvent)).toEqual(text);
+    expect(
+      stepStateText({ id: 'a', label: 'A', state, detail: null, progress } as StepEvent),
+    ).toEqual(text);
   });
 
   it('replaces a step by its id and appends a new one, keeping the first order', () => {
-    const step = (id: string, state: StepEvent['state']) => ({ id, label: id, state, detail: null, progress: null });
+    const step = (id: string, state: StepEvent['state']) => ({
+      id,
+      label: id,
+      state,
+      detail: null,
+      progress: null,
+    });
     let list = upsertStep([], step('keys', 'pending'));
     list = upsertStep(list, step('firmware', 'pending'));
     list = upsertStep(list, step('keys', 'done'));
     list = upsertStep(list, step('online-engine', 'running'));
-    expect(list.map((s) => `${s.id}:${s.state}`)).toEqual(['keys:done', 'firmware:pending', 'online-engine:running']);
+    expect(list.map((s) => `${s.id}:${s.state}`)).toEqual([
+      'keys:done',
+      'firmware:pending',
+      'online-engine:running',
+    ]);
   });
 
   it('moves between engine cards past disabled ones, without wrapping', () => {
@@ -79,7 +99,12 @@ describe('setup wizard', () => {
   });
 
   it('offers the DLSS card only for Native on an NVIDIA card where it can be built', () => {
-    const nvidia = { gpus: [{ name: 'Intel Arc', vendor: 'intel' }, { name: 'RTX 4070', vendor: 'nvidia' }] } as SystemInfo;
+    const nvidia = {
+      gpus: [
+        { name: 'Intel Arc', vendor: 'intel' },
+        { name: 'RTX 4070', vendor: 'nvidia' },
+      ],
+    } as SystemInfo;
     const amd = { gpus: [{ name: 'RX 7900', vendor: 'amd' }] } as SystemInfo;
     const buildable = { dlssBuildable: true } as never;
     expect(dlssCardShown('native', nvidia, buildable)).toBe(true);

@@ -18,13 +18,19 @@ function focusRing() {
   const style = getComputedStyle(element);
   const drawn = [];
   if (style.boxShadow !== 'none') drawn.push(`shadow ${style.boxShadow}`);
-  if (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0) drawn.push(`outline ${style.outlineWidth}`);
+  if (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0)
+    drawn.push(`outline ${style.outlineWidth}`);
   const wrapper = element.closest('.go-ring');
   const around = wrapper && getComputedStyle(wrapper);
   if (around && around.outlineStyle !== 'none') {
-    drawn.push(`ring ${around.outlineWidth} ${around.outlineStyle} ${around.outlineColor} ${around.outlineOffset} out`);
+    drawn.push(
+      `ring ${around.outlineWidth} ${around.outlineStyle} ${around.outlineColor} ${around.outlineOffset} out`,
+    );
   }
-  return { text: element.textContent.trim() || element.getAttribute('aria-label') || element.tagName, drawn };
+  return {
+    text: element.textContent.trim() || element.getAttribute('aria-label') || element.tagName,
+    drawn,
+  };
 }
 
 // The start button's ring: 4 px of violet, 4 px outside the button.
@@ -38,7 +44,10 @@ async function focused() {
 function connectPad() {
   const buttons = Array.from({ length: 17 }, () => ({ pressed: false }));
   window.__QV_PAD__ = { id: 'Test pad (STANDARD GAMEPAD)', connected: true, buttons, axes: [0, 0] };
-  Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [window.__QV_PAD__] });
+  Object.defineProperty(navigator, 'getGamepads', {
+    configurable: true,
+    value: () => [window.__QV_PAD__],
+  });
   window.dispatchEvent(new Event('gamepadconnected'));
 }
 
@@ -64,7 +73,9 @@ async function colours(png, points) {
   const context = canvas.getContext('2d');
   context.drawImage(image, 0, 0);
   const scale = image.width / innerWidth;
-  return points.map(([x, y]) => [...context.getImageData(Math.round(x * scale), Math.round(y * scale), 1, 1).data.slice(0, 3)]);
+  return points.map(([x, y]) => [
+    ...context.getImageData(Math.round(x * scale), Math.round(y * scale), 1, 1).data.slice(0, 3),
+  ]);
 }
 
 const VIOLET = [155, 92, 255];
@@ -76,14 +87,28 @@ async function startRingNow() {
   const box = await page.run(() => {
     const { left, right, bottom } = document.querySelector('.go').getBoundingClientRect();
     const wrapper = document.querySelector('.go-ring').getBoundingClientRect();
-    return { left, right, bottom, wrapper: [wrapper.left, wrapper.right, wrapper.bottom], label: document.querySelector('.go').textContent.trim() };
+    return {
+      left,
+      right,
+      bottom,
+      wrapper: [wrapper.left, wrapper.right, wrapper.bottom],
+      label: document.querySelector('.go').textContent.trim(),
+    };
   });
   const png = (await page.screenshot()).toString('base64');
   const y = box.bottom + 6;
   const along = [];
   for (let x = box.left - 6; x <= box.right + 6; x += 8) along.push([x, y]);
-  const [ring, beyond] = [await page.run(colours, png, along), await page.run(colours, png, [[box.right + 14, y]])];
-  return { box, ring, beyond: beyond[0], labelAfter: await page.run(() => document.querySelector('.go').textContent.trim()) };
+  const [ring, beyond] = [
+    await page.run(colours, png, along),
+    await page.run(colours, png, [[box.right + 14, y]]),
+  ];
+  return {
+    box,
+    ring,
+    beyond: beyond[0],
+    labelAfter: await page.run(() => document.querySelector('.go').textContent.trim()),
+  };
 }
 
 describe('focus ring in WebKitGTK', () => {
@@ -93,8 +118,16 @@ describe('focus ring in WebKitGTK', () => {
     assert.deepEqual((await focused()).drawn, [START_RING]);
 
     const ready = await startRingNow();
-    assert.deepEqual(ready.box.wrapper, [ready.box.left, ready.box.right, ready.box.bottom], 'the ring is drawn around the button\'s own box');
-    assert.equal(ready.ring.every((c) => near(c, VIOLET)), true, JSON.stringify(ready.ring));
+    assert.deepEqual(
+      ready.box.wrapper,
+      [ready.box.left, ready.box.right, ready.box.bottom],
+      "the ring is drawn around the button's own box",
+    );
+    assert.equal(
+      ready.ring.every((c) => near(c, VIOLET)),
+      true,
+      JSON.stringify(ready.ring),
+    );
     assert.equal(near(ready.beyond, VIOLET), false);
 
     // The lights are held while the screenshot is taken (it may take longer than the whole
@@ -112,9 +145,21 @@ describe('focus ring in WebKitGTK', () => {
       for (const call of window.__QV_HELD__) window.setTimeout(...call);
     });
     assert.equal(sequencing.labelAfter, 'Ready…');
-    assert.equal(sequencing.box.right > ready.box.right + 20, true, 'the button is wider while it reads "Ready…"');
-    assert.deepEqual(sequencing.box.wrapper, [sequencing.box.left, sequencing.box.right, sequencing.box.bottom]);
-    assert.equal(sequencing.ring.every((c) => near(c, VIOLET)), true, JSON.stringify(sequencing.ring));
+    assert.equal(
+      sequencing.box.right > ready.box.right + 20,
+      true,
+      'the button is wider while it reads "Ready…"',
+    );
+    assert.deepEqual(sequencing.box.wrapper, [
+      sequencing.box.left,
+      sequencing.box.right,
+      sequencing.box.bottom,
+    ]);
+    assert.equal(
+      sequencing.ring.every((c) => near(c, VIOLET)),
+      true,
+      JSON.stringify(sequencing.ring),
+    );
     assert.deepEqual((await focused()).drawn, [START_RING]);
   });
 
@@ -161,7 +206,7 @@ describe('focus ring in WebKitGTK', () => {
     assert.deepEqual((await focused()).drawn, [START_RING]);
   });
 
-  it('the wizard\'s engine cards and the room password dialog show the ring after a click and a key', async () => {
+  it("the wizard's engine cards and the room password dialog show the ring after a click and a key", async () => {
     await page.open('?page=setup&step=3');
     await page.click('.engine-card.on');
     const card = await focused();
@@ -187,7 +232,11 @@ describe('focus after navigation in WebKitGTK', () => {
   const ways = [
     ['from a page control, Escape', '#page .seg button:not(.on)', () => page.press('Escape')],
     ['from the tower, Escape', '.tower li:nth-child(2) .row', () => page.press('Escape')],
-    ['from a page control, the controller\'s B', '#page .seg button:not(.on)', () => page.run(tapPad, 1)],
+    [
+      "from a page control, the controller's B",
+      '#page .seg button:not(.on)',
+      () => page.run(tapPad, 1),
+    ],
   ];
   for (const [way, start, back] of ways) {
     it(`${way} goes back to Play with the focus and its ring on the tower's Play entry`, async () => {
@@ -196,8 +245,11 @@ describe('focus after navigation in WebKitGTK', () => {
       await page.click(start);
       await back();
       await page.waitFor(() => document.querySelector('#page h1')?.textContent !== 'Graphics');
-      const landed = await page.waitFor(() => document.activeElement?.matches('.tower [aria-current="page"]'), [],
-        { timeout: 2000 }).catch(() => false);
+      const landed = await page
+        .waitFor(() => document.activeElement?.matches('.tower [aria-current="page"]'), [], {
+          timeout: 2000,
+        })
+        .catch(() => false);
       const now = await focused();
       assert.equal(landed, true, `focus on ${now?.text}`);
       assert.equal(now.text.startsWith('Play'), true);
@@ -207,11 +259,18 @@ describe('focus after navigation in WebKitGTK', () => {
 
   it('closing the room password dialog, by Escape or by Cancel, gives the focus back to its Join', async () => {
     await page.open('?page=online');
-    await page.waitFor(() => [...document.querySelectorAll('.room')].some((r) => r.querySelector('.lock')?.textContent.trim() === 'Password'));
+    await page.waitFor(() =>
+      [...document.querySelectorAll('.room')].some(
+        (r) => r.querySelector('.lock')?.textContent.trim() === 'Password',
+      ),
+    );
     const join = '.room:has(.lock:not(:empty)) .join';
-    const onJoin = () => page.run((selector) => document.activeElement === document.querySelector(selector), join);
-    const dialogGone = () => page.waitFor(() => document.querySelector('[data-nav-scope]') === null);
-    const dialogOpen = () => page.waitFor(() => document.activeElement?.matches('[data-nav-scope] input'));
+    const onJoin = () =>
+      page.run((selector) => document.activeElement === document.querySelector(selector), join);
+    const dialogGone = () =>
+      page.waitFor(() => document.querySelector('[data-nav-scope]') === null);
+    const dialogOpen = () =>
+      page.waitFor(() => document.activeElement?.matches('[data-nav-scope] input'));
 
     await page.click(join);
     await dialogOpen();

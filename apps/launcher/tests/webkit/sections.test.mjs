@@ -11,18 +11,28 @@ before(async () => {
 after(async () => page?.close());
 
 const SECTIONS = ['Play', 'Graphics', 'Controls', 'Audio', 'Online', 'Mods', 'System'];
-const current = () => page.run(() => document.querySelector('.tower [aria-current="page"] .label')?.textContent);
+const current = () =>
+  page.run(() => document.querySelector('.tower [aria-current="page"] .label')?.textContent);
 
 describe('sections in WebKitGTK', () => {
-  for (const [width, height] of [[1024, 640], [1280, 800], [1920, 1080]]) {
+  for (const [width, height] of [
+    [1024, 640],
+    [1280, 800],
+    [1920, 1080],
+  ]) {
     it(`at ${width}×${height}, Page Down walks every section and Page Up comes back`, async () => {
       await page.open('?page=home', { width, height });
       assert.deepEqual(await page.run(() => [innerWidth, innerHeight]), [width, height]);
       assert.equal(await current(), 'Play');
       for (const label of [...SECTIONS.slice(1), 'Play']) {
         await page.press('PageDown');
-        await page.waitFor((l) => document.querySelector('.tower [aria-current="page"] .label')?.textContent === l
-          && document.querySelector('#page h1') !== null, [label], { message: `section ${label}` });
+        await page.waitFor(
+          (l) =>
+            document.querySelector('.tower [aria-current="page"] .label')?.textContent === l &&
+            document.querySelector('#page h1') !== null,
+          [label],
+          { message: `section ${label}` },
+        );
       }
       await page.press('PageUp');
       assert.equal(await current(), 'System');
@@ -53,12 +63,17 @@ describe('sections in WebKitGTK', () => {
       });
       assert.ok(scrolled > 200, `Graphics scrolls at 1024×640 (${scrolled})`);
       await leave();
-      await page.waitFor((l) => document.querySelector('.tower [aria-current="page"] .label')?.textContent === l,
-        [next]);
+      await page.waitFor(
+        (l) => document.querySelector('.tower [aria-current="page"] .label')?.textContent === l,
+        [next],
+      );
       const title = await page.run(() => {
         const area = document.getElementById('page').getBoundingClientRect();
         const h1 = document.querySelector('#page h1').getBoundingClientRect();
-        return { inView: h1.top >= area.top && h1.bottom <= area.bottom, top: document.getElementById('page').scrollTop };
+        return {
+          inView: h1.top >= area.top && h1.bottom <= area.bottom,
+          top: document.getElementById('page').scrollTop,
+        };
       });
       assert.deepEqual(title, { inView: true, top: 0 });
     });

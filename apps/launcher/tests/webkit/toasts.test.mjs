@@ -19,7 +19,10 @@ const layout = () =>
     };
     const tower = document.querySelector('.tower');
     return {
-      body: box('.body'), tower: box('.tower'), page: box('#page'), status: box('.tower .status'),
+      body: box('.body'),
+      tower: box('.tower'),
+      page: box('#page'),
+      status: box('.tower .status'),
       towerScrolls: tower.scrollHeight > tower.clientHeight,
     };
   });
@@ -37,7 +40,10 @@ describe('toasts in WebKitGTK', () => {
     assert.deepEqual(await layout(), before);
     const hit = await page.run(() => {
       const toast = document.querySelector('.toast').getBoundingClientRect();
-      const under = document.elementFromPoint((toast.left + toast.right) / 2, (toast.top + toast.bottom) / 2);
+      const under = document.elementFromPoint(
+        (toast.left + toast.right) / 2,
+        (toast.top + toast.bottom) / 2,
+      );
       return under === null ? 'nothing' : under.closest('.toasts') ? 'the toast' : 'the page';
     });
     assert.equal(hit, 'the page');

@@ -11,15 +11,25 @@ import { Builder, By, Key } from 'selenium-webdriver';
 import { distFolder } from '../e2e/browser.mjs';
 import { startServer } from '../e2e/server.mjs';
 
-const MINIBROWSER = process.env.QV_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const MINIBROWSER =
+  process.env.QV_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const START_TIMEOUT_MS = 20000;
 const STOP_TIMEOUT_MS = 5000;
 
 // Key names as the page sees them, for `press`.
 const KEYS = {
-  ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
-  Enter: Key.ENTER, Escape: Key.ESCAPE, Tab: Key.TAB, PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN,
-  Space: Key.SPACE, Control: Key.CONTROL, Shift: Key.SHIFT,
+  ArrowUp: Key.ARROW_UP,
+  ArrowDown: Key.ARROW_DOWN,
+  ArrowLeft: Key.ARROW_LEFT,
+  ArrowRight: Key.ARROW_RIGHT,
+  Enter: Key.ENTER,
+  Escape: Key.ESCAPE,
+  Tab: Key.TAB,
+  PageUp: Key.PAGE_UP,
+  PageDown: Key.PAGE_DOWN,
+  Space: Key.SPACE,
+  Control: Key.CONTROL,
+  Shift: Key.SHIFT,
 };
 
 // Every child started here, each the leader of its own process group (MiniBrowser and its web
@@ -37,7 +47,11 @@ function killGroups(signal) {
 }
 
 process.on('exit', () => killGroups('SIGKILL'));
-for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143], ['SIGHUP', 129]]) {
+for (const [signal, code] of [
+  ['SIGINT', 130],
+  ['SIGTERM', 143],
+  ['SIGHUP', 129],
+]) {
   process.once(signal, () => {
     killGroups('SIGKILL');
     process.exit(code);
@@ -49,10 +63,12 @@ function startChild(command, args, options) {
   children.add(child);
   child.stderrTail = '';
   child.stderr?.on('data', (chunk) => (child.stderrTail = (child.stderrTail + chunk).slice(-2000)));
-  child.ended = new Promise((done) => child.once('exit', (code, signal) => {
-    children.delete(child);
-    done(signal ?? code);
-  }));
+  child.ended = new Promise((done) =>
+    child.once('exit', (code, signal) => {
+      children.delete(child);
+      done(signal ?? code);
+    }),
+  );
   return child;
 }
 
@@ -77,17 +93,26 @@ async function stopChild(child) {
 // Resolves with `promise`, or rejects when `child` ends first or the time is up.
 function beforeExit(child, promise, what) {
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${what}: no answer in ${START_TIMEOUT_MS} ms`)), START_TIMEOUT_MS);
-    child.ended.then((how) => reject(new Error(`${what} ended (${how}) while starting: ${child.stderrTail}`)));
+    const timer = setTimeout(
+      () => reject(new Error(`${what}: no answer in ${START_TIMEOUT_MS} ms`)),
+      START_TIMEOUT_MS,
+    );
+    child.ended.then((how) =>
+      reject(new Error(`${what} ended (${how}) while starting: ${child.stderrTail}`)),
+    );
     promise.then(resolve, reject).finally(() => clearTimeout(timer));
   });
 }
 
 // Xvfb picks a free display itself and writes its number on descriptor 3.
 async function startDisplay() {
-  const xvfb = startChild('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
+  const xvfb = startChild(
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
+    {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    },
+  );
   const number = new Promise((resolve) => {
     let text = '';
     xvfb.stdio[3].on('data', (chunk) => {
@@ -123,12 +148,18 @@ async function answers(url) {
 async function startDriver(display, home) {
   const port = await freePort();
   const env = {
-    ...process.env, DISPLAY: display, NO_AT_BRIDGE: '1', GTK_A11Y: 'none',
-    HOME: home, XDG_CACHE_HOME: join(home, 'cache'), XDG_DATA_HOME: join(home, 'data'),
+    ...process.env,
+    DISPLAY: display,
+    NO_AT_BRIDGE: '1',
+    GTK_A11Y: 'none',
+    HOME: home,
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_DATA_HOME: join(home, 'data'),
     XDG_CONFIG_HOME: join(home, 'config'),
   };
   const driver = startChild('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env, stdio: ['ignore', 'ignore', 'pipe'],
+    env,
+    stdio: ['ignore', 'ignore', 'pipe'],
   });
   const url = `http://127.0.0.1:${port}`;
   await beforeExit(driver, answers(`${url}/status`), 'WebKitWebDriver');
@@ -203,12 +234,17 @@ class WebKitPage {
   async open(query, { width = 1280, height = 800 } = {}) {
     await this.driver.get(`${this.base}/${query}`);
     await this.resize(width, height);
-    await this.waitFor(() => document.querySelector('.shell') && !document.querySelector('.shell > .loading'), [],
-      { message: 'the page to load' });
+    await this.waitFor(
+      () => document.querySelector('.shell') && !document.querySelector('.shell > .loading'),
+      [],
+      { message: 'the page to load' },
+    );
     await this.run(() => {
       window.__QV_ERRORS__ = [];
       window.addEventListener('error', (e) => window.__QV_ERRORS__.push(String(e.message)));
-      window.addEventListener('unhandledrejection', (e) => window.__QV_ERRORS__.push(String(e.reason)));
+      window.addEventListener('unhandledrejection', (e) =>
+        window.__QV_ERRORS__.push(String(e.reason)),
+      );
     });
   }
 
@@ -217,12 +253,21 @@ class WebKitPage {
   async resize(width, height) {
     const window = this.driver.manage().window();
     for (let attempt = 0; attempt < 3; attempt++) {
-      const [innerWidth, innerHeight] = await this.run(() => [window.innerWidth, window.innerHeight]);
+      const [innerWidth, innerHeight] = await this.run(() => [
+        window.innerWidth,
+        window.innerHeight,
+      ]);
       if (innerWidth === width && innerHeight === height) return;
       const rect = await window.getRect();
-      await window.setRect({ width: rect.width + width - innerWidth, height: rect.height + height - innerHeight });
-      await this.waitFor((w, h) => window.innerWidth === w && window.innerHeight === h, [width, height],
-        { timeout: 2000 }).catch(() => {});
+      await window.setRect({
+        width: rect.width + width - innerWidth,
+        height: rect.height + height - innerHeight,
+      });
+      await this.waitFor(
+        (w, h) => window.innerWidth === w && window.innerHeight === h,
+        [width, height],
+        { timeout: 2000 },
+      ).catch(() => {});
     }
     const inner = await this.run(() => [window.innerWidth, window.innerHeight]);
     throw new Error(`viewport ${inner.join('×')} instead of ${width}×${height}`);
@@ -254,8 +299,14 @@ class WebKitPage {
   // Waits until the fonts are in and two display frames have passed, so what the page's last
   // change shows has been drawn.
   settled() {
-    return this.run(() => document.fonts.ready.then(
-      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))));
+    return this.run(() =>
+      document.fonts.ready.then(
+        () =>
+          new Promise((done) =>
+            requestAnimationFrame(() => requestAnimationFrame(() => done(true))),
+          ),
+      ),
+    );
   }
 
   // A PNG of the viewport, once what the page shows has been drawn.

@@ -16,21 +16,32 @@ const CONTROLS = '.panel button:enabled, .panel input, .panel [tabindex="0"]';
 
 // Where the focused element lies against the area and the action row, after two frames.
 const focusedPlace = () =>
-  page.run(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {
-    const box = document.activeElement.getBoundingClientRect();
-    done({
-      name: document.activeElement.textContent.trim().slice(0, 30), top: box.top, bottom: box.bottom,
-      areaTop: document.querySelector('main.setup').getBoundingClientRect().top,
-      rowTop: document.querySelector('.actions').getBoundingClientRect().top,
-    });
-  }))));
+  page.run(
+    () =>
+      new Promise((done) =>
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => {
+            const box = document.activeElement.getBoundingClientRect();
+            done({
+              name: document.activeElement.textContent.trim().slice(0, 30),
+              top: box.top,
+              bottom: box.bottom,
+              areaTop: document.querySelector('main.setup').getBoundingClientRect().top,
+              rowTop: document.querySelector('.actions').getBoundingClientRect().top,
+            });
+          }),
+        ),
+      ),
+  );
 const whole = (seen) => seen.top >= seen.areaTop && seen.bottom <= seen.rowTop;
 
 describe('setup wizard in WebKitGTK at 1024×640', () => {
   it('shows the control that Welcome focuses at its start whole, above the action row', async () => {
     // Without the sample parameters the page gives the focus its start as in the launcher's window.
     await page.open('', { width: 1024, height: 640 });
-    await page.waitFor(() => document.activeElement?.closest('.language'), [], { message: 'the focus on the language row' });
+    await page.waitFor(() => document.activeElement?.closest('.language'), [], {
+      message: 'the focus on the language row',
+    });
     await page.run(() => document.fonts.ready.then(() => true));
     const seen = await focusedPlace();
     assert.equal(seen.name, 'Automatic (English)');
@@ -46,29 +57,50 @@ describe('setup wizard in WebKitGTK at 1024×640', () => {
     ];
     for (const [step, ready] of steps) {
       await page.open(`?page=setup&step=${step}`, { width: 1024, height: 640 });
-      await page.waitFor((selector) => document.querySelector(selector), [ready], { message: `step ${step}` });
-      const count = await page.run((selector) => document.querySelectorAll(selector).length, CONTROLS);
+      await page.waitFor((selector) => document.querySelector(selector), [ready], {
+        message: `step ${step}`,
+      });
+      const count = await page.run(
+        (selector) => document.querySelectorAll(selector).length,
+        CONTROLS,
+      );
       assert.ok(count > 0);
       for (let i = 0; i < count; i++) {
         for (const end of [false, true]) {
-          await page.run((selector, index, toEnd) => {
-            document.activeElement?.blur();
-            const area = document.querySelector('main.setup');
-            area.scrollTop = toEnd ? area.scrollHeight : 0;
-            document.querySelectorAll(selector)[index].focus();
-          }, CONTROLS, i, end);
+          await page.run(
+            (selector, index, toEnd) => {
+              document.activeElement?.blur();
+              const area = document.querySelector('main.setup');
+              area.scrollTop = toEnd ? area.scrollHeight : 0;
+              document.querySelectorAll(selector)[index].focus();
+            },
+            CONTROLS,
+            i,
+            end,
+          );
           const seen = await focusedPlace();
-          assert.ok(whole(seen), `step ${step}, "${seen.name}" from the ${end ? 'end' : 'top'}: at ${seen.top}..${seen.bottom}, `
-            + `the area from ${seen.areaTop}, the row from ${seen.rowTop}`);
+          assert.ok(
+            whole(seen),
+            `step ${step}, "${seen.name}" from the ${end ? 'end' : 'top'}: at ${seen.top}..${seen.bottom}, ` +
+              `the area from ${seen.areaTop}, the row from ${seen.rowTop}`,
+          );
         }
       }
       const ends = await page.run(() => {
         const area = document.querySelector('main.setup');
         area.scrollTop = area.scrollHeight;
-        const bottoms = [...document.querySelectorAll('.panel *')].map((e) => e.getBoundingClientRect().bottom);
-        return { content: Math.max(...bottoms), row: document.querySelector('.actions').getBoundingClientRect().top };
+        const bottoms = [...document.querySelectorAll('.panel *')].map(
+          (e) => e.getBoundingClientRect().bottom,
+        );
+        return {
+          content: Math.max(...bottoms),
+          row: document.querySelector('.actions').getBoundingClientRect().top,
+        };
       });
-      assert.ok(ends.content <= ends.row, `step ${step}: the content ends at ${ends.content}, the row starts at ${ends.row}`);
+      assert.ok(
+        ends.content <= ends.row,
+        `step ${step}: the content ends at ${ends.content}, the row starts at ${ends.row}`,
+      );
       assert.deepEqual(await page.errors(), []);
     }
   });
@@ -76,12 +108,13 @@ describe('setup wizard in WebKitGTK at 1024×640', () => {
   it('keeps the column in place when its scrollbar comes and goes', async () => {
     await page.open('?page=setup', { width: 1024, height: 640 });
     await page.waitFor(() => document.querySelector('.wizard .language'));
-    const column = (short) => page.run((shortContent) => {
-      document.querySelector('.panel').style.display = shortContent ? 'none' : '';
-      const area = document.querySelector('main.setup');
-      const { left, right } = document.querySelector('.wizard').getBoundingClientRect();
-      return { left, right, scrolls: area.scrollHeight > area.clientHeight };
-    }, short);
+    const column = (short) =>
+      page.run((shortContent) => {
+        document.querySelector('.panel').style.display = shortContent ? 'none' : '';
+        const area = document.querySelector('main.setup');
+        const { left, right } = document.querySelector('.wizard').getBoundingClientRect();
+        return { left, right, scrolls: area.scrollHeight > area.clientHeight };
+      }, short);
     const without = await column(true);
     const withBar = await column(false);
     assert.deepEqual([without.scrolls, withBar.scrolls], [false, true]);

@@ -1,11 +1,29 @@
 // Play page.
 export const playRows: readonly (readonly [string, string])[] = [
-  ['The Native engine is not on this PC yet: download it from System > Components and prepare the game again, or choose the Emulator.', 'Il motore Nativo non è ancora su questo PC: scaricalo da Sistema > Componenti e prepara di nuovo il gioco, oppure scegli l\'Emulatore.'],
-  ['Ryujinx Corvalis is not on this PC yet: set it up from the Online page.', 'Ryujinx Corvalis non è ancora su questo PC: installalo dalla pagina Online.'],
-  ['The Emulator engine was not found in Quorvan\'s folder.', 'Il motore Emulatore non è stato trovato nella cartella di Quorvan.'],
-  ['Code recompiled for your processor: FSR 3.1, DLSS and HDR with real motion vectors.', 'Codice ricompilato per il tuo processore: FSR 3.1, DLSS e HDR con veri vettori di movimento.'],
-  ['Ryujinx Corvalis on the Corvalis Network: online races, rooms and friends with players on consoles and other emulators.', 'Ryujinx Corvalis sul Corvalis Network: gare online, stanze e amici con giocatori su console e altri emulatori.'],
-  ['Tailored emulation: the widest compatibility, the in-game overlay and online rooms.', 'Emulazione su misura: la compatibilità più ampia, il menu in gioco e le stanze online.'],
+  [
+    'The Native engine is not on this PC yet: download it from System > Components and prepare the game again, or choose the Emulator.',
+    "Il motore Nativo non è ancora su questo PC: scaricalo da Sistema > Componenti e prepara di nuovo il gioco, oppure scegli l'Emulatore.",
+  ],
+  [
+    'Ryujinx Corvalis is not on this PC yet: set it up from the Online page.',
+    'Ryujinx Corvalis non è ancora su questo PC: installalo dalla pagina Online.',
+  ],
+  [
+    "The Emulator engine was not found in Quorvan's folder.",
+    'Il motore Emulatore non è stato trovato nella cartella di Quorvan.',
+  ],
+  [
+    'Code recompiled for your processor: FSR 3.1, DLSS and HDR with real motion vectors.',
+    'Codice ricompilato per il tuo processore: FSR 3.1, DLSS e HDR con veri vettori di movimento.',
+  ],
+  [
+    'Ryujinx Corvalis on the Corvalis Network: online races, rooms and friends with players on consoles and other emulators.',
+    'Ryujinx Corvalis sul Corvalis Network: gare online, stanze e amici con giocatori su console e altri emulatori.',
+  ],
+  [
+    'Tailored emulation: the widest compatibility, the in-game overlay and online rooms.',
+    'Emulazione su misura: la compatibilità più ampia, il menu in gioco e le stanze online.',
+  ],
   ['Could not start: {error}', 'Avvio non riuscito: {error}'],
   ['{height}p, scene at {scale}%', '{height}p, scena al {scale}%'],
   ['Upscaling', 'Upscaling'],
@@ -25,14 +43,26 @@ export const playRows: readonly (readonly [string, string])[] = [
   ['Performance', 'Prestazioni'],
   ['Competitive', 'Competitivo'],
   ['Custom', 'Personalizzato'],
-  ['You changed the settings by hand. Pick a preset to start again from a known base.', 'Hai cambiato le impostazioni a mano. Scegli un preset per ripartire da una base nota.'],
+  [
+    'You changed the settings by hand. Pick a preset to start again from a known base.',
+    'Hai cambiato le impostazioni a mano. Scegli un preset per ripartire da una base nota.',
+  ],
   ['On track', 'In pista'],
   ['Frame time', 'Tempo del fotogramma'],
   ['Speed', 'Velocità'],
-  ['Online menus are in the game itself; Ryujinx Corvalis has its own settings window.', 'I menu online sono nel gioco stesso; Ryujinx Corvalis ha una sua finestra delle impostazioni.'],
-  ['Press L3 + R3 (or F1) in game for the quick menu.', 'Premi L3 + R3 (o F1) in gioco per il menu rapido.'],
+  [
+    'Online menus are in the game itself; Ryujinx Corvalis has its own settings window.',
+    'I menu online sono nel gioco stesso; Ryujinx Corvalis ha una sua finestra delle impostazioni.',
+  ],
+  [
+    'Press L3 + R3 (or F1) in game for the quick menu.',
+    'Premi L3 + R3 (o F1) in gioco per il menu rapido.',
+  ],
   ['Current setup', 'Configurazione attuale'],
-  ['Graphics for online play are set in Ryujinx Corvalis (Options > Settings > Graphics).', 'La grafica per il gioco online si imposta in Ryujinx Corvalis (Opzioni > Impostazioni > Grafica).'],
+  [
+    'Graphics for online play are set in Ryujinx Corvalis (Options > Settings > Graphics).',
+    'La grafica per il gioco online si imposta in Ryujinx Corvalis (Opzioni > Impostazioni > Grafica).',
+  ],
   ['Open the Online page', 'Apri la pagina Online'],
   ['Change the graphics', 'Cambia la grafica'],
   ['Play', 'Gioca'],

@@ -6,7 +6,10 @@ export const shellRows: readonly (readonly [string, string])[] = [
   ['Select', 'Seleziona'],
   ['Back', 'Indietro'],
   ['Play', 'Gioca'],
-  ['No controller: use the arrow keys, Enter and Esc', 'Nessun controller: usa le frecce, Invio ed Esc'],
+  [
+    'No controller: use the arrow keys, Enter and Esc',
+    'Nessun controller: usa le frecce, Invio ed Esc',
+  ],
   ['Button legend', 'Comandi'],
   ['Minimize', 'Riduci a icona'],
   ['Maximize', 'Ingrandisci'],

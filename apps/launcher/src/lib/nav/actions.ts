@@ -9,7 +9,9 @@ const TOWER = '.tower';
 
 // The tower's entry of the section shown, focused once the section's change is on screen.
 function focusCurrentEntry(): void {
-  void tick().then(() => document.querySelector<HTMLElement>(`${TOWER} [aria-current="page"]`)?.focus());
+  void tick().then(() =>
+    document.querySelector<HTMLElement>(`${TOWER} [aria-current="page"]`)?.focus(),
+  );
 }
 
 // Closes an open dialog, else leaves a section for home, with the focus on the tower's Play entry
@@ -37,5 +39,8 @@ export function switchSection(step: 1 | -1): void {
 
 export function start(): void {
   if (appStore.settings.setupDone) appStore.page = 'home';
-  setTimeout(() => document.querySelector<HTMLElement>('[data-autofocus]')?.focus(), START_FOCUS_DELAY_MS);
+  setTimeout(
+    () => document.querySelector<HTMLElement>('[data-autofocus]')?.focus(),
+    START_FOCUS_DELAY_MS,
+  );
 }

@@ -4,7 +4,17 @@ import { moveFocus } from './focus';
 import { useInput } from './input';
 
 export type VirtualButton = 'up' | 'down' | 'left' | 'right' | 'a' | 'b' | 'lb' | 'rb' | 'start';
-export const VIRTUAL_BUTTONS: readonly VirtualButton[] = ['up', 'down', 'left', 'right', 'a', 'b', 'lb', 'rb', 'start'];
+export const VIRTUAL_BUTTONS: readonly VirtualButton[] = [
+  'up',
+  'down',
+  'left',
+  'right',
+  'a',
+  'b',
+  'lb',
+  'rb',
+  'start',
+];
 
 // The stick counts as pushed only beyond this (strictly).
 export const STICK_THRESHOLD = 0.6;
@@ -68,7 +78,10 @@ export function padFrame(
 ): PadFrame {
   const pad = activePad(pads);
   const id = pad ? pad.id : null;
-  const frame: PadFrame = { state: { reported: state.reported, held: { ...state.held } }, fired: [] };
+  const frame: PadFrame = {
+    state: { reported: state.reported, held: { ...state.held } },
+    fired: [],
+  };
   if (id !== state.reported) {
     frame.report = id;
     frame.state.reported = id;

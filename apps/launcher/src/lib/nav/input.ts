@@ -8,7 +8,16 @@ export type InputKind = 'keys' | 'pointer';
 export const INPUT_ATTRIBUTE = 'data-input';
 
 // Keys that only change others: pressing one alone is no sign of keyboard use.
-const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'Fn']);
+const MODIFIER_KEYS = new Set([
+  'Shift',
+  'Control',
+  'Alt',
+  'AltGraph',
+  'Meta',
+  'OS',
+  'CapsLock',
+  'Fn',
+]);
 
 export function useInput(kind: InputKind, root: HTMLElement = document.documentElement): void {
   if (root.getAttribute(INPUT_ATTRIBUTE) !== kind) root.setAttribute(INPUT_ATTRIBUTE, kind);
