@@ -1,7 +1,6 @@
 #include "engine/mods.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
