@@ -26,9 +26,9 @@ void remove_stale_content(const std::filesystem::path& folder,
                           std::span<const std::filesystem::path> kept);
 
 // Deletes the temporary files of conversions cut short (a launcher killed mid-way) from the two
-// folders that conversions write, content/base and content/updates, so they take no room until a
-// later preparation. A file that a conversion is still writing, in this process or another, stays.
-// Logs each deletion and each failure; never fails.
+// folders that conversions write, content/base and content/updates, rather than let them hold
+// their room until a later preparation replaces them. A file that a conversion is still writing,
+// in this process or another, stays. Logs each deletion and each failure; never fails.
 void remove_abandoned_conversions(const paths::DataLayout& layout);
 
 }  // namespace prepare

@@ -27,8 +27,9 @@ std::expected<std::filesystem::path, std::string> convert_to_nsp(
     const std::atomic<bool>& cancel, const LogSink& log = {});
 
 // How far the disk room claimed for the temporary file may run ahead of what is written: two
-// buffers of the writer's output, enough that the writing never waits for its pages. A conversion
-// cut short leaves a temporary file that takes at most this much room beyond its length.
+// buffers of the writer's output (eight pieces), so the writer finds its pages claimed before it
+// writes them. A conversion cut short leaves a temporary file that takes at most this much room
+// beyond its length.
 inline constexpr std::uint64_t kReserveLead = 16 * 1024 * 1024;
 
 // "<file name>.part" in the same folder; ".part" when the path has no file name.
