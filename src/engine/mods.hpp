@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/mod_size.hpp"
 #include "paths/data_layout.hpp"
 
 // The Emulator engine's mods: every sub-folder of load/0100152000022000 in its user folder is an
@@ -34,28 +34,16 @@ std::filesystem::path enabled_mods_root(const paths::DataLayout& layout);
 // compat_dir/load-disabled/0100152000022000. Any thread.
 std::filesystem::path disabled_mods_root(const paths::DataLayout& layout);
 
-// How far the size walks of one mod list may go. The list is answered on the main thread, so a
-// mod folder that is a link to a huge tree, to "/" or to a slow network mount must not hold the
-// window: past a bound, a mod's size counts only the entries seen.
-struct SizeWalkLimits {
-  std::uint64_t max_entries = 200'000;              // per mod
-  std::chrono::steady_clock::time_point deadline =  // for all the mods of one list
-      std::chrono::steady_clock::time_point::max();
-};
-
-// The limits list_mods uses: 200,000 entries per mod, one second for the whole list.
-SizeWalkLimits default_size_walk_limits();
-
 // Appends one entry per folder of `root` (links followed), skipping the split-screen mod. A root
-// that cannot be listed adds nothing; unreadable entries are skipped. The size walk never follows
-// a link (a link counts with its own size), stays on the file system of the mod folder (a folder
-// mounted below it counts nothing) and stops at `limits`. Any thread.
+// that cannot be listed adds nothing; unreadable entries are skipped. Sizes are walked as
+// walk_mod_sizes does, within `limits` for the mods of this root. Any thread.
 void scan_mods_dir(const std::filesystem::path& root, bool enabled, std::vector<ModEntry>& out,
                    const SizeWalkLimits& limits = {});
 
 // Creates the enabled root (a failure is ignored) and lists the enabled then the disabled mods,
-// sorted stably by their Unicode lower-case name in byte order, their sizes walked within
-// `limits`. Never fails. Any thread.
+// sorted stably by their Unicode lower-case name in byte order, their sizes walked in that order
+// (enabled, then disabled, each root in its listing order) within `limits` for the whole list.
+// Never fails. Any thread.
 std::vector<ModEntry> list_mods(const paths::DataLayout& layout,
                                 const SizeWalkLimits& limits = default_size_walk_limits());
 

@@ -26,8 +26,9 @@ struct StartupEnv {
 };
 
 // Main thread, once, before the first command: resolves the data layout, creates its base
-// folders, opens the launcher log, loads the settings, decides the message language and
-// registers the application state. Answers the error text when start-up must end.
+// folders, opens the launcher log, removes the temporary files of conversions cut short, loads
+// the settings, decides the message language and registers the application state. Answers the
+// error text when start-up must end.
 [[nodiscard]] std::expected<void, std::string> setup_app(AppHandle& app, const StartupEnv& env);
 
 // Main thread. Routes one command from the page. `args_json` is the JSON text of the argument

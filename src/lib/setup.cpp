@@ -12,6 +12,7 @@
 #include "paths/base_dirs.hpp"
 #include "paths/locators.hpp"
 #include "paths/resolve.hpp"
+#include "prepare/content_names.hpp"
 #include "settings/settings_file.hpp"
 
 namespace lib {
@@ -48,6 +49,9 @@ std::expected<void, std::string> setup_app(AppHandle& /*app*/, const StartupEnv&
   logs::init_log(layout.logs_dir / "launcher.log");
   std::optional<std::filesystem::path> native_root = paths::find_native_engine(layout);
   logs::log_line(locations_line(layout, native_root));
+  // Room that a conversion cut short by the end of an earlier launcher still holds is given back
+  // now rather than at the next preparation.
+  prepare::remove_abandoned_conversions(layout);
 
   settings::Settings loaded = settings::load_settings(layout.settings_file);
   i18n::SystemLocale locale = i18n::detect_system_locale(lookup);

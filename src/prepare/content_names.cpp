@@ -9,6 +9,7 @@
 #include <memory>
 #include <nx/ascii_text.hpp>
 #include <nx/io_error.hpp>
+#include <nx/ncz_convert.hpp>
 #include <nx/owned.hpp>
 #include <nx/utf8.hpp>
 #include <string_view>
@@ -82,6 +83,12 @@ void remove_stale_content(const std::filesystem::path& folder,
     } else {
       logs::log_line("stale content " + shown + " not removed: " + nx::os_error_text(errno));
     }
+  }
+}
+
+void remove_abandoned_conversions(const paths::DataLayout& layout) {
+  for (const std::filesystem::path& folder : {layout.base_dir, layout.updates_dir}) {
+    nx::ncz::remove_abandoned_parts(folder, logs::log_line);
   }
 }
 

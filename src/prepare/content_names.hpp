@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "paths/data_layout.hpp"
+
 // The names of the converted packages in content/base and content/updates. Any thread.
 namespace prepare {
 
@@ -22,5 +24,11 @@ std::string dlc_output_name(std::size_t index, const std::filesystem::path& sour
 // stamps and temporary files. Logs each deletion and each failure; never fails.
 void remove_stale_content(const std::filesystem::path& folder,
                           std::span<const std::filesystem::path> kept);
+
+// Deletes the temporary files of conversions cut short (a launcher killed mid-way) from the two
+// folders that conversions write, content/base and content/updates, rather than let them hold
+// their room until a later preparation replaces them. A file that a conversion is still writing,
+// in this process or another, stays. Logs each deletion and each failure; never fails.
+void remove_abandoned_conversions(const paths::DataLayout& layout);
 
 }  // namespace prepare

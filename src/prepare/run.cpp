@@ -196,6 +196,8 @@ std::expected<void, std::string> run(contract::AppHandle& app, const paths::Data
                                      const settings::Settings& settings,
                                      const std::shared_ptr<std::atomic<bool>>& cancel) {
   if (auto ok = paths::create_base_dirs(layout); !ok) return std::unexpected(ok.error().text());
+  // Before this run's own conversions start, so none of their files can be taken for abandoned.
+  remove_abandoned_conversions(layout);
   for (const StepName& name : kCommonSteps) {
     emit_step(app, name.id, i18n::tr(name.label), "pending", std::nullopt, std::nullopt);
   }

@@ -11,10 +11,11 @@
 
 namespace prepare {
 
-// Preparation thread. Runs the whole preparation with the worker's own copies: the base folders,
-// then the steps keys, firmware, base, update, dlc (announced as pending first), the removal of
-// stale converted files, the configuration and `manifest.json`, then the engine's own steps.
-// Reports through `prepare://step`; answers nothing, or the error text that ended the run.
+// Preparation thread. Runs the whole preparation with the worker's own copies: the base folders
+// and the removal of abandoned conversion files, then the steps keys, firmware, base, update, dlc
+// (announced as pending first), the removal of stale converted files, the configuration and
+// `manifest.json`, then the engine's own steps. Reports through `prepare://step`; answers nothing,
+// or the error text that ended the run.
 [[nodiscard]] std::expected<void, std::string> run(
     contract::AppHandle& app, const paths::DataLayout& layout, const settings::Settings& settings,
     const std::shared_ptr<std::atomic<bool>>& cancel);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -125,6 +126,10 @@ NxResult<std::uint64_t> convert(const std::filesystem::path& src, const std::fil
   const std::filesystem::path part = part_path(dest);
   auto out = FileWriter::create_new(part, kOutputBuffer);
   if (!out) return std::unexpected(NxError::io(out.error()));
+  // Held until the file is closed: the sweep of abandoned temporary files passes over a file
+  // whose conversion still runs, in this process or in another launcher. Without locks (a file
+  // system that has none) the file is written all the same.
+  (void)::flock(out->descriptor(), LOCK_EX | LOCK_NB);
   // From here on every failure removes the temporary file; the destination is only ever
   // replaced by the final rename.
   detail::OutputReservation reservation(part, total);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "nx/ncz.hpp"
+#include "nx/ncz_convert.hpp"
 
 namespace nx::ncz::detail {
 
@@ -23,11 +24,9 @@ std::uint64_t hash_key(std::uint64_t index) {
   return 2 * index + 1;
 }
 
-// The room reserved in one call: small enough that the writer, which needs the same file lock,
-// waits only briefly and that a stop takes effect at once, large enough to cost few calls.
-constexpr std::uint64_t kReserveStep = 32 * 1024 * 1024;
-// How far the reservation may run ahead of the file's size, which grows as the writer writes.
-constexpr std::uint64_t kReserveLead = 256 * 1024 * 1024;
+// The room reserved in one call: one buffer of the writer's output, so a call is short (the writer
+// waits for it on the file's lock) and the lead is kept closely.
+constexpr std::uint64_t kReserveStep = 8 * 1024 * 1024;
 // How often a reservation that is far enough ahead looks at the file's size again.
 constexpr std::chrono::milliseconds kReservePoll{2};
 
@@ -253,12 +252,15 @@ void OutputReservation::run() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return;
     const std::uint64_t written = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
-    if (at >= written + kReserveLead) {
+    // Never past the lead: whatever is claimed beyond the length stays hidden room should the
+    // process end before the file is complete.
+    const std::uint64_t target = std::min(size_, written + kReserveLead);
+    if (at >= target) {
       lock.lock();
       stopped_.wait_for(lock, kReservePoll, [&] { return stop_; });
       continue;
     }
-    const std::uint64_t n = std::min(kReserveStep, size_ - at);
+    const std::uint64_t n = std::min(kReserveStep, target - at);
     // FALLOC_FL_KEEP_SIZE: the file grows only as it is written, so a reader or a failure never
     // sees bytes that were not written.
     if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(n)) != 0) {

@@ -105,11 +105,12 @@ class Pipeline {
 
 // Claims the disk room of the output file, front to back and at most kReserveLead bytes ahead of
 // what is written (so that a package that claims far more than it holds takes no more room than
-// before), on a thread of its own while the pipeline runs. Where a write must first allocate its
-// pages (tmpfs, most of all with 4 KiB pages, where that costs about as much as the copy), the
-// allocation leaves the writing stage, which would otherwise be the slowest. Only a hint: the
-// file's size and contents are left alone, and any failure (no support, no room) just ends it, so
-// the writes report the real failure as they always did.
+// before, and a conversion cut short leaves little room hidden behind the file's length), on a
+// thread of its own while the pipeline runs. Where a write must first allocate its pages (tmpfs,
+// most of all with 4 KiB pages, where that costs about as much as the copy), the allocation
+// leaves the writing stage, which would otherwise be the slowest. Only a hint: the file's size
+// and contents are left alone, and any failure (no support, no room) just ends it, so the writes
+// report the real failure as they always did.
 class OutputReservation {
  public:
   // Reserves bytes [0, size) of the file at `path`, which the caller has just created.

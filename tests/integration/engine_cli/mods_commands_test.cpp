@@ -99,6 +99,34 @@ TEST_F(ModCommands, AModLinkedToAHugeTreeAnswersWithinTwoSeconds) {
   }
 }
 
+// Mods linked to huge trees take no time from the mods walked after them (the disabled root comes
+// last): each gets its size, and the whole list still answers within two seconds.
+TEST_F(ModCommands, HugeModsLeaveEveryOtherModItsSize) {
+  fs::create_directories(enabled());
+  const char* const trees[] = {"/", "/usr", "/"};
+  for (int i = 0; i < 3; ++i)
+    fs::create_directory_symlink(trees[i], enabled() / ("Huge " + std::to_string(i)));
+  // Sizes are lengths, so a sparse file of 50 MiB does.
+  write_file(disabled() / "Sized/romfs/data/pack.bin", "");
+  fs::resize_file(disabled() / "Sized/romfs/data/pack.bin", 50ull << 20);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto r = invoke("list_mods");
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(took, std::chrono::seconds(2));
+  const auto list = nlohmann::json::parse(r.out);
+  ASSERT_EQ(list.size(), 4u);
+  for (const auto& mod : list) {
+    SCOPED_TRACE(mod.dump());
+    if (mod["name"] == "Sized") {
+      EXPECT_EQ(mod["size"], 50ull << 20);
+    } else {
+      EXPECT_GT(mod["size"].get<std::uint64_t>(), 0u);
+    }
+  }
+}
+
 // A folder mounted inside a mod (a network share, say) is not walked: the size counts the mod
 // folder's own file system only. The mount lives in a mount namespace made for the one run.
 TEST_F(ModCommands, SizeStaysOnTheModFoldersFileSystem) {

@@ -1,6 +1,8 @@
 // Converts every package of the independent fixture generator with `qv-dev nsz-convert` and
 // compares the result with the generator's expected NSP byte for byte, or its exact error text.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "background_process.hpp"
+#include "nx/ncz_convert.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -178,6 +182,68 @@ TEST_F(NszConvert, ADiskWithoutRoomFailsAndLeavesNothingBehind) {
   if (r.status == 99 || r.status == 1) GTEST_SKIP() << "no private mount here: " << r.err;
   EXPECT_EQ(r.out, "status 1\ng.nsp\nolder");
   EXPECT_EQ(last_line(r.err), "i/o error: No space left on device (os error 28)");
+}
+
+// A conversion into the data folder's content that the launcher's end cuts short: while it runs its
+// temporary file takes little more room than its length; a start-up of another launcher leaves it
+// alone while its conversion lives, and removes it once that is gone.
+TEST(ConversionCutShort, HoldsLittleHiddenRoomAndIsRemovedAtTheNextStartUp) {
+  testing_support::TempDir tmp;
+  const fs::path package = tmp / "long.nsz";
+  Outcome gen =
+      run({QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/nxgen/make_long_nsz.py",
+           "--out", package.string(), "--gap-mib", "1024"},
+          tmp.path());
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  const fs::path data = tmp / "q";
+  const fs::path part = data / "content" / "base" / "base-1.0.0.nsp.part";
+  const std::string qv_dev = std::string(QV_BIN_DIR) + "/qv-dev";
+  auto start_up = [&] {
+    return run(
+        {"/usr/bin/env", "QUORVAN_DATA_DIR=" + data.string(), qv_dev, "invoke", "get_settings"},
+        tmp.path());
+  };
+
+  testing_support::BackgroundProcess conversion(
+      {qv_dev, "nsz-convert", package.string(), part.parent_path().string(), "base-1.0.0.nsp"});
+  ASSERT_GT(conversion.pid(), 0);
+  // Watched until 48 MiB are written; the whole file is 1 GiB, so the conversion is still under
+  // way. The length is read after the room, and only grows.
+  const std::uint64_t slack = 2 << 20;  // file system blocks beyond the data (huge pages at most)
+  std::uint64_t length = 0;
+  int samples = 0;
+  while (length < (48u << 20)) {
+    struct stat st {};
+    if (::stat(part.c_str(), &st) != 0) {
+      ASSERT_EQ(::waitpid(conversion.pid(), nullptr, WNOHANG), 0) << "the conversion ended";
+      continue;
+    }
+    const std::uint64_t room = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    length = static_cast<std::uint64_t>(fs::file_size(part));
+    ASSERT_LE(room, length + nx::ncz::kReserveLead + slack) << "after " << samples << " samples";
+    ++samples;
+  }
+  ASSERT_EQ(::kill(conversion.pid(), SIGSTOP), 0);
+  struct stat stopped {};
+  ASSERT_EQ(::stat(part.c_str(), &stopped), 0);
+  EXPECT_LE(static_cast<std::uint64_t>(stopped.st_blocks) * 512,
+            static_cast<std::uint64_t>(stopped.st_size) + nx::ncz::kReserveLead + slack);
+
+  // Its conversion still lives: the file stays, the same file.
+  Outcome beside = start_up();
+  ASSERT_EQ(beside.status, 0) << beside.err;
+  struct stat after {};
+  ASSERT_EQ(::stat(part.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, stopped.st_ino);
+
+  conversion.stop();  // killed: nothing of the converter's own clean-up runs
+  ASSERT_TRUE(fs::exists(part));
+  Outcome next = start_up();
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_FALSE(fs::exists(part));
+  const std::string log = slurp(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find("removed abandoned temporary file " + part.string()), std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "prepare/content_names.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <nx/owned.hpp>
 #include <set>
 #include <tuple>
 
+#include "paths/data_layout.hpp"
 #include "support.hpp"
 
 namespace {
@@ -60,6 +65,38 @@ TEST_F(StaleContent, OldOutputsGoForeignFilesStay) {
   EXPECT_TRUE(fs::exists(tmp / "elsewhere.nsp"));
   EXPECT_TRUE(has_line(log_path(), "removed stale content " + (dir / "update-3.0.4.nsp").string()));
   EXPECT_TRUE(has_line(log_path(), "removed stale content " + (dir / "dlc-9.nsp").string()));
+}
+
+// Temporary files of conversions cut short go from the two folders conversions write; a file a
+// conversion still writes (it holds a lock on it, here through another descriptor of this very
+// process) stays, and so does everything that is not a conversion's temporary file.
+TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
+  const paths::DataLayout layout = paths::layout_for_data_dir(tmp / "q");
+  const fs::path base = layout.base_dir, updates = layout.updates_dir;
+  for (const fs::path& file : {base / "base-1.0.0.nsp.part", updates / "dlc-0.pack.NSZ.part",
+                               updates / "update-4.0.1.nsp", updates / "update-4.0.1.nsp.part",
+                               updates / "notes.txt", updates / "nested/dlc-1.x.nsp.part",
+                               layout.content_dir / "manifest.json.part", tmp / "outside.part"})
+    write_file(file, "x");
+  fs::create_directories(updates / "folder.part");
+  fs::create_symlink(tmp / "outside.part", updates / "link.part");
+  const nx::OwnedFd busy(::open((updates / "update-4.0.1.nsp.part").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(busy);
+  ASSERT_EQ(::flock(busy.get(), LOCK_EX | LOCK_NB), 0);
+
+  prepare::remove_abandoned_conversions(layout);
+
+  for (const fs::path& gone : {base / "base-1.0.0.nsp.part", updates / "dlc-0.pack.NSZ.part"}) {
+    EXPECT_FALSE(fs::exists(gone)) << gone;
+    EXPECT_TRUE(has_line(log_path(), "removed abandoned temporary file " + gone.string()));
+  }
+  for (const fs::path& kept :
+       {updates / "update-4.0.1.nsp", updates / "update-4.0.1.nsp.part", updates / "notes.txt",
+        updates / "nested/dlc-1.x.nsp.part", layout.content_dir / "manifest.json.part",
+        updates / "folder.part", updates / "link.part", tmp / "outside.part"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+  // Missing folders: nothing to do.
+  prepare::remove_abandoned_conversions(paths::layout_for_data_dir(tmp / "none"));
 }
 
 }  // namespace

@@ -262,6 +262,16 @@ TEST_F(Pipeline, AFailingStepEndsTheRunWithOneErrorAndKeepsTheManifest) {
   }
 }
 
+// The temporary files of conversions cut short go before the first step, whatever comes after.
+TEST_F(Pipeline, AbandonedConversionFilesGoBeforeTheFirstStep) {
+  write_file(layout.base_dir / "base-1.0.0.nsp.part", "cut short");
+  write_file(layout.updates_dir / "dlc-0.pack.nsp.part", "cut short");
+  s.paths.prodKeys = (tmp / "none.keys").string();
+  ASSERT_FALSE(run());
+  EXPECT_FALSE(fs::exists(layout.base_dir / "base-1.0.0.nsp.part"));
+  EXPECT_FALSE(fs::exists(layout.updates_dir / "dlc-0.pack.nsp.part"));
+}
+
 TEST_F(Pipeline, BaseFoldersThatCannotBeMadeEndTheRunWithoutAnEvent) {
   write_file(tmp / "file", "in the way");
   layout = paths::layout_for_data_dir(tmp / "file" / "q");

@@ -152,6 +152,8 @@ class FileWriter {
   std::expected<void, IoError> sync();
   // Closes the descriptor; buffered bytes that were not flushed are lost.
   void close();
+  // The open descriptor, still owned by the writer; -1 once closed.
+  int descriptor() const { return fd_; }
 
  private:
   FileWriter(int fd, std::size_t capacity);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -25,8 +26,20 @@ std::expected<std::filesystem::path, std::string> convert_to_nsp(
     const std::filesystem::path& out_name, const Progress& progress,
     const std::atomic<bool>& cancel, const LogSink& log = {});
 
+// How far the disk room claimed for the temporary file may run ahead of what is written: two
+// buffers of the writer's output (eight pieces), so the writer finds its pages claimed before it
+// writes them. A conversion cut short leaves a temporary file that takes at most this much room
+// beyond its length.
+inline constexpr std::uint64_t kReserveLead = 16 * 1024 * 1024;
+
 // "<file name>.part" in the same folder; ".part" when the path has no file name.
 std::filesystem::path part_path(const std::filesystem::path& path);
+
+// Removes from `folder` (not from its sub-folders) the temporary files of conversions that were cut
+// short: regular files named "*.part" that no conversion is writing. A running conversion holds a
+// lock on its file, in this process or another; a file that cannot be locked is left alone. Tells
+// `log` of each removal and each failure; never fails.
+void remove_abandoned_parts(const std::filesystem::path& folder, const LogSink& log);
 
 // The stamp file of a destination: its extension replaced by "nsp.source".
 std::filesystem::path stamp_path(const std::filesystem::path& dest);
