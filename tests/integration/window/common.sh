@@ -62,17 +62,39 @@ start_launcher() {
   start_app "$1" env QUORVAN_DATA_DIR="$2" "$3"
 }
 
+# launcher_with_engine LAUNCHER STANDIN sets $app to a folder that holds a copy of LAUNCHER as
+# quorvan-launcher and the stand-in STANDIN as its Emulator engine, in engine/compat beside it,
+# where the launcher looks for it; $engine is that engine, $engine.script its script and
+# $engine.record what it records of each run.
+launcher_with_engine() {
+  app=$work/app
+  mkdir -p "$app/engine/compat"
+  cp "$1" "$app/quorvan-launcher"
+  engine=$app/engine/compat/quorvan-engine
+  ln -s "$(realpath "$2")" "$engine"
+}
+
+# prepared_data DATA SETTINGS makes the data folder DATA of a user who has finished the setup:
+# the settings file SETTINGS (a JSON text) and a manifest of the game's content.
+prepared_data() {
+  mkdir -p "$1/content"
+  printf '%s\n' "$2" > "$1/settings.json"
+  cat > "$1/content/manifest.json" << JSON
+{ "base": "$1/content/base/base.nsp", "update": "$1/content/updates/update.nsp", "dlc": [],
+  "updateVersion": 1507328 }
+JSON
+}
+
 app_running() { [ -n "$app_pid" ] && kill -0 "$app_pid" 2> /dev/null; }
 app_ended() { ! app_running; }
 
-# Sets $wid to the id of the program's visible window titled TITLE (default Quorvan) once it is
-# there; fails after 60 s or as soon as the program has ended.
+# Sets $wid to the id of the program's visible window (titled Quorvan) once it is there; fails
+# after 60 s or as soon as the program has ended.
 wait_for_window() {
-  local title=${1:-Quorvan}
   wid=
   local limit=$((SECONDS + 60))
   while [ $SECONDS -lt $limit ] && app_running; do
-    wid=$(xdotool search --onlyvisible --name "^$title\$" 2> /dev/null | head -n 1)
+    wid=$(xdotool search --onlyvisible --name '^Quorvan$' 2> /dev/null | head -n 1)
     [ -n "$wid" ] && return 0
     sleep 0.1
   done

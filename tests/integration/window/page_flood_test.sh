@@ -14,18 +14,13 @@
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" page_flood_test.sh LAUNCHER QV_STANDIN [LINES]
 set -u
 launcher=$1
-standin=$(realpath "$2")
+standin=$2
 lines=${3:-20000}
 here=$(dirname "$(realpath "$0")")
 source "$here/common.sh"
 begin_test
 
-# The launcher finds the Emulator engine in engine/compat beside its own executable.
-app=$work/app
-mkdir -p "$app/engine/compat"
-cp "$launcher" "$app/quorvan-launcher"
-ln -s "$standin" "$app/engine/compat/quorvan-engine"
-engine=$app/engine/compat/quorvan-engine
+launcher_with_engine "$launcher" "$standin"
 cat > "$engine.script" <<SCRIPT
 on-term exit 0
 out QV> {"t":"hello","engine":"quorvan-compat"}
@@ -36,13 +31,8 @@ sleep 60000
 SCRIPT
 
 data=$work/data
-mkdir -p "$data/content"
-printf '{ "version": 1, "setupDone": true, "engine": "compat", "preset": "bilanciato", "ui": { "language": "en" } }\n' \
-  > "$data/settings.json"
-cat > "$data/content/manifest.json" <<JSON
-{ "base": "$data/content/base/base.nsp", "update": "$data/content/updates/update.nsp", "dlc": [],
-  "updateVersion": 1507328 }
-JSON
+prepared_data "$data" \
+  '{ "version": 1, "setupDone": true, "engine": "compat", "preset": "bilanciato", "ui": { "language": "en" } }'
 
 start_launcher flood "$data" "$app/quorvan-launcher"
 wait_for_window || fail "no window: $(cat "$work/flood.err")"

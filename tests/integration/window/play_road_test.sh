@@ -9,19 +9,13 @@
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" play_road_test.sh LAUNCHER QV_STANDIN SHOTS
 set -u
 launcher=$1
-standin=$(realpath "$2")
+standin=$2
 shots=$(realpath -m "$3")
 source "$(dirname "$(realpath "$0")")/common.sh"
 begin_test
 mkdir -p "$shots"
 
-# The launcher looks for the Emulator engine in engine/compat beside its own executable, so a copy
-# of it runs from a folder that holds the stand-in under the engine's name.
-app=$work/app
-mkdir -p "$app/engine/compat"
-cp "$launcher" "$app/quorvan-launcher"
-ln -s "$standin" "$app/engine/compat/quorvan-engine"
-engine=$app/engine/compat/quorvan-engine
+launcher_with_engine "$launcher" "$standin"
 cat > "$engine.script" <<'SCRIPT'
 out QV> {"t":"hello","engine":"quorvan-compat"}
 sleep 300
@@ -61,14 +55,7 @@ colours=$(colours_in "$shots/play-road-wizard.png")
 
 # 2. A prepared data folder: the Play page, a race and its end.
 data=$work/prepared
-mkdir -p "$data/content"
-cat > "$data/settings.json" <<'JSON'
-{ "version": 1, "setupDone": true, "engine": "compat", "preset": "bilanciato" }
-JSON
-cat > "$data/content/manifest.json" <<JSON
-{ "base": "$data/content/base/base.nsp", "update": "$data/content/updates/update.nsp", "dlc": [],
-  "updateVersion": 1507328 }
-JSON
+prepared_data "$data" '{ "version": 1, "setupDone": true, "engine": "compat", "preset": "bilanciato" }'
 # Driven by the keyboard: the start button has the focus once the page has settled, so Enter
 # presses it. While the page shows the race nothing has the focus: Down gives it to the section
 # tower's current entry, Right moves it to "Quit the game" beside it, and Enter presses that.

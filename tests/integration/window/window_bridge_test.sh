@@ -43,7 +43,7 @@ cat "$work/checks.out"
 [ "$app_status" = 0 ] || fail "the test app ended with status $app_status"
 for name in round_trip error_plain_text answer_from_worker_thread events_in_order \
   csp_blocks_inline_script served_files open_url_rules scripted_windows_refused \
-  navigation_away_refused drag_needs_a_press answer_before_events done; do
+  navigation_away_refused drag_needs_a_press answer_before_events "done"; do
   grep -q "^report {\"name\":\"$name\",\"ok\":true" "$record" || fail "check $name: $(grep "\"$name\"" "$record")"
 done
 [ "$(grep -c '"ok":false' "$record")" = 0 ] || fail "failed checks: $(grep '"ok":false' "$record")"
