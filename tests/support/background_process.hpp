@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "within.hpp"
+
 extern char** environ;
 
 namespace testing_support {
@@ -55,13 +57,12 @@ class BackgroundProcess {
 // Waits up to `limit` for `path` to exist; true when it does.
 inline bool wait_for_file(const std::filesystem::path& path,
                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return wait_until(
+      [&] {
+        std::error_code ec;
+        return std::filesystem::exists(path, ec);
+      },
+      limit);
 }
 
 }  // namespace testing_support

@@ -15,6 +15,7 @@
 
 #include "pkggen.hpp"
 #include "temp_dir.hpp"
+#include "within.hpp"
 
 namespace testing_support {
 
@@ -64,10 +65,7 @@ class HttpsServer {
         shell_quoted(ca.key_file.string()) + " " + shell_quoted(ready.string()) + " " +
         std::to_string(::getpid()) + " </dev/null >/dev/null 2>&1 &";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    wait_until([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(20));
     std::ifstream in(ready);
     in >> port_ >> pid_;
     EXPECT_GT(port_, 0) << "the HTTPS test server did not start";

@@ -21,4 +21,16 @@ bool finishes_within(std::chrono::milliseconds limit, F work) {
   return finished.wait_for(limit) == std::future_status::ready;
 }
 
+// Checks `condition` every few milliseconds until it holds; answers whether it did within
+// `limit`. For a state a test can see but not be told of (a file, a record, a process).
+template <class F>
+bool wait_until(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 }  // namespace testing_support

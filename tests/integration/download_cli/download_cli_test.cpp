@@ -2,11 +2,9 @@
 // them: a separate process with its own data folder, environment and PATH.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,13 +12,16 @@
 #include "https_server.hpp"
 #include "process/process.hpp"
 #include "temp_dir.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testing_support::HttpsServer;
+using testing_support::random_bytes;
 using testing_support::read_file;
+using testing_support::sha256_of;
 using testing_support::shell_quoted;
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -28,27 +29,6 @@ using testing_support::write_file;
 HttpsServer& server() {
   static HttpsServer instance;
   return instance;
-}
-
-std::string random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string out(size, '\0');
-  for (char& c : out)
-    c = static_cast<char>(gen());
-  return out;
-}
-
-std::string sha256_of(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
 }
 
 std::vector<std::string> lines(const std::string& text) {

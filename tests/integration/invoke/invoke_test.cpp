@@ -19,17 +19,8 @@ namespace fs = std::filesystem;
 using invoke_test::ChildResult;
 using invoke_test::run_child;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing_support::read_file;
+using testing_support::write_file;
 
 // The overlay font in the resource folder that the build stages beside its bin/ folder.
 fs::path staged_font() {

@@ -26,10 +26,7 @@ struct Outcome {
   std::string err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testing_support::read_file;
 
 // Runs argv with stdout and stderr into files of `dir`.
 Outcome run(const std::vector<std::string>& argv, const fs::path& dir) {
@@ -47,7 +44,7 @@ Outcome run(const std::vector<std::string>& argv, const fs::path& dir) {
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
 
 class NszConvert : public ::testing::Test {
@@ -59,7 +56,7 @@ class NszConvert : public ::testing::Test {
              "--out", (root / "fx").string(), "--seed", "5"},
             root);
     ASSERT_EQ(gen.status, 0) << gen.err;
-    cases = nlohmann::json::parse(slurp(root / "fx" / "cases.json"));
+    cases = nlohmann::json::parse(read_file(root / "fx" / "cases.json"));
   }
   Outcome convert(const std::string& input, const fs::path& out_dir, const std::string& out_name,
                   std::vector<std::string> extra = {}) {
@@ -106,7 +103,8 @@ TEST_F(NszConvert, EveryGeneratedPackageConvertsOrFailsExactly) {
     if (!c["expected"].is_null()) {
       ASSERT_EQ(r.status, 0) << name << ": " << r.err;
       EXPECT_EQ(last_line(r.out), (out / std::string(c["out_name"])).string()) << name;
-      EXPECT_TRUE(slurp(out / std::string(c["out_name"])) == slurp(std::string(c["expected"])))
+      EXPECT_TRUE(read_file(out / std::string(c["out_name"])) ==
+                  read_file(std::string(c["expected"])))
           << name << ": output differs from the expected NSP";
     } else {
       EXPECT_EQ(r.status, 1) << name;
@@ -135,13 +133,13 @@ TEST_F(NszConvert, CancelKeepsTheOlderDestinationAndAStampForcesWorkOnlyWhenChan
   cancelled = convert((*pick)["input"], out, "g.nsp", {"--cancel-after", "70000"});
   EXPECT_EQ(cancelled.status, 1);
   EXPECT_EQ(last_line(cancelled.err), "conversion cancelled");
-  EXPECT_EQ(slurp(out / "g.nsp"), "older");
+  EXPECT_EQ(read_file(out / "g.nsp"), "older");
   EXPECT_FALSE(fs::exists(out / "g.nsp.source"));
   EXPECT_FALSE(has_part(out));
 
   Outcome full = convert((*pick)["input"], out, "g.nsp");
   ASSERT_EQ(full.status, 0) << full.err;
-  EXPECT_TRUE(slurp(out / "g.nsp") == slurp(std::string((*pick)["expected"])));
+  EXPECT_TRUE(read_file(out / "g.nsp") == read_file(std::string((*pick)["expected"])));
   EXPECT_NE(full.err.find("converted "), std::string::npos);
 
   // The second run does no work: no log line, and the file is the same inode.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pkggen.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -20,12 +21,7 @@ const fs::path& fixtures() {
   return testing_support::pkggen_fixtures();
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::read_file;
 
 struct CliRun {
   int status;
@@ -38,7 +34,7 @@ CliRun qv_dev(const std::string& subcommand, const fs::path& arg) {
   std::string command = std::string(QV_BIN_DIR) + "/qv-dev " + subcommand + " '" + arg.string() +
                         "' >'" + out.string() + "' 2>'" + err.string() + "'";
   int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
 }
 
 struct Case {

@@ -2,26 +2,23 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
-#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "env_table.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
+#include "no_window.hpp"
+#include "processes.hpp"
 #include "standin.hpp"
 #include "upnp_fixture.hpp"
+#include "within.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class NoWindow final : public lib::AppHandle {
- public:
-  void emit(std::string_view, std::string) override {}
-  std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
-};
 
 // The room commands through the dispatcher, with the launcher's start-up and its default timings.
 class RoomCommands : public rooms_test::InNamespaces {
@@ -37,25 +34,14 @@ class RoomCommands : public rooms_test::InNamespaces {
     ASSERT_TRUE(started) << started.error();
   }
 
-  // One command's answer: its JSON, or "error: " and its text.
-  std::string invoke(std::string_view command) {
-    auto answer = std::make_shared<std::promise<std::string>>();
-    auto future = answer->get_future();
-    lib::invoke_handler(app_, command, "{}", lib::Responder([answer](lib::CommandResult r) {
-                          answer->set_value(r.ok ? r.text : "error: " + r.text);
-                        }));
-    if (future.wait_for(20s) != std::future_status::ready) return "<no answer>";
-    return future.get();
-  }
+  std::string invoke(std::string_view command) { return testing_support::answer_of(app_, command); }
 
-  long long server_pid(std::size_t run = 1) {
-    auto end = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < end) {
-      auto records = testing_support::standin_records(server_);
-      if (records.size() >= run) return std::stoll(records[run - 1].find("pid")->text);
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
+  // The pid of the room server's first run, once it has written its record; -1 after 5 s.
+  long long server_pid() {
+    std::vector<json::Value> records;
+    testing_support::wait_until(
+        [&] { return !(records = testing_support::standin_records(server_)).empty(); }, 5s);
+    return records.empty() ? -1 : std::stoll(records.front().find("pid")->text);
   }
 
   std::size_t deletes() {
@@ -69,7 +55,7 @@ class RoomCommands : public rooms_test::InNamespaces {
     return testing_support::read_file(dir_ / "data" / "logs" / "launcher.log");
   }
 
-  NoWindow app_;
+  testing_support::NoWindow app_;
   fs::path server_;
 };
 
@@ -86,11 +72,14 @@ TEST_F(RoomCommands, StatusStopAndStopAgain) {
 
   // A server that died by itself is still the hosted room until it is stopped.
   ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(testing_support::wait_until([pid] { return testing_support::pid_ended(pid); }));
+  // Its death leaves nothing to wait for when the room does not watch it: time for a watcher that
+  // should not be there to have ended the room.
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(invoke("room_status"), R"({"address":"203.0.113.7","hosting":true,"port":24872})");
 
   EXPECT_EQ(invoke("stop_room"), "null");
-  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));  // reaped
+  EXPECT_FALSE(testing_support::pid_exists(pid));  // reaped
   EXPECT_EQ(invoke("stop_room"), "null");
   EXPECT_EQ(deletes(), 1u);
   EXPECT_EQ(invoke("room_status"), R"({"address":null,"hosting":false,"port":null})");
@@ -107,7 +96,7 @@ TEST_F(RoomCommands, ExitStopsTheHostedRoomAndItsMapping) {
   ASSERT_TRUE(invoke("host_room").starts_with(R"({"address")"));
   const long long pid = server_pid();
   lib::stop_room_on_exit(lib::RunEvent::Exit);
-  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
+  EXPECT_FALSE(testing_support::pid_exists(pid));
   EXPECT_EQ(deletes(), 1u);
   EXPECT_NE(launcher_log().find("] room stopped on exit\n"), std::string::npos);
   EXPECT_FALSE(lib::registered_state()->room.value.has_value());

@@ -58,7 +58,7 @@ TEST_F(ExitScript, ARoomHostedAtTheEndOfTheScriptIsStoppedOnExit) {
   auto records = testing_support::standin_records(server);
   ASSERT_EQ(records.size(), 1u);
   const pid_t pid = static_cast<pid_t>(std::stoll(records[0].find("pid")->text));
-  const bool left_running = fs::exists("/proc/" + std::to_string(pid));
+  const bool left_running = testing_support::pid_exists(pid);
   if (left_running) ::kill(pid, SIGKILL);  // a failed exit path leaves nothing behind either
   EXPECT_FALSE(left_running);
   auto sent = actions_from_add();

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "i18n/tr.hpp"
@@ -13,8 +12,10 @@
 #include "online/room.hpp"
 #include "paths/data_layout.hpp"
 #include "paths/manifest.hpp"
+#include "processes.hpp"
 #include "standin.hpp"
 #include "upnp_fixture.hpp"
+#include "within.hpp"
 
 namespace {
 
@@ -24,10 +25,6 @@ using namespace std::chrono_literals;
 const std::string kOff =
     "UPnP is off: friends outside your home network need the port opened by hand";
 const std::string kOpened = "UDP port 24872 opened on the router (UPnP)";
-
-bool process_exists(long long pid) {
-  return fs::exists("/proc/" + std::to_string(pid));
-}
 
 // The processes whose parent is this test, zombies included.
 std::vector<long long> own_children() {
@@ -73,12 +70,9 @@ class Host : public rooms_test::InNamespaces {
 
   // The stand-in's records once `count` runs have written theirs (they start asynchronously).
   std::vector<json::Value> records(std::size_t count = 1) {
-    auto end = std::chrono::steady_clock::now() + 5s;
-    auto all = testing_support::standin_records(server_);
-    while (all.size() < count && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(10ms);
-      all = testing_support::standin_records(server_);
-    }
+    std::vector<json::Value> all;
+    testing_support::wait_until(
+        [&] { return (all = testing_support::standin_records(server_)).size() >= count; }, 5s);
     return all;
   }
 
@@ -167,7 +161,7 @@ TEST_F(Host, RouterOutcomes) {
     const long long pid = last_pid(&c - cases + 1);
     std::optional<online::HostedRoom> room = std::exchange(slot_, std::nullopt);
     online::stop_room(std::move(*room));
-    EXPECT_FALSE(process_exists(pid));
+    EXPECT_FALSE(testing_support::pid_exists(pid));
     auto sent = actions_from_add();
     bool deleted = !sent.empty() && sent.back().find("DeletePortMapping") != std::string::npos;
     EXPECT_EQ(deleted, c.mapped);
@@ -259,8 +253,8 @@ TEST_F(Host, ASecondHostStopsTheFirstRoomBeforeStarting) {
   auto second = host();
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(second->port, 24999);
-  EXPECT_FALSE(process_exists(first));
-  EXPECT_TRUE(process_exists(last_pid(2)));
+  EXPECT_FALSE(testing_support::pid_exists(first));
+  EXPECT_TRUE(testing_support::pid_exists(last_pid(2)));
   std::vector<std::string> sent;
   for (const std::string& a : actions_from_add())
     sent.push_back(a.substr(0, a.find(',')));

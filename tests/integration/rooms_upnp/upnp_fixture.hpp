@@ -8,12 +8,12 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "background_process.hpp"
 #include "netns_lab.hpp"
 #include "temp_dir.hpp"
+#include "within.hpp"
 
 namespace rooms_test {
 
@@ -89,16 +89,16 @@ class InNamespaces : public ::testing::Test {
   // once it has completed `changes` of them or `limit` has passed.
   std::set<int> mapped_ports(std::size_t changes,
                              std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
     std::vector<std::string> lines;
-    while (true) {
-      lines.clear();
-      std::istringstream in(testing_support::read_file(dir_ / "table.jsonl"));
-      for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-      if (lines.size() >= changes || std::chrono::steady_clock::now() >= end) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testing_support::wait_until(
+        [&] {
+          lines.clear();
+          std::istringstream in(testing_support::read_file(dir_ / "table.jsonl"));
+          for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+          return lines.size() >= changes;
+        },
+        limit);
     std::set<int> ports;
     for (const std::string& line : lines) {
       const int port = std::stoi(line.substr(line.find(':') + 1));

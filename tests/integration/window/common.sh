@@ -1,46 +1,173 @@
-# Sourced by the window tests' scripts, outside and inside their Xvfb sessions.
+# Sourced by the window tests' scripts. CMake runs each script under xvfb-run, so the whole
+# script, and every program it starts, draws on one Xvfb display of its own (1600x1000).
+#
+# A script calls begin_test first, starts a program with start_app (its output lands in
+# $work/NAME.out and .err), waits for its window with wait_for_window and for anything else with
+# wait_until, ends it with stop_app or wait_for_exit (which set $app_status), reports failures
+# with fail and ends with finish_test.
 
-# Starts a test: $work, a temporary folder removed at exit, with its own HOME in it, and fail,
-# which reports a failure and counts it in $failures.
+# Starts a test: $work, a temporary folder removed at exit, with its own HOME in it; $failures,
+# the count of failures so far. A program still running at exit is stopped.
 begin_test() {
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
   export HOME=$work/home
   mkdir -p "$HOME"
   failures=0
+  app_pid=
+  app_status=
+  trap 'stop_app; rm -rf "$work"' EXIT
 }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Prints the id of the launcher's visible window once it is there (nothing after 30 s).
-wait_for_window() {
-  local wid=
-  for _ in $(seq 1 300); do
-    wid=$(xdotool search --onlyvisible --name '^Quorvan$' 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# finish_test WHAT: exits 1 when anything failed, else says that WHAT passed and exits 0.
+finish_test() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+  fi
+  echo "$1 passed"
+  exit 0
+}
+
+# wait_until SECONDS COMMAND [ARG...] runs COMMAND every 0.1 s until it succeeds; fails once
+# SECONDS have passed without.
+wait_until() {
+  local limit=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $limit ] || return 1
     sleep 0.1
   done
-  echo "$wid"
 }
 
-# settled_shot OUT [UNLIKE] takes screenshots of the whole display
-# until two in a row, 0.2 s apart, are the same (and differ from the file UNLIKE when given) and
-# keeps that one as OUT; after 15 s it keeps the last one and fails. The page is then drawn and
-# still, whatever the machine's speed.
+# has_line FILE TEXT: FILE holds a line with TEXT in it.
+has_line() { grep -qsF -- "$2" "$1"; }
+
+# start_app NAME COMMAND [ARG...] starts COMMAND in the background, its output in $work/NAME.out
+# and $work/NAME.err; $app_pid is its pid. Environment for it goes before it through env.
+start_app() {
+  local name=$1
+  shift
+  "$@" > "$work/$name.out" 2> "$work/$name.err" &
+  app_pid=$!
+  app_status=
+}
+
+# start_launcher NAME DATA LAUNCHER: the launcher on the data folder DATA.
+start_launcher() {
+  start_app "$1" env QUORVAN_DATA_DIR="$2" "$3"
+}
+
+# launcher_with_engine LAUNCHER STANDIN sets $app to a folder that holds a copy of LAUNCHER as
+# quorvan-launcher and the stand-in STANDIN as its Emulator engine, in engine/compat beside it,
+# where the launcher looks for it; $engine is that engine, $engine.script its script and
+# $engine.record what it records of each run.
+launcher_with_engine() {
+  app=$work/app
+  mkdir -p "$app/engine/compat"
+  cp "$1" "$app/quorvan-launcher"
+  engine=$app/engine/compat/quorvan-engine
+  ln -s "$(realpath "$2")" "$engine"
+}
+
+# prepared_data DATA SETTINGS makes the data folder DATA of a user who has finished the setup:
+# the settings file SETTINGS (a JSON text) and a manifest of the game's content.
+prepared_data() {
+  mkdir -p "$1/content"
+  printf '%s\n' "$2" > "$1/settings.json"
+  cat > "$1/content/manifest.json" << JSON
+{ "base": "$1/content/base/base.nsp", "update": "$1/content/updates/update.nsp", "dlc": [],
+  "updateVersion": 1507328 }
+JSON
+}
+
+app_running() { [ -n "$app_pid" ] && kill -0 "$app_pid" 2> /dev/null; }
+app_ended() { ! app_running; }
+
+# Sets $wid to the id of the program's visible window (titled Quorvan) once it is there; fails
+# after 60 s or as soon as the program has ended.
+wait_for_window() {
+  wid=
+  local limit=$((SECONDS + 60))
+  while [ $SECONDS -lt $limit ] && app_running; do
+    wid=$(xdotool search --onlyvisible --name '^Quorvan$' 2> /dev/null | head -n 1)
+    [ -n "$wid" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Sets $dialog to the id of a visible window titled TITLE other than $wid once there is one;
+# fails after 10 s.
+find_dialog() {
+  dialog=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | grep -vx "$wid" | head -n 1)
+  [ -n "$dialog" ]
+}
+wait_for_dialog() { wait_until 10 find_dialog "$1"; }
+
+# wait_for_exit SECONDS: waits for the program to end by itself and sets $app_status; fails
+# when it still runs after SECONDS (it is left running).
+wait_for_exit() {
+  [ -n "$app_pid" ] || return 0
+  wait_until "$1" app_ended || return 1
+  wait "$app_pid"
+  app_status=$?
+  app_pid=
+}
+
+# Stops the program the way a desktop does (SIGTERM), and kills it when it has not ended 30 s
+# later; sets $app_status.
+stop_app() {
+  [ -n "$app_pid" ] || return 0
+  kill -TERM "$app_pid" 2> /dev/null
+  wait_for_exit 30 && return 0
+  kill -KILL "$app_pid" 2> /dev/null
+  wait "$app_pid"
+  app_status=$?
+  app_pid=
+}
+
+# Clicks the launcher page's own close button. It answers the pointer only (the keyboard
+# navigation skips the title bar), so it is found by its place: the last 46 pixels of the
+# 40-pixel title bar.
+click_close_button() {
+  local WIDTH
+  eval "$(xdotool getwindowgeometry --shell "$wid" | grep '^WIDTH=')"
+  xdotool mousemove --window "$wid" $((WIDTH - 23)) 20 click 1
+}
+
+# Colours in the image FILE (0 when it cannot be read): a drawn page has many, a blank one few.
+colours_in() { identify -format '%k' "$1" 2> /dev/null || echo 0; }
+
+# settled_shot OUT [UNLIKE] takes screenshots of the whole display until two in a row, 0.2 s
+# apart, are the same, show a drawn page rather than a blank window (more than 20 colours) and
+# differ from the file UNLIKE when given, and keeps that one as OUT. The page is then drawn and
+# still, whatever the machine's speed. After 15 s it keeps the last one, prints a note and fails;
+# the checks that follow say what was wrong.
 settled_shot() {
   local out=$1 unlike=${2:-} last next
   last=$(mktemp --suffix=.png) next=$(mktemp --suffix=.png)
-  local until=$((SECONDS + 15))
+  local limit=$((SECONDS + 15))
   import -window root "$last"
-  while [ $SECONDS -lt $until ]; do
+  while [ $SECONDS -lt $limit ]; do
     sleep 0.2
     import -window root "$next"
-    if cmp -s "$next" "$last" && { [ -z "$unlike" ] || ! cmp -s "$next" "$unlike"; }; then
+    if cmp -s "$next" "$last" && { [ -z "$unlike" ] || ! cmp -s "$next" "$unlike"; } &&
+      [ "$(colours_in "$next")" -gt 20 ]; then
       mv "$next" "$out"
+      chmod a+r "$out"
       rm -f "$last"
       return 0
     fi
     mv "$next" "$last"
   done
   mv "$last" "$out"
+  chmod a+r "$out"
+  rm -f "$next"
+  echo "note: the screen did not settle for $(basename "$out")"
   return 1
 }

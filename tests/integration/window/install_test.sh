@@ -4,7 +4,8 @@
 # the icon it names; the installed launcher, started under Xvfb, logs the font from its resource
 # folder on its start-up line. The launcher in the build tree finds the staged copy of the same
 # folder beside its bin/ the same way.
-#   install_test.sh BUILD_DIR
+#
+#   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" install_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
 source "$(dirname "$(realpath "$0")")/common.sh"
@@ -30,35 +31,23 @@ if [ -f "$desktop" ]; then
   [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon named $icon"
 fi
 
-# Starts a launcher under Xvfb, waits for its start-up locations line and stops it by its pid;
-# prints that line.
-locations_line() {
-  local launcher=$1 data=$2
-  QUORVAN_DATA_DIR=$data xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
-    '$launcher' > '$data.out' 2>&1 &
-    pid=\$!
-    for _ in \$(seq 1 600); do
-      grep -q ' font=' '$data/logs/launcher.log' 2> /dev/null && break
-      kill -0 \$pid 2> /dev/null || break
-      sleep 0.1
-    done
-    kill -TERM \$pid 2> /dev/null
-    timeout 30 tail --pid=\$pid -f /dev/null
-    kill -KILL \$pid 2> /dev/null
-    wait \$pid" > /dev/null 2>&1
-  grep ' font=' "$data/logs/launcher.log" 2> /dev/null | head -n 1
+# started_with_font LAUNCHER DATA: starts a launcher on the data folder DATA, waits for its
+# start-up line that names the font and stops it by its pid; sets $line to that line.
+font_logged_or_ended() { has_line "$data/logs/launcher.log" ' font=' || app_ended; }
+started_with_font() {
+  data=$2
+  start_launcher "$(basename "$data")" "$data" "$1"
+  wait_until 60 font_logged_or_ended
+  stop_app
+  line=$(grep ' font=' "$data/logs/launcher.log" 2> /dev/null | head -n 1)
 }
 
-line=$(locations_line "$prefix/bin/quorvan-launcher" "$work/installed-data")
+started_with_font "$prefix/bin/quorvan-launcher" "$work/installed-data"
 want="font=Some(\"$prefix/lib/quorvan-launcher/fonts/Archivo-Variable.ttf\")"
 [[ "$line" == *" $want"* ]] || fail "installed launcher: wanted $want in: ${line:-no start-up line}"
 
-line=$(locations_line "$build/bin/quorvan-launcher" "$work/build-data")
+started_with_font "$build/bin/quorvan-launcher" "$work/build-data"
 want="font=Some(\"$build/lib/quorvan-launcher/fonts/Archivo-Variable.ttf\")"
 [[ "$line" == *" $want"* ]] || fail "launcher in the build tree: wanted $want in: ${line:-no start-up line}"
 
-if [ $failures -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "install checks passed"
+finish_test "install checks"

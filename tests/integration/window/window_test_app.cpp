@@ -2,11 +2,13 @@
 // runs its checks through the bridge and reports each one with the "report" command; this
 // program writes every report, every URI given to the opener and every run event to the file
 // named by its first argument, one line each.
+#include <glib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -45,11 +47,20 @@ void invoke(lib::AppHandle& app, std::string_view command, std::string_view args
   } else if (command == "fail") {
     answer({false, "plain failure: caf\xc3\xa9 \"quoted\""});
   } else if (command == "echo_later") {
-    // Answered from another thread after the command has returned.
-    std::thread([answer, text = std::string(args)] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Answered from another thread once the command has returned and the main loop runs again.
+    auto* returned = new std::promise<void>();
+    std::thread([answer, text = std::string(args), after = returned->get_future()] {
+      after.wait();
       answer({true, text});
     }).detach();
+    g_idle_add(
+        [](gpointer promise) -> gboolean {
+          auto* returned = static_cast<std::promise<void>*>(promise);
+          returned->set_value();
+          delete returned;
+          return G_SOURCE_REMOVE;
+        },
+        returned);
   } else if (command == "burst") {
     // Events from a worker thread; the answer comes first, the end marker last.
     const int count = count_in(args);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -331,20 +333,31 @@ TEST(DownloadVerified, SlowButSteadyTransferNeverStalls) {
 TEST(DownloadVerified, CancelEndsTheTransferWithinOnePoll) {
   const std::string bytes = random_bytes(400'000, 12);
   const std::string sha = serve("cancel.bin", bytes);
-  for (const std::string query : {"?chunk=2000&interval=50", "?head_delay=20"}) {
-    SCOPED_TRACE(query);
+  struct Case {
+    std::string query;
+    bool trickles;  // bytes come in before the cancel; otherwise the server holds the answer
+  };
+  for (const Case& c : {Case{"?chunk=2000&interval=50", true}, Case{"?head_delay=20", false}}) {
+    SCOPED_TRACE(c.query);
     TempDir dir;
     std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> received{0};
+    const int requests_before = server().request_count();
     std::chrono::steady_clock::time_point set_at;
     std::thread canceller([&] {
-      std::this_thread::sleep_for(600ms);
+      testing_support::wait_until(
+          [&] {
+            return c.trickles ? received.load() > 0 : server().request_count() > requests_before;
+          },
+          20s);
       set_at = std::chrono::steady_clock::now();
       cancel.store(true);
     });
     components::DownloadOptions options = test_options();
     options.timings = {};  // the launcher's own timings
-    auto r = download_verified(server().url("/f/cancel.bin" + query), dir / "c.bin", bytes.size(),
-                               sha, {}, cancel, options);
+    auto r = download_verified(
+        server().url("/f/cancel.bin" + c.query), dir / "c.bin", bytes.size(), sha,
+        [&](std::uint64_t done, std::uint64_t) { received.store(done); }, cancel, options);
     const auto ended = std::chrono::steady_clock::now();
     canceller.join();
     ASSERT_FALSE(r);

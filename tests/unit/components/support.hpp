@@ -1,11 +1,8 @@
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,12 +11,15 @@
 #include "https_server.hpp"
 #include "i18n/tr.hpp"
 #include "temp_dir.hpp"
+#include "test_bytes.hpp"
 
 namespace components_test {
 
 namespace fs = std::filesystem;
 using testing_support::HttpsServer;
+using testing_support::random_bytes;
 using testing_support::read_file;
+using testing_support::sha256_of;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -37,30 +37,6 @@ inline components::DownloadOptions test_options(
   options.http.noproxy = "127.0.0.1,localhost";
   options.timings.stall = stall;
   return options;
-}
-
-// `size` pseudo-random bytes, different for every seed.
-inline std::string random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string out(size, '\0');
-  for (char& c : out)
-    c = static_cast<char>(gen());
-  return out;
-}
-
-// SHA-256 in lowercase hexadecimal through OpenSSL's one-shot call.
-inline std::string sha256_of(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    const unsigned char b = digest[i];
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
 }
 
 // Serves `bytes` as /f/<name> and answers its digest.

@@ -1,7 +1,6 @@
 #include "corvalis/data_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -15,14 +14,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::inode;
 using testing_support::read_file;
 using testing_support::write_file;
-
-ino_t inode(const fs::path& p) {
-  struct stat info {};
-  EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
-  return info.st_ino;
-}
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;

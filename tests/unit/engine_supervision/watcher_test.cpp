@@ -61,9 +61,7 @@ class WatcherTest : public EngineTest {
   // Waits for the stand-in to have reached its `touch ready` line.
   void wait_ready(const fs::path& program) {
     const fs::path ready = program.parent_path() / "ready";
-    for (int i = 0; i < 2000 && !fs::exists(ready); ++i)
-      std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(fs::exists(ready));
+    ASSERT_TRUE(testing_support::wait_until([&] { return fs::exists(ready); }));
   }
 
   // The arguments of every run of the PATH stand-in `kill` that was aimed at this test's engine.

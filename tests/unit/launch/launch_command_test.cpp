@@ -10,6 +10,7 @@
 #include "lib/state_registry.hpp"
 #include "native/sandbox.hpp"
 #include "paths/data_layout.hpp"
+#include "within.hpp"
 
 namespace {
 
@@ -33,7 +34,8 @@ class LaunchCommand : public launch_test::LaunchTest {
     LaunchTest::TearDown();
   }
 
-  // `queueing` is how long the answer takes to be queued, as a real responder's may.
+  // `queueing` is how long the answer takes to be queued, as a real responder's may: a pause that
+  // waits for nothing but widens the window in which an event could overtake the answer.
   lib::CommandResult invoke(std::string_view command, std::string_view args = "{}",
                             std::chrono::microseconds queueing = {}) {
     auto promise = std::make_shared<std::promise<lib::CommandResult>>();
@@ -49,12 +51,7 @@ class LaunchCommand : public launch_test::LaunchTest {
 
   // Waits until every request's gate has gone with the last thread that held it.
   static bool gates_freed() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (lib::AnswerGate::alive() != 0) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testing_support::wait_until([] { return lib::AnswerGate::alive() == 0; });
   }
 
   std::string error_of(std::string_view args) {

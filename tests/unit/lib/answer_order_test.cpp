@@ -24,7 +24,8 @@ class OrderedRecord final : public lib::AppHandle {
   void emit(std::string_view name, std::string) override { add(std::string(name)); }
   std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
 
-  // A responder whose answer takes a moment to queue, as a real one may.
+  // A responder whose answer takes a moment to queue, as a real one may. The pause waits for
+  // nothing: it widens the window in which an event could overtake the answer.
   lib::Responder responder() {
     return lib::Responder([this](lib::CommandResult result) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "lib/lib.hpp"
 #include "recording_app.hpp"
+#include "within.hpp"
 
 namespace lib_test {
 
@@ -20,11 +22,19 @@ using RecordingApp = testing_support::RecordingApp;
 class AnswerBox {
  public:
   lib::Responder responder() {
-    return lib::Responder([this](lib::CommandResult r) {
+    auto held = std::make_shared<char>();
+    held_ = held;
+    return lib::Responder([this, held](lib::CommandResult r) {
       std::lock_guard lock(mutex_);
       answers_.push_back(std::move(r));
       changed_.notify_all();
     });
+  }
+
+  // Waits (10 s at most) until the last responder made here is gone with every copy of its sink:
+  // from then on no answer can come.
+  bool wait_dropped() {
+    return testing_support::wait_until([this] { return held_.expired(); });
   }
 
   // Waits for the first answer (10 s at most).
@@ -44,6 +54,7 @@ class AnswerBox {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<lib::CommandResult> answers_;
+  std::weak_ptr<char> held_;
 };
 
 }  // namespace lib_test

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "components/sha256.hpp"
 #include "https_server.hpp"
 #include "lib_fixture.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
@@ -61,10 +60,7 @@ TEST_F(InstallComponent, TheNativeEngineFoundThroughItsFolderVariable) {
 // are refused without any event, and cancel_prepare ends the download.
 TEST_F(InstallComponent, ACancelledDownloadEndsTheInstallationAndFreesTheFlag) {
   static testing_support::HttpsServer server;
-  std::string bytes(400'000, '\0');
-  std::mt19937 gen(7);
-  for (char& c : bytes)
-    c = static_cast<char>(gen());
+  const std::string bytes = testing_support::random_bytes(400'000, 7);
   lib_test::write_file(server.www() / "held.tar.gz", bytes);
   components::Sha256 sha;
   sha.update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

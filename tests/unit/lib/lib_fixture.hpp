@@ -20,17 +20,8 @@
 
 namespace lib_test {
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing_support::read_file;
+using testing_support::write_file;
 
 // A fresh temporary folder per test, and start-up run against a data folder inside it with an
 // environment that holds only what the test puts in `env`.

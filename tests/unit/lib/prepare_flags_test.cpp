@@ -204,14 +204,7 @@ TEST_F(PrepareFlags, AnInstallationReportsItsNameAndBlocksAPreparation) {
   EXPECT_FALSE(lib::registered_state()->preparing.load());
 
   ASSERT_TRUE(invoke("install_component", R"({"name":"online"})").ok);
-  std::size_t done_events = 0;
-  for (int i = 0; i < 100 && done_events < 2; ++i) {
-    done_events = 0;
-    for (const auto& e : app.events())
-      done_events += e.name == "component://done";
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(done_events, 2u);
+  ASSERT_TRUE(app.wait_for("component://done", 2));
   EXPECT_EQ(app.events().back().payload, R"({"name":"online","ok":true})");
 }
 

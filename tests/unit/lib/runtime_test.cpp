@@ -7,6 +7,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/task_runtime.hpp"
 #include "lib_fixture.hpp"
+#include "within.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(Dispatch, AThrowingBodyIsAnsweredExactlyOnce) {
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->ok);
     EXPECT_EQ(answer->text, "the command ended abnormally: boom");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(box.wait_dropped());
     EXPECT_EQ(box.count(), 1u);
   }
 }
@@ -116,11 +117,8 @@ TEST(BlockingPool, RunsJobsSideBySideAndLetsIdleThreadsGo) {
   all_started.wait();
   EXPECT_EQ(pool->thread_count(), 4u);
   release.set_value();
-  for (int i = 0; i < 200 && pool->thread_count() > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(testing_support::wait_until([] { return pool->thread_count() == 0; }));
   EXPECT_EQ(finished.load(), 4);
-  EXPECT_EQ(pool->thread_count(), 0u);
 }
 
 }  // namespace

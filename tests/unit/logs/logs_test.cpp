@@ -21,16 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::read_file;
+using testing_support::write_file;
 
 // A fresh folder per test and a clock fixed at a known second, so lines can be compared whole.
 class LogTest : public ::testing::Test {

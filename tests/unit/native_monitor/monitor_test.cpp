@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -24,6 +27,48 @@ std::string perf(const char* fps, const char* frametime, const char* speed) {
   return std::string(R"({"fps":)") + fps + R"(,"frametime_ms":)" + frametime + R"(,"speed":)" +
          speed + R"(,"t":"perf"})";
 }
+
+// Counts the monitor's passes over its log from the moment it is made: each pass opens the file
+// and closes it without writing (the test's own appends close it after writing). Opens are
+// watched too, so that two passes never give two identical events in a row, which inotify would
+// fold into one.
+class PassCounter {
+ public:
+  explicit PassCounter(const fs::path& file) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0) << file;
+  }
+  ~PassCounter() { ::close(fd_); }
+  PassCounter(const PassCounter&) = delete;
+  PassCounter& operator=(const PassCounter&) = delete;
+
+  // Waits until `count` more passes have closed the file; false after 10 s. A pass that was
+  // under way when the counter was made may be the first: wait for two to know that one whole
+  // pass came after.
+  bool wait_for(int count) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (closes_ < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left <= 0ms) return false;
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_CLOSE_NOWRITE) ++closes_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    closes_ -= count;
+    return true;
+  }
+
+ private:
+  int fd_;
+  int closes_ = 0;
+};
 
 // A monitor on its own thread, as a Native launch starts it, over a runtime log in a fixture.
 class MonitorTest : public ::testing::Test {
@@ -61,7 +106,9 @@ class MonitorTest : public ::testing::Test {
 TEST_F(MonitorTest, LogCreatedLateIsReadFromItsStart) {
   start();
   EXPECT_EQ(events_after(1), std::vector<std::string>{HELLO});
-  std::this_thread::sleep_for(100ms);  // several passes without a file
+  // A pass over a missing file leaves nothing to wait for: this is time for a few passes (20 ms
+  // apart) to find no file before it appears.
+  std::this_thread::sleep_for(100ms);
   append("boot line\nPERF game_fps=59.9 frametime_ms=16.7 speed=1\n");
   EXPECT_EQ(events_after(3),
             (std::vector<std::string>{HELLO, RUNNING, perf("59.9", "16.7", "100")}));
@@ -73,7 +120,7 @@ TEST_F(MonitorTest, LogCreatedLateIsReadFromItsStart) {
 TEST_F(MonitorTest, HalfLineIsJoinedAcrossPasses) {
   start();
   append("PERF game_fps=30 frame");
-  std::this_thread::sleep_for(150ms);  // many passes see the half line
+  ASSERT_TRUE(PassCounter(log_).wait_for(3));  // passes see the half line
   EXPECT_EQ(app_.payloads("engine://event"), std::vector<std::string>{HELLO});
   append("time_ms=33.3 speed=0.5\n");
   EXPECT_EQ(events_after(3), (std::vector<std::string>{HELLO, RUNNING, perf("30", "33.3", "50")}));
@@ -82,8 +129,9 @@ TEST_F(MonitorTest, HalfLineIsJoinedAcrossPasses) {
 TEST_F(MonitorTest, ShorterLogIsReadAgainWithoutASecondRunning) {
   start();
   append("PERF game_fps=60 frametime_ms=16.6 speed=1\nsome other long line of the runtime\n");
+  PassCounter passes(log_);
   ASSERT_EQ(events_after(3).size(), 3u);
-  std::this_thread::sleep_for(60ms);
+  ASSERT_TRUE(passes.wait_for(1));  // the pass that read the long file is over
   // Replaced by a shorter file: its content comes again from offset 0.
   std::ofstream(log_, std::ios::binary | std::ios::trunc)
       << "PERF game_fps=1 frametime_ms=2 speed=3\n";
@@ -102,8 +150,7 @@ TEST_F(MonitorTest, ExitSignalEndsItWithNothingMore) {
   thread_.join();
   EXPECT_LT(std::chrono::steady_clock::now() - fired_at, 500ms) << "ends at once, not next pass";
   append("PERF game_fps=1 frametime_ms=1 speed=1\n");
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(app_.payloads("engine://event").size(), 3u);
+  EXPECT_EQ(app_.payloads("engine://event").size(), 3u);  // its thread has ended
 }
 
 // A FIFO or a device at the log's place is passed over like a missing log: the monitor neither
@@ -122,6 +169,7 @@ TEST_F(MonitorTest, LogThatIsNoRegularFileIsPassedOver) {
     fs::create_directories(log_.parent_path());
     fs::remove(log_);
     c.make(log_);
+    PassCounter passes(log_);
     auto [tx, rx] = native::make_exit_signal();
     native::MonitorOptions options;
     options.poll = 20ms;
@@ -134,7 +182,7 @@ TEST_F(MonitorTest, LogThatIsNoRegularFileIsPassedOver) {
       ended->set_value();
     }).detach();
     ASSERT_TRUE(app->wait_for("engine://event", 1, 10s));
-    std::this_thread::sleep_for(200ms);  // several passes over the log
+    EXPECT_TRUE(passes.wait_for(3));  // passes over the log
     tx.fire();
     if (end.wait_for(5s) != std::future_status::ready) {
       ADD_FAILURE() << "the monitor is stuck in the log";
@@ -161,7 +209,7 @@ TEST_F(MonitorTest, LineOverOneMebibyteIsDropped) {
 
   const std::string grows = line("PERF game_fps=4 frametime_ms=4 speed=4 ", MIB + 100);
   append(grows.substr(0, MIB / 2));
-  std::this_thread::sleep_for(100ms);  // passes see the first half
+  ASSERT_TRUE(PassCounter(log_).wait_for(2));  // a pass sees the first half
   append(grows.substr(MIB / 2));
   append("PERF game_fps=5 frametime_ms=5 speed=5\n");
   EXPECT_EQ(events_after(5),
@@ -173,7 +221,7 @@ TEST_F(MonitorTest, LineOverOneMebibyteIsDropped) {
 TEST_F(MonitorTest, RealPollJoinsAHalfLineAfterMoreThanAPause) {
   start(native::MonitorOptions{}.poll);
   append("PERF game_fps=30 ");
-  std::this_thread::sleep_for(1200ms);
+  ASSERT_TRUE(PassCounter(log_).wait_for(2));  // a whole pass and a pause with the half line
   append("frametime_ms=33.3 speed=1\n");
   const auto written = std::chrono::steady_clock::now();
   EXPECT_EQ(events_after(3), (std::vector<std::string>{HELLO, RUNNING, perf("30", "33.3", "100")}));

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
 
 #include "background_process.hpp"
@@ -17,6 +16,7 @@
 #include "i18n/tr.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
+#include "no_window.hpp"
 #include "online/lobby.hpp"
 #include "temp_dir.hpp"
 
@@ -265,30 +265,17 @@ TEST_F(LobbyFetch, DefaultBoundIsEightSeconds) {
   EXPECT_LT(took, 10s);
 }
 
-class NoWindow final : public lib::AppHandle {
- public:
-  void emit(std::string_view, std::string) override {}
-  std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
-};
-
 // The command reads the lobby address from the settings afresh on every call.
 TEST_F(LobbyFetch, ListRoomsCommandUsesTheCurrentSetting) {
   serve("one",
         R"({"body":"{\"rooms\":[{\"id\":\"r1\",\"preferredGameName\":\"Mario Kart 8\"}]}"})");
   serve("two",
         R"({"body":"{\"rooms\":[{\"id\":\"r2\",\"preferredGameName\":\"Mario Kart 8\"}]}"})");
-  NoWindow app;
+  testing_support::NoWindow app;
   lib::StartupEnv env;
   env.getenv = testing_support::env_table({{"QUORVAN_DATA_DIR", (dir_ / "data").string()}});
   ASSERT_TRUE(lib::setup_app(app, env));
-  auto list = [&app] {
-    auto answer = std::make_shared<std::promise<std::string>>();
-    auto future = answer->get_future();
-    lib::invoke_handler(app, "list_rooms", "{}", lib::Responder([answer](lib::CommandResult r) {
-                          answer->set_value(r.ok ? r.text : "error: " + r.text);
-                        }));
-    return future.wait_for(20s) == std::future_status::ready ? future.get() : "<no answer>";
-  };
+  auto list = [&app] { return testing_support::answer_of(app, "list_rooms"); };
   lib::AppState* state = lib::registered_state();
   auto set_url = [state](std::string url) {
     std::lock_guard lock(state->settings.mutex);

@@ -12,14 +12,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::inode;
 using testing_support::read_file;
 using testing_support::write_file;
-
-ino_t inode(const fs::path& p) {
-  struct stat info {};
-  ::stat(p.c_str(), &info);
-  return info.st_ino;
-}
 
 TEST(CopyFileWithMode, ReplacesTheTargetWithTheSourceBytesAndMode) {
   testing_support::TempDir tmp;

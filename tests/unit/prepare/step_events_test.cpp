@@ -69,6 +69,8 @@ TEST(ConversionProgress, TheRealClockHoldsBackTheFirst200Ms) {
     EXPECT_TRUE(app.events().empty());
   }
   app.clear();
+  // Real time is what is under test here: once 200 ms of it have passed, the next call is let
+  // through.
   std::this_thread::sleep_for(std::chrono::milliseconds(220));
   progress(2, 10, "a.nca");
   EXPECT_EQ(app.events().size(), 1u);

@@ -10,11 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "processes.hpp"
 #include "standin.hpp"
 #include "temp_dir.hpp"
+#include "within.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::pid_exists;
 using testing_support::place_standin;
 using testing_support::standin_records;
 using testing_support::write_script;
@@ -57,10 +60,6 @@ std::string read_all(process::Fd fd) {
 unsigned long long signal_mask(const json::Value& record, const char* key) {
   const unsigned long long reserved = (1ull << 31) | (1ull << 32);
   return std::stoull(record.find(key)->text, nullptr, 16) & ~reserved;
-}
-
-bool pid_exists(pid_t pid) {
-  return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 TEST_F(ProcessTest, ChildGetsArgvFolderEnvironmentAndStreamsAsSpecified) {
@@ -251,30 +250,35 @@ TEST_F(ProcessTest, DroppedChildIsKilledAndReapedUnlessAskedNotTo) {
     ASSERT_TRUE(child);
     kept_pid = child->pid();
   }
-  std::this_thread::sleep_for(50ms);
+  // Still running: it ends by this test's own signal, which no drop would send, and not by an
+  // earlier one.
+  ASSERT_EQ(::kill(kept_pid, SIGUSR2), 0);
   int status = 0;
-  EXPECT_EQ(::waitpid(kept_pid, &status, WNOHANG), 0) << "the kept child must still run";
-  ::kill(kept_pid, SIGKILL);
-  ::waitpid(kept_pid, &status, 0);
+  const bool ended = testing_support::wait_until(
+      [&] { return ::waitpid(kept_pid, &status, WNOHANG) == kept_pid; });
+  if (!ended) {
+    ::kill(kept_pid, SIGKILL);
+    ::waitpid(kept_pid, &status, 0);
+  }
+  EXPECT_TRUE(ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR2)
+      << "the kept child must still run";
 }
 
 // A grandchild that holds the output pipe keeps it open after its parent is killed, unless the
 // whole process group is killed.
 TEST_F(ProcessTest, OwnProcessGroupIsKilledWhole) {
-  fs::path program = engine("grandchild 30000 late\nsleep 30000\n");
+  fs::path program = engine("grandchild 30000 late\ntouch forked\nsleep 30000\n");
   process::SpawnSpec spawn_spec = spec_for(program);
   spawn_spec.own_process_group = true;
   spawn_spec.stdout_mode = process::Output::Pipe;
   auto child = process::spawn(spawn_spec);
   ASSERT_TRUE(child);
-  // The record is written before the script runs, so once it exists the grandchild may follow.
-  while (standin_records(program).empty())
-    std::this_thread::sleep_for(5ms);
+  // The child touches "forked" once its grandchild is there.
+  ASSERT_TRUE(testing_support::wait_until([&] { return fs::exists(tmp_ / "engine" / "forked"); }));
   json::Value rec = standin_records(program).back();
   EXPECT_EQ(std::stoll(rec.find("pgid")->text), child->pid());
 
   process::Fd out = child->take_stdout();
-  std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(child->kill_group(SIGKILL));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(read_all(std::move(out)), "");  // end of file: nobody holds the pipe any more

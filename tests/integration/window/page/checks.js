@@ -132,11 +132,15 @@ const checks = async () => {
 
   await check("scripted_windows_refused", async () => {
     assert(window.open("https://example.org/scripted") === null, "window.open made a window");
+    // Nothing is there to wait for when the window is refused: this much time lets a window or an
+    // opened address that should not be appear before the script reads the record.
     await sleep(300);
   });
 
   await check("navigation_away_refused", async () => {
     location.href = "https://example.org/away";
+    // A refused navigation leaves no trace to wait for; an allowed one would have unloaded this
+    // page well within this time (and this check would then never report).
     await sleep(800);
     assert(location.origin === "quorvan://localhost", `now at ${location.href}`);
   });
@@ -147,8 +151,10 @@ const checks = async () => {
   });
 };
 
-// Elements at fixed places in the window, for the test script to click with a real pointer.
-const showClickTargets = async () => {
+// Elements for the test script to press with a real pointer. The page tells the script where
+// each one is ("place" reports: its name and the window coordinates of its middle), so the
+// script needs no layout of its own.
+const showPointerTargets = async () => {
   const targets = [
     ["a", "new_window", { href: "https://example.org/new-window", target: "_blank" }],
     ["a", "ftp_new_window", { href: "ftp://example.org/not-opened", target: "_blank" }],
@@ -169,9 +175,13 @@ const showClickTargets = async () => {
     document.body.append(element);
   });
   const drag = document.createElement("div");
+  drag.id = "drag";
   drag.setAttribute("data-quorvan-drag-region", "");
   drag.style.cssText = "position:fixed;left:400px;top:0;width:400px;height:60px;background:#345";
   document.body.append(drag);
+  // The bridge's own listener has asked the window to follow the pointer by the time this one
+  // runs, so the script may move the pointer once it has seen this report.
+  drag.addEventListener("mousedown", () => report("drag_pressed", true));
   document.getElementById("confirm").addEventListener("click", () => {
     report("confirm", true, confirm("Proceed?"));
   });
@@ -187,13 +197,18 @@ const showClickTargets = async () => {
     const options = { title: "Pick a file", filters: [{ name: "Keys", extensions: ["keys"] }], defaultPath };
     report("pick", true, JSON.stringify(await bridge.pickPath(options)));
   });
+  for (const element of document.body.children) {
+    const box = element.getBoundingClientRect();
+    const middle = [box.left + box.width / 2, box.top + box.height / 2].map(Math.round);
+    await report("place", true, `${element.id} ${middle.join(" ")}`);
+  }
   await report("idle", true);
 };
 
 const main = async () => {
   const mode = await bridge.invoke("mode");
   if (mode === "idle") {
-    await showClickTargets();
+    await showPointerTargets();
     return;
   }
   await checks();
