@@ -25,7 +25,7 @@ struct HeldWork {
 
 }  // namespace
 
-AnswerGate::AnswerGate(AppHandle& app) : app_(app) {
+AnswerGate::AnswerGate(contract::AppHandle& app) : app_(app) {
   gates_alive.fetch_add(1);
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/contract.hpp"
+#include "contract/app_handle.hpp"
 
 namespace lib {
 
@@ -32,14 +32,14 @@ namespace lib {
 class AnswerGate {
  public:
   // `app`: the window the request came from; it outlives every gate.
-  explicit AnswerGate(AppHandle& app);
+  explicit AnswerGate(contract::AppHandle& app);
   AnswerGate(const AnswerGate&) = delete;
   AnswerGate& operator=(const AnswerGate&) = delete;
   ~AnswerGate();
 
   // The command's window: valid as long as the gate, that is while the body runs and in every
   // thread held at the gate.
-  AppHandle& app() { return view_; }
+  contract::AppHandle& app() { return view_; }
 
   // Any thread. Emits the held events in their order, then lets every held thread go; later
   // events pass at once and later waits return at once.
@@ -52,7 +52,7 @@ class AnswerGate {
 
  private:
   // The window seen through the gate.
-  class View final : public AppHandle {
+  class View final : public contract::AppHandle {
    public:
     explicit View(AnswerGate& gate) : gate_(gate) {}
     void emit(std::string_view name, std::string payload_json) override;
@@ -64,7 +64,7 @@ class AnswerGate {
 
   void pass(std::string_view name, std::string payload_json);
 
-  AppHandle& app_;
+  contract::AppHandle& app_;
   View view_{*this};
   std::mutex mutex_;
   std::condition_variable opened_;

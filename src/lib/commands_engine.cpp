@@ -44,7 +44,7 @@ Answer fail(std::string_view english) {
 
 }  // namespace
 
-void online_client_watcher(process::Child child, AppHandle& app) {
+void online_client_watcher(process::Child child, contract::AppHandle& app) {
   (void)child.wait();
   app.emit("online://closed", "null");
 }
@@ -95,7 +95,7 @@ Answer launch(const Request& request) {
   options.start_thread = start_supervision_thread;
   auto sender = engine::launch_engine(request.app, layout, copy, room, options);
   if (!sender) return std::unexpected(std::move(sender.error()));
-  std::optional<EngineStopSender> previous;
+  std::optional<engine::StopSender> previous;
   {
     std::lock_guard lock(app_state.engine_stop.mutex);
     previous = std::exchange(app_state.engine_stop.value, std::move(*sender));
@@ -107,7 +107,7 @@ Answer launch(const Request& request) {
 Answer stop_engine(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());
-  std::optional<EngineStopSender> sender;
+  std::optional<engine::StopSender> sender;
   {
     std::lock_guard lock((*state)->engine_stop.mutex);
     sender = std::exchange((*state)->engine_stop.value, std::nullopt);

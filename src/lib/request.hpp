@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "contract/app_handle.hpp"
 #include "json/value.hpp"
-#include "lib/contract.hpp"
 
 namespace lib {
 
@@ -14,7 +14,7 @@ namespace lib {
 // window seen through the request's AnswerGate: it lives while the body runs and in the threads
 // the body starts through the runtime's hand-offs, which all hold it.
 struct Request {
-  AppHandle& app;
+  contract::AppHandle& app;
   std::string_view command;
   const json::Value& args;
 };

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "lib/contract.hpp"
+#include "contract/app_handle.hpp"
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
 
@@ -18,11 +18,11 @@ namespace lib {
 // the pipeline's own functions; tests put slow or scripted ones in their place to observe the
 // busy flag. Set them before a worker starts.
 struct WorkerBodies {
-  std::function<std::expected<void, std::string>(AppHandle&, const paths::DataLayout&,
+  std::function<std::expected<void, std::string>(contract::AppHandle&, const paths::DataLayout&,
                                                  const settings::Settings&,
                                                  const std::shared_ptr<std::atomic<bool>>&)>
       prepare_run;
-  std::function<std::expected<void, std::string>(AppHandle&, const paths::DataLayout&,
+  std::function<std::expected<void, std::string>(contract::AppHandle&, const paths::DataLayout&,
                                                  std::string_view,
                                                  const std::shared_ptr<std::atomic<bool>>&)>
       component_install;
@@ -37,20 +37,20 @@ WorkerBodies& worker_bodies();
 
 // Worker thread. Runs the preparation with its own copies, then clears the busy flag of the
 // registered state, then emits `prepare://done`: {"ok":true} or {"message":<error>,"ok":false}.
-void prepare_worker(AppHandle& app, paths::DataLayout layout, settings::Settings settings,
+void prepare_worker(contract::AppHandle& app, paths::DataLayout layout, settings::Settings settings,
                     std::shared_ptr<std::atomic<bool>> cancel);
 
 // Worker thread. Installs the component `name`, then clears the busy flag, then emits
 // `component://done`: {"name":<name>,"ok":true} or {"message":<error>,"name":<name>,"ok":false}.
-void install_component_worker(AppHandle& app, paths::DataLayout layout, std::string name,
+void install_component_worker(contract::AppHandle& app, paths::DataLayout layout, std::string name,
                               std::shared_ptr<std::atomic<bool>> cancel);
 
 // Worker thread (or the command, when its worker could not start). Clears the busy flag of the
 // registered state, then emits `prepare://done` for `result`.
-void end_preparation(AppHandle& app, const std::expected<void, std::string>& result);
+void end_preparation(contract::AppHandle& app, const std::expected<void, std::string>& result);
 
 // The same for a component installation and `component://done`.
-void end_installation(AppHandle& app, std::string_view name,
+void end_installation(contract::AppHandle& app, std::string_view name,
                       const std::expected<void, std::string>& result);
 
 // Main thread. Starts `body` on a new thread that nobody waits for. When the system cannot start

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
+#include "contract/run_event.hpp"
 #include "env_table.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
@@ -17,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class NoWindow final : public lib::AppHandle {
+class NoWindow final : public contract::AppHandle {
  public:
   void emit(std::string_view, std::string) override {}
   std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
@@ -41,7 +44,8 @@ class RoomCommands : public rooms_test::InNamespaces {
   std::string invoke(std::string_view command) {
     auto answer = std::make_shared<std::promise<std::string>>();
     auto future = answer->get_future();
-    lib::invoke_handler(app_, command, "{}", lib::Responder([answer](lib::CommandResult r) {
+    lib::invoke_handler(app_, command, "{}",
+                        contract::Responder([answer](contract::CommandResult r) {
                           answer->set_value(r.ok ? r.text : "error: " + r.text);
                         }));
     if (future.wait_for(20s) != std::future_status::ready) return "<no answer>";
@@ -101,12 +105,12 @@ TEST_F(RoomCommands, ExitStopsTheHostedRoomAndItsMapping) {
   make_lab();
   start_igd();
   start_launcher();
-  lib::stop_room_on_exit(lib::RunEvent::Exit);  // nothing hosted: nothing logged
+  lib::stop_room_on_exit(contract::RunEvent::Exit);  // nothing hosted: nothing logged
   EXPECT_EQ(launcher_log().find("room stopped on exit"), std::string::npos);
 
   ASSERT_TRUE(invoke("host_room").starts_with(R"({"address")"));
   const long long pid = server_pid();
-  lib::stop_room_on_exit(lib::RunEvent::Exit);
+  lib::stop_room_on_exit(contract::RunEvent::Exit);
   EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
   EXPECT_EQ(deletes(), 1u);
   EXPECT_NE(launcher_log().find("] room stopped on exit\n"), std::string::npos);

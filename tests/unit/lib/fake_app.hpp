@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/responder.hpp"
 #include "lib/lib.hpp"
 #include "recording_app.hpp"
 
@@ -19,8 +20,8 @@ using RecordingApp = testing_support::RecordingApp;
 // Collects the answers a responder gives, so a test can see that exactly one came.
 class AnswerBox {
  public:
-  lib::Responder responder() {
-    return lib::Responder([this](lib::CommandResult r) {
+  contract::Responder responder() {
+    return contract::Responder([this](contract::CommandResult r) {
       std::lock_guard lock(mutex_);
       answers_.push_back(std::move(r));
       changed_.notify_all();
@@ -28,7 +29,7 @@ class AnswerBox {
   }
 
   // Waits for the first answer (10 s at most).
-  std::optional<lib::CommandResult> wait() {
+  std::optional<contract::CommandResult> wait() {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !answers_.empty(); });
     if (answers_.empty()) return std::nullopt;
@@ -43,7 +44,7 @@ class AnswerBox {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<lib::CommandResult> answers_;
+  std::vector<contract::CommandResult> answers_;
 };
 
 }  // namespace lib_test

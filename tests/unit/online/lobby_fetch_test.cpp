@@ -13,6 +13,8 @@
 #include <string>
 
 #include "background_process.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
 #include "env_table.hpp"
 #include "i18n/tr.hpp"
 #include "lib/lib.hpp"
@@ -265,7 +267,7 @@ TEST_F(LobbyFetch, DefaultBoundIsEightSeconds) {
   EXPECT_LT(took, 10s);
 }
 
-class NoWindow final : public lib::AppHandle {
+class NoWindow final : public contract::AppHandle {
  public:
   void emit(std::string_view, std::string) override {}
   std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
@@ -284,7 +286,8 @@ TEST_F(LobbyFetch, ListRoomsCommandUsesTheCurrentSetting) {
   auto list = [&app] {
     auto answer = std::make_shared<std::promise<std::string>>();
     auto future = answer->get_future();
-    lib::invoke_handler(app, "list_rooms", "{}", lib::Responder([answer](lib::CommandResult r) {
+    lib::invoke_handler(app, "list_rooms", "{}",
+                        contract::Responder([answer](contract::CommandResult r) {
                           answer->set_value(r.ok ? r.text : "error: " + r.text);
                         }));
     return future.wait_for(20s) == std::future_status::ready ? future.get() : "<no answer>";

@@ -46,7 +46,7 @@ class ProcessTest : public ::testing::Test {
   testing_support::TempDir tmp_;
 };
 
-std::string read_all(process::Fd fd) {
+std::string read_all(nx::OwnedFd fd) {
   std::string out;
   EXPECT_TRUE(process::read_to_end(fd.get(), out));
   return out;
@@ -273,7 +273,7 @@ TEST_F(ProcessTest, OwnProcessGroupIsKilledWhole) {
   json::Value rec = standin_records(program).back();
   EXPECT_EQ(std::stoll(rec.find("pgid")->text), child->pid());
 
-  process::Fd out = child->take_stdout();
+  nx::OwnedFd out = child->take_stdout();
   std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(child->kill_group(SIGKILL));
   const auto start = std::chrono::steady_clock::now();
