@@ -20,8 +20,9 @@ namespace lib {
 // The dispatcher makes one gate per request and opens it once the answer has been queued. The
 // gate holds two things back:
 // - threads: while a command's body runs, its thread has a current gate, and the threads started
-//   from it through `hold_until_answered` (`TaskRuntime::spawn`, `start_worker_thread`, the
-//   engine's supervision threads) wait at the gate before their first step;
+//   from it through `start_thread` (the one way; `TaskRuntime::spawn`, `start_worker_thread` and
+//   the engine's supervision threads all start through it) wait at the gate before their first
+//   step;
 // - events: the body's window (`app()`, its Request::app) keeps what is emitted through it while
 //   the gate is closed (by the body itself, or by work it waits for), and passes it on in order
 //   when the gate opens, before any held thread goes on.
@@ -86,8 +87,11 @@ class AnswerGateScope {
   std::shared_ptr<AnswerGate> previous_;
 };
 
-// Any thread. `work` as it must run on a thread started now: when this thread has a current
-// gate, the work keeps that gate and first waits for it to open; otherwise `work` unchanged.
-std::move_only_function<void()> hold_until_answered(std::move_only_function<void()> work);
+// Any thread. The one way the backend starts a thread of its own work (src/lib/COMMANDS.md):
+// runs `body` on a new thread that nobody waits for. Started from a command's body (a thread with
+// a current gate), `body` keeps that gate and first waits until the command has answered;
+// elsewhere it begins at once. Throws std::system_error when the system cannot start a thread.
+// A process::ThreadStart: modules below this one that start threads take it from their caller.
+void start_thread(std::move_only_function<void()> body);
 
 }  // namespace lib

@@ -19,18 +19,10 @@
 #include "paths/file_ops.hpp"
 #include "paths/locators.hpp"
 #include "paths/manifest.hpp"
-#include "process/thread_start.hpp"
 
 namespace lib {
 
 namespace {
-
-// Starts the run's supervision threads (pumps, monitor, watcher). Held at the command's gate
-// like every thread its body starts: their events come after the answer, and each keeps the
-// window it emits through.
-void start_supervision_thread(std::move_only_function<void()> body) {
-  process::start_detached(hold_until_answered(std::move(body)));
-}
 
 // Clears the `launching` flag on every way out of the launch.
 struct ClearOnExit {
@@ -91,8 +83,11 @@ Answer launch(const Request& request) {
   copy.engine = *engine;
   const paths::DataLayout layout = paths::clone_data_layout(app_state.paths);
 
+  // The run's supervision threads (pumps, monitor, watcher) start like every thread of a body:
+  // held at the command's gate, their events come after the answer, and each keeps the window it
+  // emits through.
   engine::LaunchOptions options;
-  options.start_thread = start_supervision_thread;
+  options.start_thread = lib::start_thread;
   auto sender = engine::launch_engine(request.app, layout, copy, room, options);
   if (!sender) return std::unexpected(std::move(sender.error()));
   std::optional<engine::StopSender> previous;

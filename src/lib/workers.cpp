@@ -2,7 +2,6 @@
 
 #include <nx/io_error.hpp>
 #include <system_error>
-#include <thread>
 
 #include "json/record.hpp"
 #include "lib/answer_gate.hpp"
@@ -101,7 +100,7 @@ void install_component_worker(contract::AppHandle& app, paths::DataLayout layout
 std::expected<void, std::string> start_worker_thread(std::function<void()> body,
                                                      std::atomic<bool>& busy_flag) {
   try {
-    worker_bodies().start_thread(hold_until_answered(std::move(body)));
+    worker_bodies().start_thread(std::move(body));
   } catch (const std::system_error& e) {
     busy_flag.store(false);
     return std::unexpected("cannot start a worker thread: " + nx::os_error_text(e.code().value()));

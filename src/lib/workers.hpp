@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "contract/app_handle.hpp"
+#include "lib/answer_gate.hpp"
 #include "paths/data_layout.hpp"
+#include "process/thread_start.hpp"
 #include "settings/settings.hpp"
 
 namespace lib {
@@ -26,10 +27,9 @@ struct WorkerBodies {
                                                  std::string_view,
                                                  const std::shared_ptr<std::atomic<bool>>&)>
       component_install;
-  // Starts a body on a new thread that nobody waits for; throws std::system_error when the
-  // system cannot start one. Tests put a refusing one in its place.
-  std::function<void(std::move_only_function<void()>)> start_thread =
-      [](std::move_only_function<void()> body) { std::thread(std::move(body)).detach(); };
+  // Starts a worker's thread: `lib::start_thread`, which holds it until the command has answered.
+  // Tests put a refusing one in its place.
+  process::ThreadStart start_thread = lib::start_thread;
 };
 
 // The bodies in use; by default `prepare::run` and `prepare::install_component`.
@@ -53,10 +53,10 @@ void end_preparation(contract::AppHandle& app, const std::expected<void, std::st
 void end_installation(contract::AppHandle& app, std::string_view name,
                       const std::expected<void, std::string>& result);
 
-// Main thread. Starts `body` on a new thread that nobody waits for. When the system cannot start
-// one, clears the busy flag and answers the reason; the caller then ends the work with its done
-// event, so the flag never stays set. Started from a command's body, `body` waits until that
-// command has answered (AnswerGate).
+// Main thread. Starts `body` on a new thread that nobody waits for, through
+// `WorkerBodies::start_thread`. When the system cannot start one, clears the busy flag and
+// answers the reason; the caller then ends the work with its done event, so the flag never stays
+// set. Started from a command's body, `body` waits until that command has answered (AnswerGate).
 [[nodiscard]] std::expected<void, std::string> start_worker_thread(std::function<void()> body,
                                                                    std::atomic<bool>& busy_flag);
 

@@ -102,7 +102,10 @@ process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings:
 
 // Drains the tool's standard error on a thread of its own while the worker reads the standard
 // output, so that neither pipe can fill and stall the tool. The thread is joined on every path,
-// at the latest when the object goes.
+// at the latest when the object goes. Unlike the backend's other threads it is owned and joined
+// here instead of started detached (process::ThreadStart): its text is read after the join, and it
+// must end with the run that owns the pipe. Its starter waits for it, so it is never held at a
+// command's gate.
 class StderrDrain {
  public:
   explicit StderrDrain(nx::OwnedFd pipe) {

@@ -30,6 +30,7 @@
 #include "contract/responder.hpp"
 #include "contract/run_event.hpp"
 #include "lib/lib.hpp"
+#include "process/thread_start.hpp"
 #include "subcommand.hpp"
 
 namespace {
@@ -39,7 +40,7 @@ namespace {
 class ScriptOutput final : public contract::AppHandle {
  public:
   ScriptOutput() {
-    std::thread([this] { print_loop(); }).detach();
+    process::start_detached([this] { print_loop(); });
   }
 
   void emit(std::string_view name, std::string payload_json) override {
