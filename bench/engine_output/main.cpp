@@ -26,6 +26,7 @@
 
 #include "contract/app_handle.hpp"
 #include "engine/pump.hpp"
+#include "nx/owned.hpp"
 #include "process/process.hpp"
 
 namespace {
@@ -124,7 +125,7 @@ double run_baseline(Work& work) {
   const auto start = Clock::now();
   process::Child child = work.start();
   const int log = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  process::Fd out_fd = child.take_stdout(), err_fd = child.take_stderr();
+  nx::OwnedFd out_fd = child.take_stdout(), err_fd = child.take_stderr();
   std::thread out(bare_pump, out_fd.get(), log);
   std::thread err(bare_pump, err_fd.get(), log);
   out.join();

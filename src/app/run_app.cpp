@@ -15,10 +15,10 @@ namespace lib {
 
 void run_app() {
   shell::Hooks hooks;
-  hooks.setup = [](AppHandle& app) { return setup_app(app, StartupEnv::from_process()); };
-  hooks.invoke = [](AppHandle& app, std::string_view command, std::string_view args_json,
-                    Responder::Sink answer) {
-    invoke_handler(app, command, args_json, Responder(std::move(answer)));
+  hooks.setup = [](contract::AppHandle& app) { return setup_app(app, StartupEnv::from_process()); };
+  hooks.invoke = [](contract::AppHandle& app, std::string_view command, std::string_view args_json,
+                    contract::Responder::Sink answer) {
+    invoke_handler(app, command, args_json, contract::Responder(std::move(answer)));
   };
   hooks.run_event = stop_room_on_exit;
   // WebKit's own storage lives in the launcher's data folder, never in a cache shared with

@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "components/monotonic_clock.hpp"
+
 namespace components {
 
 // The step callback of an installation: an optional detail and an optional fraction (0 to 1),
 // reported as a running state of one step. Called on the installing thread.
 using StepCallback =
     std::function<void(std::optional<std::string> detail, std::optional<double> fraction)>;
-
-using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
 inline constexpr std::chrono::milliseconds DOWNLOAD_PROGRESS_INTERVAL{250};
 

@@ -8,6 +8,7 @@
 #include "components/corvalis_release.hpp"
 #include "components/download.hpp"
 #include "components/download_progress.hpp"
+#include "components/monotonic_clock.hpp"
 #include "paths/data_layout.hpp"
 
 namespace components {

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 6> kEmulators = {"eden", "yuzu",    "citr
                                                         "suyu", "sudachi", "torzu"};
 
 // An XDG variable counts only when it is set, not empty and absolute.
-fs::path xdg_root(const EnvLookup& env, std::string_view variable, const fs::path& fallback) {
+fs::path xdg_root(const sysenv::Lookup& env, std::string_view variable, const fs::path& fallback) {
   if (const auto value = env(variable); value && value->starts_with('/')) return fs::path(*value);
   return fallback;
 }
@@ -73,7 +73,7 @@ CandidatePaths find_candidates() {
   return find_candidates(sysenv::process);
 }
 
-CandidatePaths find_candidates(const EnvLookup& env) {
+CandidatePaths find_candidates(const sysenv::Lookup& env) {
   CandidatePaths found;
   const auto home_value = env("HOME");
   if (!home_value) return found;

@@ -12,14 +12,12 @@
 
 namespace discovery {
 
-using EnvLookup = sysenv::Lookup;
-
 // The likely game folders, keys files and firmware dumps, found where the user's other
 // emulators keep them. Only reads; never fails. Any thread (a blocking-pool job).
 CandidatePaths find_candidates();
 
 // The same search with the environment read through `env`.
-CandidatePaths find_candidates(const EnvLookup& env);
+CandidatePaths find_candidates(const sysenv::Lookup& env);
 
 // Appends the path, as text, unless an equal text is already in the list.
 void push_unique(std::vector<std::string>& list, const std::filesystem::path& path);

@@ -23,7 +23,7 @@ struct LaunchOptions {
   // Where the Lossless.dll search reads QUORVAN_LOSSLESS_DLL and HOME.
   sysenv::Lookup env = sysenv::process;
   // Starts each supervision thread (the pumps, the Native monitor, the watcher); the launch
-  // command's one holds them until it has answered.
+  // command passes lib::start_thread, which holds them until it has answered.
   process::ThreadStart start_thread = process::start_detached;
 };
 

@@ -8,7 +8,7 @@
 #include <nx/utf8.hpp>
 
 #include "logs/last_lines.hpp"
-#include "process/fd.hpp"
+#include "nx/owned.hpp"
 #include "process/process.hpp"
 
 namespace engine {
@@ -22,7 +22,7 @@ void append_tail(const std::filesystem::path& runtime_log,
                  const std::filesystem::path& engine_log) {
   auto in_fd = nx::open_regular_for_read(runtime_log);
   if (!in_fd) return;
-  const process::Fd in(*in_fd);
+  const nx::OwnedFd in(*in_fd);
   std::string bytes;
   if (!process::read_to_end(in.get(), bytes)) return;
   if (!nx::is_valid_utf8(bytes)) return;
@@ -32,7 +32,7 @@ void append_tail(const std::filesystem::path& runtime_log,
   auto out_fd =
       nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
   if (!out_fd) return;
-  const process::Fd out(*out_fd);
+  const nx::OwnedFd out(*out_fd);
   while (::write(out.get(), tail.data(), tail.size()) < 0 && errno == EINTR) {
   }
 }

@@ -75,14 +75,14 @@ class LineHandler {
   std::string decoded_;
 };
 
-// engine.log for appending, or an invalid Fd. Only a regular file is taken, and the open never
-// waits: a FIFO in its place would otherwise hold the pump before its first read, the engine's
-// pipe would fill and the engine would stall; a device would swallow the lines. A link at the name
-// is not followed: the lines never land outside the logs folder.
-process::Fd open_engine_log(const std::filesystem::path& engine_log) {
+// engine.log for appending, or an invalid nx::OwnedFd. Only a regular file is taken, and the open
+// never waits: a FIFO in its place would otherwise hold the pump before its first read, the
+// engine's pipe would fill and the engine would stall; a device would swallow the lines. A link at
+// the name is not followed: the lines never land outside the logs folder.
+nx::OwnedFd open_engine_log(const std::filesystem::path& engine_log) {
   auto fd =
       nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
-  return process::Fd(fd ? *fd : -1);
+  return nx::OwnedFd(fd ? *fd : -1);
 }
 
 // Reads and discards the rest of the stream, so that the engine never blocks on a full pipe.
@@ -124,9 +124,9 @@ void pump_lines(int stream, LineHandler& handler) {
 
 }  // namespace
 
-void pump_output(contract::AppHandle& app, process::Fd stream,
+void pump_output(contract::AppHandle& app, nx::OwnedFd stream,
                  const std::filesystem::path& engine_log) {
-  const process::Fd log = open_engine_log(engine_log);
+  const nx::OwnedFd log = open_engine_log(engine_log);
   LineHandler handler(app, log.get());
   try {
     pump_lines(stream.get(), handler);
@@ -137,7 +137,7 @@ void pump_output(contract::AppHandle& app, process::Fd stream,
   }
 }
 
-void start_pump(contract::AppHandle& app, process::Fd stream, std::filesystem::path engine_log,
+void start_pump(contract::AppHandle& app, nx::OwnedFd stream, std::filesystem::path engine_log,
                 const process::ThreadStart& start_thread) {
   PumpCount& count = pump_count();
   {

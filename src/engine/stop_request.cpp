@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "process/fd.hpp"
+#include "nx/owned.hpp"
 
 namespace engine {
 
@@ -13,7 +13,7 @@ namespace detail {
 
 struct StopState {
   // Counts firings; readable once fired. Non-blocking, so a sender never waits on it.
-  process::Fd event{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+  nx::OwnedFd event{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   std::atomic<bool> listening{true};
 
   void signal() {

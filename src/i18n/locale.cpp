@@ -17,7 +17,7 @@ std::string ascii_upper(std::string_view text) {
 }
 
 // The first locale variable that names a real locale; "C" and "POSIX" (exactly) name none.
-std::string chosen_locale_text(const EnvLookup& env) {
+std::string chosen_locale_text(const sysenv::Lookup& env) {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     std::optional<std::string> value = env(name);
     if (!value || value->empty() || !nx::is_valid_utf8(*value)) continue;
@@ -29,7 +29,7 @@ std::string chosen_locale_text(const EnvLookup& env) {
 
 }  // namespace
 
-SystemLocale detect_system_locale(const EnvLookup& env) {
+SystemLocale detect_system_locale(const sysenv::Lookup& env) {
   const std::string chosen = chosen_locale_text(env);
   std::string_view text = chosen;
   // Encoding and modifier ("it_IT.UTF-8", "ca_ES@valencia") do not matter here.

@@ -16,11 +16,9 @@ struct SystemLocale {
   std::string country;
 };
 
-using EnvLookup = sysenv::Lookup;
-
 // The locale of the first of LC_ALL, LC_MESSAGES and LANG that is set, valid UTF-8, not empty and
 // neither "C" nor "POSIX"; empty fields when none is. Never fails. Any thread.
-SystemLocale detect_system_locale(const EnvLookup& env = sysenv::process);
+SystemLocale detect_system_locale(const sysenv::Lookup& env = sysenv::process);
 
 // Whether Italian is to be active: `ui_language` "it" or "en" decides (case-sensitive); any other
 // value defers to the locale (language "it", or country IT, SM or VA). Any thread.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "process/thread_start.hpp"
+
 namespace lib {
 
 namespace {
@@ -25,7 +27,7 @@ struct HeldWork {
 
 }  // namespace
 
-AnswerGate::AnswerGate(AppHandle& app) : app_(app) {
+AnswerGate::AnswerGate(contract::AppHandle& app) : app_(app) {
   gates_alive.fetch_add(1);
 }
 
@@ -80,9 +82,12 @@ AnswerGateScope::~AnswerGateScope() {
   current_gate = std::move(previous_);
 }
 
-std::move_only_function<void()> hold_until_answered(std::move_only_function<void()> work) {
-  if (!current_gate) return work;
-  return HeldWork{current_gate, std::move(work)};
+void start_thread(std::move_only_function<void()> body) {
+  if (!current_gate) {
+    process::start_detached(std::move(body));
+    return;
+  }
+  process::start_detached(HeldWork{current_gate, std::move(body)});
 }
 
 }  // namespace lib

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/contract.hpp"
+#include "contract/app_handle.hpp"
 
 namespace lib {
 
@@ -20,8 +20,9 @@ namespace lib {
 // The dispatcher makes one gate per request and opens it once the answer has been queued. The
 // gate holds two things back:
 // - threads: while a command's body runs, its thread has a current gate, and the threads started
-//   from it through `hold_until_answered` (`TaskRuntime::spawn`, `start_worker_thread`, the
-//   engine's supervision threads) wait at the gate before their first step;
+//   from it through `start_thread` (the one way; `TaskRuntime::spawn`, `start_worker_thread` and
+//   the engine's supervision threads all start through it) wait at the gate before their first
+//   step;
 // - events: the body's window (`app()`, its Request::app) keeps what is emitted through it while
 //   the gate is closed (by the body itself, or by work it waits for), and passes it on in order
 //   when the gate opens, before any held thread goes on.
@@ -32,14 +33,14 @@ namespace lib {
 class AnswerGate {
  public:
   // `app`: the window the request came from; it outlives every gate.
-  explicit AnswerGate(AppHandle& app);
+  explicit AnswerGate(contract::AppHandle& app);
   AnswerGate(const AnswerGate&) = delete;
   AnswerGate& operator=(const AnswerGate&) = delete;
   ~AnswerGate();
 
   // The command's window: valid as long as the gate, that is while the body runs and in every
   // thread held at the gate.
-  AppHandle& app() { return view_; }
+  contract::AppHandle& app() { return view_; }
 
   // Any thread. Emits the held events in their order, then lets every held thread go; later
   // events pass at once and later waits return at once.
@@ -52,7 +53,7 @@ class AnswerGate {
 
  private:
   // The window seen through the gate.
-  class View final : public AppHandle {
+  class View final : public contract::AppHandle {
    public:
     explicit View(AnswerGate& gate) : gate_(gate) {}
     void emit(std::string_view name, std::string payload_json) override;
@@ -64,7 +65,7 @@ class AnswerGate {
 
   void pass(std::string_view name, std::string payload_json);
 
-  AppHandle& app_;
+  contract::AppHandle& app_;
   View view_{*this};
   std::mutex mutex_;
   std::condition_variable opened_;
@@ -86,8 +87,11 @@ class AnswerGateScope {
   std::shared_ptr<AnswerGate> previous_;
 };
 
-// Any thread. `work` as it must run on a thread started now: when this thread has a current
-// gate, the work keeps that gate and first waits for it to open; otherwise `work` unchanged.
-std::move_only_function<void()> hold_until_answered(std::move_only_function<void()> work);
+// Any thread. The one way the backend starts a thread of its own work (src/lib/COMMANDS.md):
+// runs `body` on a new thread that nobody waits for. Started from a command's body (a thread with
+// a current gate), `body` keeps that gate and first waits until the command has answered;
+// elsewhere it begins at once. Throws std::system_error when the system cannot start a thread.
+// A process::ThreadStart: modules below this one that start threads take it from their caller.
+void start_thread(std::move_only_function<void()> body);
 
 }  // namespace lib

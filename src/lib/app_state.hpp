@@ -21,10 +21,6 @@ struct Locked {
   T value;
 };
 
-// The sending end of the one-shot stop request of the most recently launched engine: firing or
-// dropping it asks that engine's watcher to stop it; listening() tells whether it still could.
-using EngineStopSender = engine::StopSender;
-
 // The application state: one per process, built by start-up and never destroyed, reached by every
 // command through the state registry.
 struct AppState {
@@ -34,8 +30,9 @@ struct AppState {
   std::shared_ptr<std::atomic<bool>> cancel_requested = std::make_shared<std::atomic<bool>>(false);
   // The current settings; locked only to copy or replace the whole record.
   Locked<settings::Settings> settings;
-  // The stop request of the most recently launched engine, or nothing.
-  Locked<std::optional<EngineStopSender>> engine_stop;
+  // The stop request of the most recently launched engine, or nothing: firing or dropping it asks
+  // that engine's watcher to stop it; listening() tells whether it still could.
+  Locked<std::optional<engine::StopSender>> engine_stop;
   // The hosted room, or nothing. Its lock is held for a whole host or stop operation; the only
   // lock taken while it is held is the settings lock.
   Locked<std::optional<online::HostedRoom>> room;

@@ -1,9 +1,9 @@
 #include "lib/blocking_pool.hpp"
 
 #include <system_error>
-#include <thread>
 
 #include "lib/fatal.hpp"
+#include "process/thread_start.hpp"
 
 namespace lib {
 
@@ -11,7 +11,7 @@ BlockingPool::BlockingPool(std::size_t max_threads, std::chrono::milliseconds ke
     : max_threads_(max_threads == 0 ? 1 : max_threads), keep_alive_(keep_alive) {}
 
 void BlockingPool::submit(Job job) {
-  bool start_thread = false;
+  bool grow = false;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(job));
@@ -19,12 +19,15 @@ void BlockingPool::submit(Job job) {
     // wait for the next thread that becomes free.
     if (queue_.size() > idle_ && threads_ < max_threads_) {
       ++threads_;
-      start_thread = true;
+      grow = true;
     }
   }
-  if (start_thread) {
+  if (grow) {
+    // Started plainly, not through lib::start_thread: a pool thread outlives the request that
+    // made it and serves later ones, and the body that submits a job waits for it before it
+    // answers, so holding the thread until the answer could never end.
     try {
-      std::thread([this] { worker_loop(); }).detach();
+      process::start_detached([this] { worker_loop(); });
     } catch (const std::system_error& e) {
       fatal(std::string("cannot start a thread of the blocking pool: ") + e.what());
     }

@@ -19,18 +19,10 @@
 #include "paths/file_ops.hpp"
 #include "paths/locators.hpp"
 #include "paths/manifest.hpp"
-#include "process/thread_start.hpp"
 
 namespace lib {
 
 namespace {
-
-// Starts the run's supervision threads (pumps, monitor, watcher). Held at the command's gate
-// like every thread its body starts: their events come after the answer, and each keeps the
-// window it emits through.
-void start_supervision_thread(std::move_only_function<void()> body) {
-  process::start_detached(hold_until_answered(std::move(body)));
-}
 
 // Clears the `launching` flag on every way out of the launch.
 struct ClearOnExit {
@@ -44,7 +36,7 @@ Answer fail(std::string_view english) {
 
 }  // namespace
 
-void online_client_watcher(process::Child child, AppHandle& app) {
+void online_client_watcher(process::Child child, contract::AppHandle& app) {
   (void)child.wait();
   app.emit("online://closed", "null");
 }
@@ -93,11 +85,14 @@ Answer launch(const Request& request) {
   copy.engine = *engine;
   const paths::DataLayout layout = paths::clone_data_layout(app_state.paths);
 
+  // The run's supervision threads (pumps, monitor, watcher) start like every thread of a body:
+  // held at the command's gate, their events come after the answer, and each keeps the window it
+  // emits through.
   engine::LaunchOptions options;
-  options.start_thread = start_supervision_thread;
+  options.start_thread = lib::start_thread;
   auto sender = engine::launch_engine(request.app, layout, copy, room, options);
   if (!sender) return std::unexpected(std::move(sender.error()));
-  std::optional<EngineStopSender> previous;
+  std::optional<engine::StopSender> previous;
   {
     std::lock_guard lock(app_state.engine_stop.mutex);
     previous = std::exchange(app_state.engine_stop.value, std::move(*sender));
@@ -109,7 +104,7 @@ Answer launch(const Request& request) {
 Answer stop_engine(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());
-  std::optional<EngineStopSender> sender;
+  std::optional<engine::StopSender> sender;
   {
     std::lock_guard lock((*state)->engine_stop.mutex);
     sender = std::exchange((*state)->engine_stop.value, std::nullopt);

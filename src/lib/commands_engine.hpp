@@ -12,13 +12,13 @@ Answer open_online_client(const Request& request);  // main thread
 
 }  // namespace lib::commands
 
-#include "lib/contract.hpp"
+#include "contract/app_handle.hpp"
 #include "process/process.hpp"
 
 namespace lib {
 
 // The body of the thread that open_online_client starts: waits for the online engine it opened
 // (a failed wait is ignored), then emits online://closed with null. Its own thread.
-void online_client_watcher(process::Child child, AppHandle& app);
+void online_client_watcher(process::Child child, contract::AppHandle& app);
 
 }  // namespace lib

@@ -31,7 +31,7 @@ Answer prepare(const Request& request) {
   std::shared_ptr<std::atomic<bool>> cancel = s.cancel_requested;
   cancel->store(false);
 
-  AppHandle& app = request.app;
+  contract::AppHandle& app = request.app;
   auto started = start_worker_thread(
       [&app, layout = std::move(layout), copy = std::move(copy), cancel]() mutable {
         prepare_worker(app, std::move(layout), std::move(copy), std::move(cancel));
@@ -71,7 +71,7 @@ Answer install_component(const Request& request) {
   std::shared_ptr<std::atomic<bool>> cancel = s.cancel_requested;
   cancel->store(false);
 
-  AppHandle& app = request.app;
+  contract::AppHandle& app = request.app;
   std::string component = *name;
   auto started = start_worker_thread(
       [&app, layout = std::move(layout), name = std::move(*name), cancel]() mutable {

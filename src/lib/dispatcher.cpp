@@ -23,8 +23,8 @@ struct OpenAtEnd {
 // so the page never waits for an answer that cannot come. The body sees the window through its
 // gate, and threads it starts are held at the gate, until the answer has been queued: none of
 // the events of its work can come before the answer.
-void run_body(const CommandSpec& command, AppHandle& app, const json::Value& args,
-              Responder& responder) {
+void run_body(const CommandSpec& command, contract::AppHandle& app, const json::Value& args,
+              contract::Responder& responder) {
   const OpenAtEnd after_answer{std::make_shared<AnswerGate>(app)};
   Answer answer;
   try {
@@ -43,7 +43,8 @@ void run_body(const CommandSpec& command, AppHandle& app, const json::Value& arg
 
 }  // namespace
 
-void dispatch(const CommandSpec& command, AppHandle& app, json::Value args, Responder responder) {
+void dispatch(const CommandSpec& command, contract::AppHandle& app, json::Value args,
+              contract::Responder responder) {
   if (command.runs == RunsOn::MainThread) {
     run_body(command, app, args, responder);
     return;
@@ -58,8 +59,8 @@ std::string unknown_command_text(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }
 
-void invoke_handler(AppHandle& app, std::string_view command, std::string_view args_json,
-                    Responder responder) {
+void invoke_handler(contract::AppHandle& app, std::string_view command, std::string_view args_json,
+                    contract::Responder responder) {
   const CommandSpec* entry = find_command(command);
   if (entry == nullptr) {
     responder.reject(unknown_command_text(command));

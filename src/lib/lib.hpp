@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/contract.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
+#include "contract/run_event.hpp"
 #include "sysenv/env.hpp"
 
 namespace lib {
@@ -29,14 +31,15 @@ struct StartupEnv {
 // folders, opens the launcher log, removes the temporary files of conversions cut short, loads
 // the settings, decides the message language and registers the application state. Answers the
 // error text when start-up must end.
-[[nodiscard]] std::expected<void, std::string> setup_app(AppHandle& app, const StartupEnv& env);
+[[nodiscard]] std::expected<void, std::string> setup_app(contract::AppHandle& app,
+                                                         const StartupEnv& env);
 
 // Main thread. Routes one command from the page. `args_json` is the JSON text of the argument
 // object. The responder is answered exactly once, possibly later and from another thread.
-void invoke_handler(AppHandle& app, std::string_view command, std::string_view args_json,
-                    Responder responder);
+void invoke_handler(contract::AppHandle& app, std::string_view command, std::string_view args_json,
+                    contract::Responder responder);
 
 // Main thread. The shell's run-event callback: at exit, stops a hosted room.
-void stop_room_on_exit(RunEvent event);
+void stop_room_on_exit(contract::RunEvent event);
 
 }  // namespace lib

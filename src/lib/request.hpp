@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "contract/app_handle.hpp"
 #include "json/value.hpp"
-#include "lib/contract.hpp"
 
 namespace lib {
 
@@ -36,7 +36,7 @@ class CommandArgs {
 // lives while the body runs and in the threads the body starts through the runtime's hand-offs,
 // which all hold it. Bodies read the arguments through the readers of lib/args.hpp.
 struct Request {
-  AppHandle& app;
+  contract::AppHandle& app;
   std::string_view command;
   CommandArgs args;
 };

@@ -32,7 +32,7 @@ std::string locations_line(const paths::DataLayout& layout,
 
 }  // namespace
 
-std::expected<void, std::string> setup_app(AppHandle& /*app*/, const StartupEnv& env) {
+std::expected<void, std::string> setup_app(contract::AppHandle& /*app*/, const StartupEnv& env) {
   // Every environment lookup of start-up goes through the one seam that env carries.
   auto lookup = [&env](std::string_view name) -> std::optional<std::string> {
     if (!env.getenv) return std::nullopt;
@@ -61,8 +61,8 @@ std::expected<void, std::string> setup_app(AppHandle& /*app*/, const StartupEnv&
   return {};
 }
 
-void stop_room_on_exit(RunEvent event) {
-  if (event != RunEvent::Exit) return;
+void stop_room_on_exit(contract::RunEvent event) {
+  if (event != contract::RunEvent::Exit) return;
   AppState* state = registered_state();
   if (state == nullptr) return;
   // A host or stop that holds the room right now keeps it; exit never waits for it.

@@ -1,7 +1,6 @@
 #include "lib/task_runtime.hpp"
 
 #include <system_error>
-#include <thread>
 
 #include "lib/answer_gate.hpp"
 #include "lib/fatal.hpp"
@@ -10,13 +9,13 @@ namespace lib {
 
 void TaskRuntime::spawn(std::move_only_function<void()> task) {
   try {
-    std::thread([task = hold_until_answered(std::move(task))]() mutable {
+    start_thread([task = std::move(task)]() mutable {
       try {
         task();
       } catch (...) {
         // Nothing is left to tell: a command task has answered its responder already.
       }
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     fatal(std::string("cannot start a task thread: ") + e.what());
   }

@@ -21,11 +21,12 @@ class TaskRuntime {
   TaskRuntime(const TaskRuntime&) = delete;
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
-  // Any thread. Runs `task` on a new thread of its own; nobody waits for it. Commands come at the
-  // pace of a user, so a thread per task costs nothing and a long task never holds up another.
-  // An exception that escapes `task` is dropped; command tasks answer before that can happen.
-  // Started from a command's body, `task` waits until that command has answered (AnswerGate);
-  // the body must not wait for it.
+  // Any thread. Runs `task` on a new thread of its own, started by `start_thread`; nobody waits for
+  // it. Commands come at the pace of a user, so a thread per task costs nothing and a long task
+  // never holds up another. An exception that escapes `task` is dropped; command tasks answer
+  // before that can happen. A thread that cannot be started ends the launcher. Started from a
+  // command's body, `task` waits until that command has answered (AnswerGate); the body must not
+  // wait for it.
   void spawn(std::move_only_function<void()> task);
 
   // Any thread. Runs `job` on the blocking pool. The future holds the job's value, or the

@@ -2,7 +2,6 @@
 
 #include <nx/io_error.hpp>
 #include <system_error>
-#include <thread>
 
 #include "json/record.hpp"
 #include "lib/answer_gate.hpp"
@@ -58,7 +57,7 @@ WorkerBodies& worker_bodies() {
   return *bodies;
 }
 
-void end_preparation(AppHandle& app, const std::expected<void, std::string>& result) {
+void end_preparation(contract::AppHandle& app, const std::expected<void, std::string>& result) {
   std::string payload =
       json::to_json(PrepareDone{failure_of(result), result.has_value()}, json::Style::Compact);
   // Cleared before the event, so a command sent on receiving it is accepted.
@@ -66,7 +65,7 @@ void end_preparation(AppHandle& app, const std::expected<void, std::string>& res
   app.emit("prepare://done", std::move(payload));
 }
 
-void end_installation(AppHandle& app, std::string_view name,
+void end_installation(contract::AppHandle& app, std::string_view name,
                       const std::expected<void, std::string>& result) {
   std::string payload =
       json::to_json(ComponentDone{failure_of(result), std::string(name), result.has_value()},
@@ -75,7 +74,7 @@ void end_installation(AppHandle& app, std::string_view name,
   app.emit("component://done", std::move(payload));
 }
 
-void prepare_worker(AppHandle& app, paths::DataLayout layout, settings::Settings settings,
+void prepare_worker(contract::AppHandle& app, paths::DataLayout layout, settings::Settings settings,
                     std::shared_ptr<std::atomic<bool>> cancel) {
   std::expected<void, std::string> result;
   try {
@@ -87,7 +86,7 @@ void prepare_worker(AppHandle& app, paths::DataLayout layout, settings::Settings
   end_preparation(app, result);
 }
 
-void install_component_worker(AppHandle& app, paths::DataLayout layout, std::string name,
+void install_component_worker(contract::AppHandle& app, paths::DataLayout layout, std::string name,
                               std::shared_ptr<std::atomic<bool>> cancel) {
   std::expected<void, std::string> result;
   try {
@@ -101,7 +100,7 @@ void install_component_worker(AppHandle& app, paths::DataLayout layout, std::str
 std::expected<void, std::string> start_worker_thread(std::function<void()> body,
                                                      std::atomic<bool>& busy_flag) {
   try {
-    worker_bodies().start_thread(hold_until_answered(std::move(body)));
+    worker_bodies().start_thread(std::move(body));
   } catch (const std::system_error& e) {
     busy_flag.store(false);
     return std::unexpected("cannot start a worker thread: " + nx::os_error_text(e.code().value()));

@@ -1,5 +1,6 @@
 #include "machine/capture.hpp"
 
+#include <nx/owned.hpp>
 #include <nx/text.hpp>
 #include <nx/utf8.hpp>
 
@@ -20,7 +21,7 @@ std::optional<std::string> run_capture(const std::string& program,
   auto child = process::spawn(spawn_spec);
   if (!child) return std::nullopt;
   std::string out;
-  process::Fd pipe = child->take_stdout();
+  nx::OwnedFd pipe = child->take_stdout();
   const bool read_ok = process::read_to_end(pipe.get(), out);
   pipe.reset();
   auto status = child->wait();

@@ -28,7 +28,7 @@ ssize_t read_some(int fd, std::string& out) {
 
 }  // namespace
 
-std::string read_pipe_to_string(process::Fd pipe) {
+std::string read_pipe_to_string(nx::OwnedFd pipe) {
   std::string text;
   (void)process::read_to_end(pipe.get(), text);
   pipe.reset();

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "process/fd.hpp"
+#include "nx/owned.hpp"
 
 // Reading what the setup tool writes to its pipes.
 namespace native {
@@ -17,7 +17,7 @@ inline constexpr std::size_t PIPE_READ_SIZE = 8 * 1024;
 // The body of the thread that drains the tool's standard error: reads `pipe` to its end, closes it
 // and answers the text; the empty text when the bytes are not UTF-8, and what was read so far
 // when a read fails. Never fails. Any thread.
-std::string read_pipe_to_string(process::Fd pipe);
+std::string read_pipe_to_string(nx::OwnedFd pipe);
 
 // Splits what comes through a pipe into lines: a line ends at a line feed, which is removed
 // together with a carriage return before it; bytes after the last line feed make a last line.

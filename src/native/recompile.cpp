@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <nx/owned.hpp>
 #include <nx/text.hpp>
 #include <nx/utf8.hpp>
 #include <system_error>
@@ -101,12 +102,15 @@ process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings:
 
 // Drains the tool's standard error on a thread of its own while the worker reads the standard
 // output, so that neither pipe can fill and stall the tool. The thread is joined on every path,
-// at the latest when the object goes.
+// at the latest when the object goes. Unlike the backend's other threads it is owned and joined
+// here instead of started detached (process::ThreadStart): its text is read after the join, and it
+// must end with the run that owns the pipe. Its starter waits for it, so it is never held at a
+// command's gate.
 class StderrDrain {
  public:
-  explicit StderrDrain(process::Fd pipe) {
+  explicit StderrDrain(nx::OwnedFd pipe) {
     try {
-      thread_ = std::thread([this](process::Fd fd) { text_ = read_pipe_to_string(std::move(fd)); },
+      thread_ = std::thread([this](nx::OwnedFd fd) { text_ = read_pipe_to_string(std::move(fd)); },
                             std::move(pipe));
     } catch (const std::system_error&) {
       // No thread: the reason stays empty, and the pipe, closed with the thread's discarded
@@ -151,7 +155,7 @@ std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_
 
   StderrDrain stderr_text(tool->take_stderr());
   {
-    process::Fd stdout_pipe = tool->take_stdout();
+    nx::OwnedFd stdout_pipe = tool->take_stdout();
     LineReader lines(stdout_pipe.get());
     for (;;) {
       auto line = lines.next();

@@ -14,11 +14,12 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <thread>
+#include <system_error>
 
 #include "nx/ascii_text.hpp"
 #include "nx/io_error.hpp"
 #include "nx/owned.hpp"
+#include "process/thread_start.hpp"
 
 namespace online {
 
@@ -41,13 +42,14 @@ using Clock = std::chrono::steady_clock;
 
 // Runs `job` on a thread of its own and waits at most `limit` for its result. A job that overruns
 // is left to finish by itself; everything it uses is owned by the job, so nothing it touches goes
-// away under it.
+// away under it. The thread starts plainly (process::start_detached), never held at a command's
+// gate: its caller, a command's body among others, waits for it.
 template <class R>
 std::optional<R> run_bounded(std::chrono::milliseconds limit, std::function<R()> job) {
   auto task = std::make_shared<std::packaged_task<R()>>(std::move(job));
   std::future<R> result = task->get_future();
   try {
-    std::thread([task] { (*task)(); }).detach();
+    process::start_detached([task] { (*task)(); });
   } catch (const std::system_error&) {
     return std::nullopt;
   }

@@ -19,7 +19,7 @@ constexpr int DEV_ROOT_TRIES = 8;
 // The folder that holds the web page's backend project inside a development tree.
 constexpr std::string_view BACKEND_PROJECT = "backend";
 
-std::optional<std::string> non_empty(const EnvLookup& env, const char* name) {
+std::optional<std::string> non_empty(const sysenv::Lookup& env, const char* name) {
   std::optional<std::string> value = env(name);
   if (value && value->empty()) return std::nullopt;
   return value;
@@ -54,7 +54,7 @@ bool same_path(const fs::path& a, const fs::path& b) {
 
 // The data directory; the engines are started in their own folders, so a relative answer is made
 // absolute against the working directory here, naming the same folder.
-fs::path data_directory(const EnvLookup& env) {
+fs::path data_directory(const sysenv::Lookup& env) {
   fs::path dir;
   if (std::optional<std::string> own = non_empty(env, "QUORVAN_DATA_DIR");
       own && nx::is_valid_utf8(*own)) {
@@ -103,7 +103,7 @@ DataLayout resolve_paths(const std::optional<fs::path>& resource_dir) {
   return resolve_paths(resource_dir, sysenv::process, current_exe());
 }
 
-DataLayout resolve_paths(const std::optional<fs::path>& resource_dir, const EnvLookup& env,
+DataLayout resolve_paths(const std::optional<fs::path>& resource_dir, const sysenv::Lookup& env,
                          const std::optional<fs::path>& exe) {
   DataLayout layout = layout_for_data_dir(data_directory(env));
 

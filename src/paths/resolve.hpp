@@ -10,8 +10,6 @@
 
 namespace paths {
 
-using EnvLookup = sysenv::Lookup;
-
 // The running executable's own path as the kernel reports it (/proc/self/exe), or nothing.
 std::optional<std::filesystem::path> current_exe();
 
@@ -23,6 +21,7 @@ DataLayout resolve_paths(const std::optional<std::filesystem::path>& resource_di
 
 // The same, with the environment and the executable's path passed in.
 DataLayout resolve_paths(const std::optional<std::filesystem::path>& resource_dir,
-                         const EnvLookup& env, const std::optional<std::filesystem::path>& exe);
+                         const sysenv::Lookup& env,
+                         const std::optional<std::filesystem::path>& exe);
 
 }  // namespace paths

@@ -49,7 +49,8 @@ std::string report_step_failure(contract::AppHandle& app, std::string_view id,
 }
 
 ConversionProgress::ConversionProgress(contract::AppHandle& app, std::string id, std::string label,
-                                       MonotonicClock clock, std::chrono::milliseconds interval)
+                                       components::MonotonicClock clock,
+                                       std::chrono::milliseconds interval)
     : app_(&app),
       id_(std::move(id)),
       label_(std::move(label)),

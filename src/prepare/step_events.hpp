@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "components/monotonic_clock.hpp"
 #include "contract/app_handle.hpp"
 
 // The step events of a preparation or a component installation (`prepare://step`), the failure
@@ -30,9 +30,6 @@ std::string path_text(const std::filesystem::path& path);
 std::string report_step_failure(contract::AppHandle& app, std::string_view id,
                                 std::string_view label, std::string message);
 
-// The monotonic clock that the conversion progress measures with; tests pass a fake one.
-using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
-
 // The shortest gap between two progress events of one package conversion.
 inline constexpr std::chrono::milliseconds CONVERSION_PROGRESS_INTERVAL{200};
 
@@ -45,7 +42,7 @@ inline constexpr std::chrono::milliseconds CONVERSION_PROGRESS_INTERVAL{200};
 class ConversionProgress {
  public:
   ConversionProgress(contract::AppHandle& app, std::string id, std::string label,
-                     MonotonicClock clock = std::chrono::steady_clock::now,
+                     components::MonotonicClock clock = std::chrono::steady_clock::now,
                      std::chrono::milliseconds interval = CONVERSION_PROGRESS_INTERVAL);
 
   void operator()(std::uint64_t done, std::uint64_t total, std::string_view entry_name);
@@ -54,7 +51,7 @@ class ConversionProgress {
   contract::AppHandle* app_;
   std::string id_;
   std::string label_;
-  MonotonicClock clock_;
+  components::MonotonicClock clock_;
   std::chrono::milliseconds interval_;
   std::chrono::steady_clock::time_point last_;
 };

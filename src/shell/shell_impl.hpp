@@ -86,7 +86,7 @@ std::expected<void, std::string> open_with_default_app(Shell::Impl& impl,
 // (never as a file name).
 std::expected<void, std::string> open_uri_as_is(Shell::Impl& impl, const std::string& uri);
 
-// The AppHandle that commands and workers see: events go through the main queue.
+// The contract::AppHandle that commands and workers see: events go through the main queue.
 std::unique_ptr<contract::AppHandle> make_app_handle(Shell::Impl& impl);
 
 }  // namespace shell

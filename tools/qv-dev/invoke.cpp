@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
 #include "engine/pump.hpp"
 #include "lib/lib.hpp"
 #include "subcommand.hpp"
@@ -24,7 +26,7 @@ struct Event {
 
 // The application handle of the driver: events are queued and printed by the main thread once the
 // command has answered, so the answer always comes first on standard output.
-class PrintingAppHandle final : public lib::AppHandle {
+class PrintingAppHandle final : public contract::AppHandle {
  public:
   void emit(std::string_view name, std::string payload_json) override {
     {
@@ -40,7 +42,7 @@ class PrintingAppHandle final : public lib::AppHandle {
     return {};
   }
 
-  void answer(lib::CommandResult result) {
+  void answer(contract::CommandResult result) {
     {
       std::lock_guard lock(mutex_);
       result_ = std::move(result);
@@ -48,7 +50,7 @@ class PrintingAppHandle final : public lib::AppHandle {
     changed_.notify_all();
   }
 
-  lib::CommandResult wait_for_answer() {
+  contract::CommandResult wait_for_answer() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return result_.has_value(); });
     return *result_;
@@ -77,7 +79,7 @@ class PrintingAppHandle final : public lib::AppHandle {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Event> events_;
-  std::optional<lib::CommandResult> result_;
+  std::optional<contract::CommandResult> result_;
 };
 
 // The event that ends the work a command starts, for the commands whose work outlives their
@@ -108,9 +110,10 @@ int run_invoke(std::span<char* const> args) {
   // Leaked on purpose: tasks and workers keep using the handle until the process ends.
   auto* app = new PrintingAppHandle();
 
-  lib::invoke_handler(*app, command, args_json,
-                      lib::Responder([app](lib::CommandResult r) { app->answer(std::move(r)); }));
-  lib::CommandResult result = app->wait_for_answer();
+  lib::invoke_handler(
+      *app, command, args_json,
+      contract::Responder([app](contract::CommandResult r) { app->answer(std::move(r)); }));
+  contract::CommandResult result = app->wait_for_answer();
   if (!result.ok) {
     std::fprintf(stderr, "%s\n", result.text.c_str());
     app->print_events(std::nullopt);

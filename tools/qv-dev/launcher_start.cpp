@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "contract/app_handle.hpp"
 #include "lib/lib.hpp"
 
 namespace qvdev {
@@ -11,7 +12,7 @@ namespace qvdev {
 namespace {
 
 // The driver has no page: events of the started work are dropped.
-class SilentAppHandle final : public lib::AppHandle {
+class SilentAppHandle final : public contract::AppHandle {
  public:
   void emit(std::string_view, std::string) override {}
   std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }

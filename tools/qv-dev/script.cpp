@@ -26,17 +26,21 @@
 #include <thread>
 #include <utility>
 
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
+#include "contract/run_event.hpp"
 #include "lib/lib.hpp"
+#include "process/thread_start.hpp"
 #include "subcommand.hpp"
 
 namespace {
 
 // Everything the driver prints goes through one queue and one printer thread, so an emitting
 // worker never waits for standard output and the lines keep the order in which they were queued.
-class ScriptOutput final : public lib::AppHandle {
+class ScriptOutput final : public contract::AppHandle {
  public:
   ScriptOutput() {
-    std::thread([this] { print_loop(); }).detach();
+    process::start_detached([this] { print_loop(); });
   }
 
   void emit(std::string_view name, std::string payload_json) override {
@@ -50,12 +54,12 @@ class ScriptOutput final : public lib::AppHandle {
   }
 
   // A responder for one started command; its answer is queued like an event.
-  lib::Responder responder_for(std::string command) {
+  contract::Responder responder_for(std::string command) {
     {
       std::lock_guard lock(mutex_);
       ++started_;
     }
-    return lib::Responder([this, command = std::move(command)](lib::CommandResult r) {
+    return contract::Responder([this, command = std::move(command)](contract::CommandResult r) {
       std::string text = (r.ok ? "answer " : "error ") + command + " " + r.text;
       queue(Line{std::string(), std::move(text), true});
     });
@@ -163,7 +167,7 @@ int run_script(std::span<char* const> args) {
   }
 
   out->wait_answers();
-  lib::stop_room_on_exit(lib::RunEvent::Exit);
+  lib::stop_room_on_exit(contract::RunEvent::Exit);
   out->print_and_wait("exit");
   // As the launcher: no destructor runs under a live worker, and running engines stay.
   std::fflush(stderr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "https_server.hpp"
+#include "nx/owned.hpp"
 #include "process/process.hpp"
 #include "temp_dir.hpp"
 #include "test_bytes.hpp"
@@ -149,8 +150,8 @@ TEST_F(DriverTest, TerminationSignalCancelsTheDownload) {
   s.stderr_mode = process::Output::Pipe;
   auto child = process::spawn(s);
   ASSERT_TRUE(child) << child.error().text();
-  process::Fd out = child->take_stdout();
-  process::Fd err = child->take_stderr();
+  nx::OwnedFd out = child->take_stdout();
+  nx::OwnedFd err = child->take_stderr();
 
   // Once data flows, ask it to stop the way a terminal's kill does.
   std::string first;

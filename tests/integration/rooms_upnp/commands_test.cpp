@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
+#include "contract/run_event.hpp"
 #include "env_table.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
@@ -90,12 +93,12 @@ TEST_F(RoomCommands, ExitStopsTheHostedRoomAndItsMapping) {
   make_lab();
   start_igd();
   start_launcher();
-  lib::stop_room_on_exit(lib::RunEvent::Exit);  // nothing hosted: nothing logged
+  lib::stop_room_on_exit(contract::RunEvent::Exit);  // nothing hosted: nothing logged
   EXPECT_EQ(launcher_log().find("room stopped on exit"), std::string::npos);
 
   ASSERT_TRUE(invoke("host_room").starts_with(R"({"address")"));
   const long long pid = server_pid();
-  lib::stop_room_on_exit(lib::RunEvent::Exit);
+  lib::stop_room_on_exit(contract::RunEvent::Exit);
   EXPECT_FALSE(testing_support::pid_exists(pid));
   EXPECT_EQ(deletes(), 1u);
   EXPECT_NE(launcher_log().find("] room stopped on exit\n"), std::string::npos);

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include "app/generated_context.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
+#include "contract/run_event.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/task_runtime.hpp"
 #include "shell/shell.hpp"
@@ -40,8 +43,8 @@ int count_in(std::string_view args) {
   return at == std::string_view::npos ? 0 : std::atoi(std::string(args.substr(at + 8)).c_str());
 }
 
-void invoke(lib::AppHandle& app, std::string_view command, std::string_view args,
-            lib::Responder::Sink answer) {
+void invoke(contract::AppHandle& app, std::string_view command, std::string_view args,
+            contract::Responder::Sink answer) {
   if (command == "echo") {
     answer({true, std::string(args)});
   } else if (command == "fail") {
@@ -75,11 +78,12 @@ void invoke(lib::AppHandle& app, std::string_view command, std::string_view args
     // Through the launcher's dispatcher: a task command whose work emits its event at once.
     static const lib::CommandSpec command_spec{
         "starts_work", lib::RunsOn::Task, {}, [](const lib::Request& request) -> lib::Answer {
-          lib::AppHandle& handle = request.app;
+          contract::AppHandle& handle = request.app;
           lib::runtime().spawn([&handle] { handle.emit("test://work", "null"); });
           return "null";
         }};
-    lib::dispatch(command_spec, app, json::Value::object({}), lib::Responder(std::move(answer)));
+    lib::dispatch(command_spec, app, json::Value::object({}),
+                  contract::Responder(std::move(answer)));
   } else if (command == "report") {
     record("report " + std::string(args));
     answer({true, "null"});
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
   if (record_file == nullptr) return 2;
 
   shell::Hooks hooks;
-  hooks.setup = [](lib::AppHandle&) -> std::expected<void, std::string> {
+  hooks.setup = [](contract::AppHandle&) -> std::expected<void, std::string> {
     record("setup");
     if (const char* failure = std::getenv("WINDOW_TEST_SETUP_ERROR")) {
       return std::unexpected(failure);
@@ -113,9 +117,9 @@ int main(int argc, char** argv) {
     return {};
   };
   hooks.invoke = invoke;
-  hooks.run_event = [](lib::RunEvent event) {
-    if (event == lib::RunEvent::Ready) record("ready");
-    if (event == lib::RunEvent::Exit) record("exit");
+  hooks.run_event = [](contract::RunEvent event) {
+    if (event == contract::RunEvent::Ready) record("ready");
+    if (event == contract::RunEvent::Exit) record("exit");
   };
   shell::Options options;
   options.open_uri = [](const std::string& uri) -> std::expected<void, std::string> {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "contract/responder.hpp"
 #include "engine/native_tail.hpp"
 #include "engine/pump.hpp"
 #include "engine_fixture.hpp"
@@ -244,9 +245,10 @@ TEST_F(WatcherTest, StopEngineCommandFiresTheStoredRequestOnce) {
   ASSERT_TRUE(lib::setup_app(app_, env));
   lib::AppState* state = lib::registered_state();
   auto stop_engine = [this] {
-    std::optional<lib::CommandResult> answer;
-    lib::invoke_handler(app_, "stop_engine", "{}",
-                        lib::Responder([&answer](lib::CommandResult r) { answer = std::move(r); }));
+    std::optional<contract::CommandResult> answer;
+    lib::invoke_handler(
+        app_, "stop_engine", "{}",
+        contract::Responder([&answer](contract::CommandResult r) { answer = std::move(r); }));
     // A main-thread command answers before the dispatcher returns.
     EXPECT_TRUE(answer && answer->ok && answer->text == "null");
   };

@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "contract/responder.hpp"
 #include "launch_fixture.hpp"
 #include "lib/answer_gate.hpp"
 #include "lib/app_state.hpp"
@@ -36,12 +37,12 @@ class LaunchCommand : public launch_test::LaunchTest {
 
   // `queueing` is how long the answer takes to be queued, as a real responder's may: a pause that
   // waits for nothing but widens the window in which an event could overtake the answer.
-  lib::CommandResult invoke(std::string_view command, std::string_view args = "{}",
-                            std::chrono::microseconds queueing = {}) {
-    auto promise = std::make_shared<std::promise<lib::CommandResult>>();
+  contract::CommandResult invoke(std::string_view command, std::string_view args = "{}",
+                                 std::chrono::microseconds queueing = {}) {
+    auto promise = std::make_shared<std::promise<contract::CommandResult>>();
     auto answered = promise->get_future();
     lib::invoke_handler(app_, command, args,
-                        lib::Responder([this, promise, queueing](lib::CommandResult r) {
+                        contract::Responder([this, promise, queueing](contract::CommandResult r) {
                           std::this_thread::sleep_for(queueing);
                           app_.emit("answer", r.text);
                           promise->set_value(std::move(r));

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
 #include "json/parser.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/task_runtime.hpp"
@@ -19,15 +21,15 @@
 namespace {
 
 // Answers and events in the one order they were queued, as the page would see them.
-class OrderedRecord final : public lib::AppHandle {
+class OrderedRecord final : public contract::AppHandle {
  public:
   void emit(std::string_view name, std::string) override { add(std::string(name)); }
   std::expected<void, std::string> open_with_default_app(std::string_view) override { return {}; }
 
   // A responder whose answer takes a moment to queue, as a real one may. The pause waits for
   // nothing: it widens the window in which an event could overtake the answer.
-  lib::Responder responder() {
-    return lib::Responder([this](lib::CommandResult result) {
+  contract::Responder responder() {
+    return contract::Responder([this](contract::CommandResult result) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       add(result.ok ? "answer" : "error: " + result.text);
     });
@@ -85,7 +87,7 @@ class AnswerOrder : public lib_test::LibTest {
 TEST_F(AnswerOrder, ThePreparationHandOffsAnswerBeforeTheirDoneEvent) {
   start();
   // The workers' bodies end at once, so their done events race the answers.
-  lib::worker_bodies().prepare_run = [](lib::AppHandle& app, auto&&...) {
+  lib::worker_bodies().prepare_run = [](contract::AppHandle& app, auto&&...) {
     app.emit("prepare://step", "{}");
     return std::expected<void, std::string>();
   };
@@ -127,7 +129,7 @@ TEST_F(AnswerOrder, EventsTheBodyEmitsItselfFollowItsAnswerInTheirOrder) {
 }
 
 lib::Answer starts_a_task(const lib::Request& request) {
-  lib::AppHandle& app = request.app;
+  contract::AppHandle& app = request.app;
   lib::runtime().spawn([&app] { app.emit("test://done", "null"); });
   return "null";
 }
@@ -140,7 +142,7 @@ TEST_F(AnswerOrder, WorkStartedByATaskCommandWaitsForItsAnswer) {
 }
 
 lib::Answer starts_and_fails(const lib::Request& request) {
-  lib::AppHandle& app = request.app;
+  contract::AppHandle& app = request.app;
   lib::runtime().spawn([&app] { app.emit("test://done", "null"); });
   throw std::runtime_error("late failure");
 }

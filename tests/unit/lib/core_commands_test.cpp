@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "contract/responder.hpp"
 #include "json/escape.hpp"
 #include "lib_fixture.hpp"
 #include "logs/last_lines.hpp"
@@ -104,7 +105,7 @@ TEST_F(CoreCommands, ReadLogAnswersPromptlyForFifosDevicesAndHugeLogs) {
   start();
   const fs::path log = data / "logs" / "engine.log";
   ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  lib::CommandResult answer;
+  contract::CommandResult answer;
   ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
     answer = invoke("read_log", R"({"which":"engine"})");
   })) << "read_log waited on a FIFO";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/responder.hpp"
 #include "lib/lib.hpp"
 #include "recording_app.hpp"
 #include "within.hpp"
@@ -21,10 +22,10 @@ using RecordingApp = testing_support::RecordingApp;
 // Collects the answers a responder gives, so a test can see that exactly one came.
 class AnswerBox {
  public:
-  lib::Responder responder() {
+  contract::Responder responder() {
     auto held = std::make_shared<char>();
     held_ = held;
-    return lib::Responder([this, held](lib::CommandResult r) {
+    return contract::Responder([this, held](contract::CommandResult r) {
       std::lock_guard lock(mutex_);
       answers_.push_back(std::move(r));
       changed_.notify_all();
@@ -38,7 +39,7 @@ class AnswerBox {
   }
 
   // Waits for the first answer (10 s at most).
-  std::optional<lib::CommandResult> wait() {
+  std::optional<contract::CommandResult> wait() {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !answers_.empty(); });
     if (answers_.empty()) return std::nullopt;
@@ -53,7 +54,7 @@ class AnswerBox {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<lib::CommandResult> answers_;
+  std::vector<contract::CommandResult> answers_;
   std::weak_ptr<char> held_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "components/sha256.hpp"
+#include "contract/app_handle.hpp"
 #include "https_server.hpp"
 #include "lib_fixture.hpp"
 #include "test_bytes.hpp"
@@ -73,7 +74,7 @@ TEST_F(InstallComponent, ACancelledDownloadEndsTheInstallationAndFreesTheFlag) {
   options.download.http.noproxy = "127.0.0.1,localhost";
   options.progress_interval = std::chrono::milliseconds(0);
   lib::worker_bodies().component_install =
-      [options](lib::AppHandle& app, const paths::DataLayout& layout, std::string_view name,
+      [options](contract::AppHandle& app, const paths::DataLayout& layout, std::string_view name,
                 const std::shared_ptr<std::atomic<bool>>& cancel) {
         return prepare::install_component_with(app, layout, name, cancel, options);
       };

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "contract/responder.hpp"
 #include "env_table.hpp"
 #include "fake_app.hpp"
 #include "i18n/tr.hpp"
@@ -48,12 +49,12 @@ class LibTest : public ::testing::Test {
   }
 
   // Runs one command through the dispatcher and waits for its one answer.
-  lib::CommandResult invoke(std::string_view command, std::string_view args = "{}") {
+  contract::CommandResult invoke(std::string_view command, std::string_view args = "{}") {
     AnswerBox box;
     lib::invoke_handler(app, command, args, box.responder());
     auto answer = box.wait();
     EXPECT_TRUE(answer.has_value()) << command << " never answered";
-    return answer.value_or(lib::CommandResult{false, "<no answer>"});
+    return answer.value_or(contract::CommandResult{false, "<no answer>"});
   }
 
   testing_support::TempDir tmp_;

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
 #include "lib_fixture.hpp"
 #include "settings/settings.hpp"
 
@@ -24,7 +26,7 @@ class PrepareFlags : public lib_test::LibTest {
   void hold_workers() {
     lib::worker_bodies().prepare_run =
         [this](
-            lib::AppHandle&, const paths::DataLayout&, const settings::Settings& s,
+            contract::AppHandle&, const paths::DataLayout&, const settings::Settings& s,
             const std::shared_ptr<std::atomic<bool>>& cancel) -> std::expected<void, std::string> {
       held.runs++;
       held.engine = s.engine;
@@ -33,7 +35,7 @@ class PrepareFlags : public lib_test::LibTest {
       return {};
     };
     lib::worker_bodies().component_install =
-        [this](lib::AppHandle&, const paths::DataLayout&, std::string_view name,
+        [this](contract::AppHandle&, const paths::DataLayout&, std::string_view name,
                const std::shared_ptr<std::atomic<bool>>&) -> std::expected<void, std::string> {
       held.runs++;
       held.released.wait();
@@ -49,7 +51,7 @@ TEST_F(PrepareFlags, OfTwoConcurrentStartsExactlyOneWins) {
   start();
   hold_workers();
   std::latch go(2);
-  lib::CommandResult results[2];
+  contract::CommandResult results[2];
   std::thread racers[2];
   for (int i = 0; i < 2; ++i) {
     racers[i] = std::thread([&, i] {
@@ -125,7 +127,7 @@ TEST_F(PrepareFlags, TheFlagIsClearedBeforeTheDoneEventAndTheFailureIsReported) 
 
 // An application handle that sends `prepare` again from inside the first `prepare://done`, as the
 // page may do on receiving it.
-class AnsweringApp final : public lib::AppHandle {
+class AnsweringApp final : public contract::AppHandle {
  public:
   void emit(std::string_view name, std::string payload) override {
     if (name == "prepare://done" && dones.fetch_add(1) == 0) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "contract/responder.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/task_runtime.hpp"
 #include "lib_fixture.hpp"
@@ -61,7 +62,7 @@ TEST(Dispatch, MainThreadBodiesRunInsideTheCallAndTasksElsewhere) {
 TEST(Responder, AnswersOnceAndAnswersAnErrorWhenDroppedSilent) {
   lib_test::AnswerBox box;
   {
-    lib::Responder r = box.responder();
+    contract::Responder r = box.responder();
     r.resolve("1");
     r.reject("late");
     r.resolve("2");
@@ -71,8 +72,8 @@ TEST(Responder, AnswersOnceAndAnswersAnErrorWhenDroppedSilent) {
 
   lib_test::AnswerBox dropped;
   {
-    lib::Responder r = dropped.responder();
-    lib::Responder moved = std::move(r);
+    contract::Responder r = dropped.responder();
+    contract::Responder moved = std::move(r);
   }
   ASSERT_EQ(dropped.count(), 1u);
   EXPECT_FALSE(dropped.wait()->ok);

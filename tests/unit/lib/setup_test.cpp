@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "contract/run_event.hpp"
 #include "lib/debug_path.hpp"
 #include "lib_fixture.hpp"
 #include "process/process.hpp"
@@ -118,23 +119,23 @@ TEST_F(Setup, ExitStopsAHostedRoomOnlyWhenTheRoomLockIsFree) {
   lib::AppState* state = lib::registered_state();
   fs::path log = data / "logs" / "launcher.log";
 
-  lib::stop_room_on_exit(lib::RunEvent::Exit);  // no room: no line
+  lib::stop_room_on_exit(contract::RunEvent::Exit);  // no room: no line
   EXPECT_EQ(log_texts(log).size(), 2u);
 
   state->room.value = sleeping_room("192.168.1.2", 24872);
   const pid_t server = state->room.value->child.pid();
   auto status = invoke("room_status");
   EXPECT_EQ(status.text, R"({"address":"192.168.1.2","hosting":true,"port":24872})");
-  lib::stop_room_on_exit(lib::RunEvent::Ready);  // not the exit event
+  lib::stop_room_on_exit(contract::RunEvent::Ready);  // not the exit event
   {
     std::lock_guard held(state->room.mutex);  // a host or stop in progress
-    lib::stop_room_on_exit(lib::RunEvent::Exit);
+    lib::stop_room_on_exit(contract::RunEvent::Exit);
   }
   EXPECT_TRUE(state->room.value.has_value());
   EXPECT_EQ(log_texts(log).size(), 2u);
   EXPECT_TRUE(process_exists(server));
 
-  lib::stop_room_on_exit(lib::RunEvent::Exit);
+  lib::stop_room_on_exit(contract::RunEvent::Exit);
   EXPECT_FALSE(state->room.value.has_value());
   EXPECT_FALSE(process_exists(server));  // killed and reaped: not even a zombie is left
   auto texts = log_texts(log);

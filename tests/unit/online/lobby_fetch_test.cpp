@@ -12,6 +12,8 @@
 #include <string>
 
 #include "background_process.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/responder.hpp"
 #include "env_table.hpp"
 #include "i18n/tr.hpp"
 #include "lib/lib.hpp"

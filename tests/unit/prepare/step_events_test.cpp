@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 // A clock the test moves by hand.
 struct FakeClock {
   std::chrono::steady_clock::time_point now{};
-  prepare::MonotonicClock function() {
+  components::MonotonicClock function() {
     return [this] { return now; };
   }
 };
