@@ -239,7 +239,7 @@ TEST(ConversionCutShort, HoldsLittleHiddenRoomAndIsRemovedAtTheNextStartUp) {
   Outcome next = start_up();
   ASSERT_EQ(next.status, 0) << next.err;
   EXPECT_FALSE(fs::exists(part));
-  const std::string log = slurp(data / "logs" / "launcher.log");
+  const std::string log = read_file(data / "logs" / "launcher.log");
   EXPECT_NE(log.find("removed abandoned temporary file " + part.string()), std::string::npos)
       << log;
 }
