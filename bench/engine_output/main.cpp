@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/owned.hpp"
 #include "contract/app_handle.hpp"
 #include "engine/pump.hpp"
-#include "nx/owned.hpp"
 #include "process/process.hpp"
 
 namespace {
@@ -125,7 +125,7 @@ double run_baseline(Work& work) {
   const auto start = Clock::now();
   process::Child child = work.start();
   const int log = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  nx::OwnedFd out_fd = child.take_stdout(), err_fd = child.take_stderr();
+  base::OwnedFd out_fd = child.take_stdout(), err_fd = child.take_stderr();
   std::thread out(bare_pump, out_fd.get(), log);
   std::thread err(bare_pump, err_fd.get(), log);
   out.join();

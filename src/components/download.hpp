@@ -30,7 +30,7 @@ using DownloadProgress = std::function<void(std::uint64_t done, std::uint64_t to
 // The transfer alone: one GET of `url` streamed into `part`, hashed and counted as it arrives,
 // then checked against `size` and `sha256`. A status from 400 to 599 fails; any other final status
 // delivers the file. `part` is made afresh once the status is known, whatever sat at its name (see
-// nx::create_new_file). Leaves `part` behind on failure (the caller removes it). Blocks the
+// base::create_new_file). Leaves `part` behind on failure (the caller removes it). Blocks the
 // calling thread.
 [[nodiscard]] std::expected<void, std::string> download_file(
     std::string_view url, const std::filesystem::path& part, std::uint64_t size,

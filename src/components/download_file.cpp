@@ -10,14 +10,14 @@
 #include <span>
 #include <string>
 
+#include "base/ascii_text.hpp"
+#include "base/file_io.hpp"
+#include "base/io_error.hpp"
+#include "base/owned.hpp"
 #include "components/download.hpp"
 #include "components/sha256.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
-#include "nx/ascii_text.hpp"
-#include "nx/file_io.hpp"
-#include "nx/io_error.hpp"
-#include "nx/owned.hpp"
 
 namespace components {
 
@@ -65,7 +65,7 @@ struct Transfer {
   const std::atomic<bool>& cancel;
   CURL* easy;
 
-  nx::OwnedFd file;  // closed when the transfer ends, whatever way it ends
+  base::OwnedFd file;  // closed when the transfer ends, whatever way it ends
   Sha256 sha;
   std::uint64_t done = 0;
   // The final response's head has arrived: later failures interrupt the body.
@@ -78,7 +78,7 @@ struct Transfer {
 
   // Made afresh: a link or a FIFO left at the name is replaced, never written through.
   bool create_part() {
-    auto fd = nx::create_new_file(part, 0666);
+    auto fd = base::create_new_file(part, 0666);
     if (!fd) {
       stopped = fd.error().text();
       return false;
@@ -93,7 +93,7 @@ struct Transfer {
       const ssize_t n = ::write(file.get(), bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        stopped = nx::os_error_text(errno);
+        stopped = base::os_error_text(errno);
         return false;
       }
       if (n == 0) {
@@ -109,9 +109,9 @@ struct Transfer {
   bool on_header(std::string_view line) {
     last_activity = Clock::now();
     if (head_done) return true;  // trailers
-    if (nx::text::starts_with_ascii_ci(line, "http/")) {
+    if (base::text::starts_with_ascii_ci(line, "http/")) {
       redirects = false;
-    } else if (nx::text::starts_with_ascii_ci(line, "location:")) {
+    } else if (base::text::starts_with_ascii_ci(line, "location:")) {
       redirects = true;
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;

@@ -5,10 +5,10 @@
 #include <memory>
 #include <system_error>
 
+#include "base/file_io.hpp"
+#include "base/io_error.hpp"
 #include "components/download.hpp"
 #include "components/sha256.hpp"
-#include "nx/file_io.hpp"
-#include "nx/io_error.hpp"
 
 namespace components {
 
@@ -19,9 +19,9 @@ constexpr std::size_t kReuseBlock = 1'048'576;
 // True when `path` (links followed) is a readable file of exactly `size` bytes whose SHA-256 is
 // `sha256`. Anything that cannot be read counts as "no".
 bool matches(const std::filesystem::path& path, std::uint64_t size, std::string_view sha256) {
-  auto fd = nx::open_regular_for_read(path);
+  auto fd = base::open_regular_for_read(path);
   if (!fd) return false;
-  nx::FileReader reader(*fd, 0);
+  base::FileReader reader(*fd, 0);
   auto length = reader.size();
   if (!length || *length != size) return false;
 
@@ -31,7 +31,7 @@ bool matches(const std::filesystem::path& path, std::uint64_t size, std::string_
   for (;;) {
     auto n = reader.read(std::as_writable_bytes(std::span(block.get(), kReuseBlock)));
     if (!n) {
-      if (n.error().kind == nx::IoKind::Interrupted) continue;
+      if (n.error().kind == base::IoKind::Interrupted) continue;
       return false;
     }
     if (*n == 0) break;
@@ -57,7 +57,7 @@ std::expected<void, std::string> download_verified(std::string_view url,
   if (dest.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(dest.parent_path(), ec);
-    if (ec) return std::unexpected(nx::os_error_text(ec.value()));
+    if (ec) return std::unexpected(base::os_error_text(ec.value()));
   }
 
   std::filesystem::path part = dest;
@@ -68,7 +68,7 @@ std::expected<void, std::string> download_verified(std::string_view url,
     ::unlink(part.c_str());
     return fetched;
   }
-  if (::rename(part.c_str(), dest.c_str()) != 0) return std::unexpected(nx::os_error_text(errno));
+  if (::rename(part.c_str(), dest.c_str()) != 0) return std::unexpected(base::os_error_text(errno));
   return {};
 }
 

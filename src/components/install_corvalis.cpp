@@ -7,11 +7,11 @@
 
 #include <system_error>
 
+#include "base/io_error.hpp"
 #include "components/tar_unpack.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "logs/logs.hpp"
-#include "nx/io_error.hpp"
 #include "paths/locators.hpp"
 
 namespace components {
@@ -43,12 +43,12 @@ bool exists_unfollowed(const fs::path& path) {
 std::expected<void, std::string> remove_tree(const fs::path& path) {
   std::error_code ec;
   fs::remove_all(path, ec);
-  if (ec) return std::unexpected(nx::os_error_text(ec.value()));
+  if (ec) return std::unexpected(base::os_error_text(ec.value()));
   return {};
 }
 
 std::expected<void, std::string> move(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(nx::os_error_text(errno));
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(base::os_error_text(errno));
   return {};
 }
 
@@ -100,7 +100,7 @@ std::expected<fs::path, std::string> install_corvalis(const paths::DataLayout& l
   {
     std::error_code ec;
     fs::create_directories(staging, ec);
-    if (ec) return std::unexpected(nx::os_error_text(ec.value()));
+    if (ec) return std::unexpected(base::os_error_text(ec.value()));
   }
   if (auto unpacked = unpack_with_tar(archive, staging); !unpacked) {
     return std::unexpected(unpacked.error());

@@ -1,8 +1,8 @@
 #include "components/native_engine.hpp"
 
+#include "base/utf8.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
-#include "nx/utf8.hpp"
 #include "paths/locators.hpp"
 
 namespace components {
@@ -10,7 +10,7 @@ namespace components {
 std::expected<std::filesystem::path, std::string> ensure_native_engine(
     const paths::DataLayout& layout) {
   if (auto root = paths::find_native_engine(layout)) return *root;
-  const std::string dir = nx::lossy_utf8(paths::native_engine_dir(layout).native());
+  const std::string dir = base::lossy_utf8(paths::native_engine_dir(layout).native());
   return std::unexpected(
       i18n::fill(i18n::tr("On Linux the Native engine is not downloaded by the app yet: extract "
                           "the AppImage of Lumenforge v{version} (Lumenforge-x86_64.AppImage "

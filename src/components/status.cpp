@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <nx/utf8.hpp>
+#include <base/utf8.hpp>
 #include <string_view>
 
 #include "components/native_engine.hpp"
@@ -25,7 +25,7 @@ bool regular_file_at(const std::filesystem::path& path) {
 
 std::optional<std::string> path_text(const std::optional<std::filesystem::path>& path) {
   if (!path) return std::nullopt;
-  return nx::lossy_utf8(path->native());
+  return base::lossy_utf8(path->native());
 }
 
 }  // namespace

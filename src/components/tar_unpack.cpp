@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "nx/utf8.hpp"
+#include "base/utf8.hpp"
 #include "process/process.hpp"
 
 namespace components {
@@ -21,7 +21,7 @@ bool is_blank(std::string_view line) {
 }  // namespace
 
 std::string tar_failure_text(std::string_view stderr_bytes) {
-  const std::string text = nx::lossy_utf8(stderr_bytes);
+  const std::string text = base::lossy_utf8(stderr_bytes);
   std::deque<std::string_view> kept;
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -47,7 +47,8 @@ std::expected<void, std::string> unpack_with_tar(const std::filesystem::path& ar
   spawn_spec.program = "tar";
   spawn_spec.search_path = true;
   // Paths go to tar as text; a name that is not UTF-8 arrives with replacement characters.
-  spawn_spec.args = {"-xzf", nx::lossy_utf8(archive.native()), "-C", nx::lossy_utf8(into.native())};
+  spawn_spec.args = {"-xzf", base::lossy_utf8(archive.native()), "-C",
+                     base::lossy_utf8(into.native())};
   spawn_spec.cwd = into;
   spawn_spec.stdin_mode = process::Stdin::Null;
   auto finished = process::run_to_end(std::move(spawn_spec));

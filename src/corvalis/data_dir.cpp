@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <base/ascii_text.hpp>
+#include <base/io_error.hpp>
+#include <base/utf8.hpp>
 #include <mutex>
-#include <nx/ascii_text.hpp>
-#include <nx/io_error.hpp>
-#include <nx/utf8.hpp>
 #include <set>
 
 #include "corvalis/command.hpp"
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 using Result = std::expected<void, std::string>;
 
-Result os_result(const std::expected<void, nx::IoError>& r) {
+Result os_result(const std::expected<void, base::IoError>& r) {
   if (!r) return std::unexpected(r.error().text());
   return {};
 }
@@ -57,7 +57,7 @@ std::expected<std::vector<std::string>, int> list_names(const fs::path& folder) 
 bool has_nca_extension(std::string_view name) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  return nx::text::ascii_lower(name.substr(dot + 1)) == "nca";
+  return base::text::ascii_lower(name.substr(dot + 1)) == "nca";
 }
 
 Result write_marker(const fs::path& file, std::string_view text) {
@@ -71,7 +71,7 @@ Result place_firmware(const fs::path& source_dir, const fs::path& target) {
   if (!listing) {
     return std::unexpected(i18n::fill(i18n::tr("Firmware not installed yet ({e}): run the "
                                                "preparation again"),
-                                      {{"e", nx::os_error_text(listing.error())}}));
+                                      {{"e", base::os_error_text(listing.error())}}));
   }
   const std::vector<FirmwareNca> ncas = list_firmware_ncas(source_dir, *listing);
   if (ncas.empty()) {
@@ -80,12 +80,12 @@ Result place_firmware(const fs::path& source_dir, const fs::path& target) {
   }
 
   auto existing = list_names(target);
-  if (!existing) return std::unexpected(nx::os_error_text(existing.error()));
+  if (!existing) return std::unexpected(base::os_error_text(existing.error()));
   std::set<std::string, std::less<>> wanted;
   for (const auto& nca : ncas)
     wanted.insert(nca.name);
   for (const std::string& name : *existing) {
-    if (!wanted.contains(nx::lossy_utf8(name))) (void)paths::remove_tree(target / name);
+    if (!wanted.contains(base::lossy_utf8(name))) (void)paths::remove_tree(target / name);
   }
 
   for (const auto& nca : ncas) {
@@ -145,7 +145,7 @@ std::vector<FirmwareNca> list_firmware_ncas(const std::filesystem::path& folder,
   std::vector<FirmwareNca> out;
   for (const std::string& name : names) {
     if (!has_nca_extension(name)) continue;
-    std::string nca = nx::lossy_utf8(std::string_view(name).substr(0, name.find('.'))) + ".nca";
+    std::string nca = base::lossy_utf8(std::string_view(name).substr(0, name.find('.'))) + ".nca";
     const bool seen = std::ranges::any_of(out, [&](const FirmwareNca& f) { return f.name == nca; });
     if (!seen) out.push_back({std::move(nca), folder / name});
   }

@@ -1,9 +1,9 @@
 #include "corvalis/game_files.hpp"
 
-#include <nx/ascii_text.hpp>
-#include <nx/file_io.hpp>
+#include <base/ascii_text.hpp>
+#include <base/file_io.hpp>
+#include <base/utf8.hpp>
 #include <nx/package.hpp>
-#include <nx/utf8.hpp>
 
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
@@ -15,7 +15,7 @@ std::vector<DlcNca> dlc_nca_entries(std::span<const nx::pfs0::Pfs0Entry> entries
                                     std::uint64_t title_id) {
   std::vector<DlcNca> out;
   for (const auto& entry : entries) {
-    const std::string lower = nx::text::ascii_lower(entry.name);
+    const std::string lower = base::text::ascii_lower(entry.name);
     if (lower.ends_with(".nca") && !lower.ends_with(".cnmt.nca")) {
       out.push_back({"/" + lower, title_id});
     }
@@ -24,13 +24,13 @@ std::vector<DlcNca> dlc_nca_entries(std::span<const nx::pfs0::Pfs0Entry> entries
 }
 
 std::expected<DlcPackage, std::string> inspect_package(const std::filesystem::path& package) {
-  const std::string shown = nx::lossy_utf8(package.native());
+  const std::string shown = base::lossy_utf8(package.native());
   auto info = nx::package::inspect(package.native());
   if (!info) return std::unexpected(info.error().text());
   if (!info->title_id) {
     return std::unexpected(i18n::fill(i18n::tr("No title id in {file}"), {{"file", shown}}));
   }
-  auto reader = nx::FileReader::open(package, 8192);
+  auto reader = base::FileReader::open(package, 8192);
   if (!reader) return std::unexpected(reader.error().text());
   auto archive = nx::pfs0::parse(std::move(*reader));
   if (!archive) return std::unexpected(archive.error().text());

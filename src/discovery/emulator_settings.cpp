@@ -1,9 +1,9 @@
 #include "discovery/emulator_settings.hpp"
 
 #include <array>
+#include <base/file_io.hpp>
+#include <base/utf8.hpp>
 #include <cstddef>
-#include <nx/file_io.hpp>
-#include <nx/utf8.hpp>
 
 #include "discovery/names.hpp"
 #include "json/parser.hpp"
@@ -15,7 +15,7 @@ namespace {
 // The whole file, or nothing when it cannot be opened or read. Only a regular file is read, and
 // it is opened without blocking: a FIFO named like a settings file must not hang the search.
 std::optional<std::string> read_whole(const std::filesystem::path& file) {
-  auto text = nx::read_regular_file(file);
+  auto text = base::read_regular_file(file);
   if (!text) return std::nullopt;
   return std::move(*text);
 }
@@ -35,7 +35,7 @@ std::optional<std::string> game_dir_of_ini_line(std::string_view line) {
 std::vector<std::string> game_dirs_of_ini(const std::filesystem::path& file) {
   std::vector<std::string> dirs;
   const auto text = read_whole(file);
-  if (!text || !nx::is_valid_utf8(*text)) return dirs;
+  if (!text || !base::is_valid_utf8(*text)) return dirs;
   std::string_view rest = *text;
   while (!rest.empty()) {
     const auto lf = rest.find('\n');

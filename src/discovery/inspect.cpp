@@ -1,9 +1,9 @@
 #include "discovery/inspect.hpp"
 
+#include <base/io_error.hpp>
 #include <filesystem>
 #include <nx/error.hpp>
 #include <nx/firmware.hpp>
-#include <nx/io_error.hpp>
 #include <system_error>
 
 #include "discovery/key_file.hpp"
@@ -38,7 +38,7 @@ std::expected<KeysReport, std::string> inspect_keys(const std::string& path) {
 std::expected<FirmwareReport, std::string> inspect_firmware(const std::string& path) {
   // A NUL byte would cut the path short at the system call; the archive reader would then
   // fail to open it, so the answer is that open failure, given without any system call.
-  if (has_nul(path)) return std::unexpected(nx::NxError::io(nx::IoError::nul_in_path()).text());
+  if (has_nul(path)) return std::unexpected(nx::NxError::io(base::IoError::nul_in_path()).text());
   const fs::path dump(path);
   std::error_code ec;
   const bool is_dir = fs::is_directory(fs::status(dump, ec));

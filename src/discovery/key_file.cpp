@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <base/file_io.hpp>
+#include <base/io_error.hpp>
+#include <base/owned.hpp>
+#include <base/utf8.hpp>
 #include <cerrno>
 #include <nx/error.hpp>
-#include <nx/file_io.hpp>
-#include <nx/io_error.hpp>
-#include <nx/owned.hpp>
-#include <nx/utf8.hpp>
 #include <string_view>
 
 #include "discovery/names.hpp"
@@ -57,9 +57,9 @@ class KeyLineReader {
 
   std::expected<void, nx::NxError> take_line(std::string_view line) {
     if (line.size() > kMaxLineBytes) return std::unexpected(too_long());
-    if (!nx::is_valid_utf8(line)) {
+    if (!base::is_valid_utf8(line)) {
       return std::unexpected(nx::NxError::io(
-          nx::IoError{nx::IoKind::InvalidData, 0, "stream did not contain valid UTF-8"}));
+          base::IoError{base::IoKind::InvalidData, 0, "stream did not contain valid UTF-8"}));
     }
     auto entry = nx::firmware::parse_key_line(line, ++line_number_);
     if (!entry) return std::unexpected(std::move(entry.error()));
@@ -76,24 +76,24 @@ class KeyLineReader {
 }  // namespace
 
 std::expected<nx::firmware::KeySet, std::string> read_key_file(const std::filesystem::path& path) {
-  if (has_nul(path.native())) return std::unexpected(nx::IoError::nul_in_path().text());
+  if (has_nul(path.native())) return std::unexpected(base::IoError::nul_in_path().text());
   // Only a regular file, opened without blocking: a pipe or device named like a key file gives an
   // answer at once instead of waiting for a writer or never ending.
-  const auto opened = nx::open_regular_for_read(path);
+  const auto opened = base::open_regular_for_read(path);
   if (!opened) {
     // A folder opens and then fails to read, so its error is worded as a read error.
     if (opened.error().code == EISDIR)
       return std::unexpected(nx::NxError::io(opened.error()).text());
     return std::unexpected(opened.error().text());
   }
-  const nx::OwnedFd fd(*opened);
+  const base::OwnedFd fd(*opened);
   KeyLineReader lines;
   std::array<char, 64 * 1024> buffer;
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(nx::NxError::io(nx::IoError::from_errno(errno)).text());
+      return std::unexpected(nx::NxError::io(base::IoError::from_errno(errno)).text());
     }
     if (n == 0) break;
     if (auto fed = lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !fed) {

@@ -1,7 +1,7 @@
 #include "discovery/names.hpp"
 
-#include <nx/ascii_text.hpp>
-#include <nx/utf8.hpp>
+#include <base/ascii_text.hpp>
+#include <base/utf8.hpp>
 
 namespace discovery {
 
@@ -12,7 +12,7 @@ constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";
 }  // namespace
 
 std::string path_text(const std::filesystem::path& path) {
-  return nx::lossy_utf8(path.native());
+  return base::lossy_utf8(path.native());
 }
 
 std::string fold_for_match(std::string_view text) {
@@ -23,7 +23,7 @@ std::string fold_for_match(std::string_view text) {
       out.push_back('k');
       i += kKelvinSign.size();
     } else {
-      out.push_back(nx::text::ascii_lower(text[i]));
+      out.push_back(base::text::ascii_lower(text[i]));
       ++i;
     }
   }
@@ -36,7 +36,7 @@ bool has_extension(std::string_view file_name, std::string_view ext) {
   const auto actual = file_name.substr(dot + 1);
   if (actual.size() != ext.size()) return false;
   for (std::size_t i = 0; i < ext.size(); ++i) {
-    if (nx::text::ascii_lower(actual[i]) != ext[i]) return false;
+    if (base::text::ascii_lower(actual[i]) != ext[i]) return false;
   }
   return true;
 }

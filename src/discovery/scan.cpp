@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <base/file_io.hpp>
 #include <nx/error.hpp>
-#include <nx/file_io.hpp>
 #include <nx/package.hpp>
 #include <system_error>
 
@@ -21,7 +21,7 @@ namespace {
 // Inspects one package. A pipe, socket or device named like a package is refused by a
 // non-blocking open before the inspector could wait on it for ever.
 nx::NxResult<nx::package::PackageInfo> inspect_package(const fs::path& path) {
-  auto fd = nx::open_regular_for_read(path);
+  auto fd = base::open_regular_for_read(path);
   if (!fd) return std::unexpected(nx::NxError::io(std::move(fd.error())));
   ::close(*fd);
   return nx::package::inspect(path.native());

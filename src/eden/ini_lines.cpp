@@ -1,13 +1,13 @@
 #include "eden/ini_lines.hpp"
 
-#include <nx/text.hpp>
+#include <base/text.hpp>
 
 namespace eden {
 
 namespace {
 
 bool is_blank(std::string_view line) {
-  return nx::text::trim_unicode_space(line).empty();
+  return base::text::trim_unicode_space(line).empty();
 }
 
 }  // namespace
@@ -15,7 +15,7 @@ bool is_blank(std::string_view line) {
 std::optional<std::pair<std::size_t, std::size_t>> find_ini_section(
     const std::vector<std::string>& lines, std::string_view name) {
   for (std::size_t header = 0; header < lines.size(); ++header) {
-    const std::string_view text = nx::text::trim_unicode_space(lines[header]);
+    const std::string_view text = base::text::trim_unicode_space(lines[header]);
     if (text.size() != name.size() + 2 || !text.starts_with('[') || !text.ends_with(']') ||
         text.substr(1, name.size()) != name) {
       continue;

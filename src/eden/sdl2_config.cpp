@@ -112,8 +112,8 @@ std::vector<IniSetting> sdl2_settings(const settings::Settings& s, bool italian)
   return out;
 }
 
-std::expected<void, nx::IoError> write_sdl2_config(const std::filesystem::path& compat_dir,
-                                                   const settings::Settings& s) {
+std::expected<void, base::IoError> write_sdl2_config(const std::filesystem::path& compat_dir,
+                                                     const settings::Settings& s) {
   const std::filesystem::path dir = compat_dir / "config";
   const std::filesystem::path file = dir / "sdl2-config.ini";
 

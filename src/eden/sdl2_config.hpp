@@ -1,8 +1,8 @@
 #pragma once
 
+#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
-#include <nx/io_error.hpp>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ std::vector<IniSetting> sdl2_settings(const settings::Settings& s, bool italian)
 // launcher does not own keeps its bytes and place (also in a file that is not valid UTF-8); an
 // unreadable file counts as empty. Returns the error of creating the config folder (the file is
 // then untouched) or of writing the file. Any thread.
-[[nodiscard]] std::expected<void, nx::IoError> write_sdl2_config(
+[[nodiscard]] std::expected<void, base::IoError> write_sdl2_config(
     const std::filesystem::path& compat_dir, const settings::Settings& s);
 
 }  // namespace eden

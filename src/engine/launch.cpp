@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <base/file_io.hpp>
 #include <chrono>
 #include <filesystem>
-#include <nx/file_io.hpp>
 #include <utility>
 
 #include "corvalis/command.hpp"
@@ -142,7 +142,7 @@ CommandResult online_command(const paths::DataLayout& layout, const settings::Se
 // Creates engine.log afresh, empty: whatever sat at its name (a link, a FIFO) is replaced, never
 // written through. A failure only means the pumps will not find it either.
 void empty_engine_log(const fs::path& engine_log) {
-  auto fd = nx::create_new_file(engine_log, 0666);
+  auto fd = base::create_new_file(engine_log, 0666);
   if (fd) ::close(*fd);
 }
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <nx/owned.hpp>
+#include <base/owned.hpp>
 #include <string_view>
 #include <utility>
 
@@ -28,13 +28,13 @@ Clock::time_point later_by(Clock::time_point at, Clock::duration span) {
 
 // Opens `folder` for listing without blocking. Below the mod folder a link is never entered
 // (O_NOFOLLOW), also one swapped in after the entry was seen.
-nx::OwnedDir open_listing(const fs::path& folder, bool follow) {
+base::OwnedDir open_listing(const fs::path& folder, bool follow) {
   const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
   const int fd = ::open(folder.c_str(), flags);
   if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) ::close(fd);
-  return nx::OwnedDir(dir);
+  return base::OwnedDir(dir);
 }
 
 // The bytes below `mod` that are not folders, walked with an explicit stack. Entries are judged

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <nx/io_error.hpp>
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
+#include <base/io_error.hpp>
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 #include <system_error>
 #include <utility>
 
@@ -38,8 +38,8 @@ void find_mods(const fs::path& root, bool enabled, std::vector<ModEntry>& out,
     const fs::path path = root / name;
     if (!is_folder(path) || name.native() == SPLIT_SCREEN_MOD) continue;
     ModEntry entry;
-    entry.name = nx::lossy_utf8(name.native());
-    entry.path = nx::lossy_utf8(path.native());
+    entry.name = base::lossy_utf8(name.native());
+    entry.path = base::lossy_utf8(path.native());
     entry.enabled = enabled;
     for (const char* kind : {"romfs", "exefs", "cheats"}) {
       if (is_folder(path / kind)) entry.kinds.emplace_back(kind);
@@ -93,7 +93,7 @@ std::vector<ModEntry> list_mods(const paths::DataLayout& layout, const SizeWalkL
   std::vector<std::pair<std::string, ModEntry>> keyed;
   keyed.reserve(mods.size());
   for (ModEntry& mod : mods)
-    keyed.emplace_back(nx::text::unicode_lower(mod.name), std::move(mod));
+    keyed.emplace_back(base::text::unicode_lower(mod.name), std::move(mod));
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   mods.clear();
@@ -123,7 +123,7 @@ std::expected<void, std::string> set_mod_enabled(const paths::DataLayout& layout
     return std::unexpected(made.error().text());
   }
   if (::rename((source / name).c_str(), (target / name).c_str()) != 0) {
-    return std::unexpected(nx::os_error_text(errno));
+    return std::unexpected(base::os_error_text(errno));
   }
   return {};
 }

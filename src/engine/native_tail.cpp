@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <base/file_io.hpp>
+#include <base/utf8.hpp>
 #include <cerrno>
-#include <nx/file_io.hpp>
-#include <nx/utf8.hpp>
 
+#include "base/owned.hpp"
 #include "logs/last_lines.hpp"
-#include "nx/owned.hpp"
 #include "process/process.hpp"
 
 namespace engine {
@@ -20,19 +20,19 @@ namespace {
 // would be read without end.
 void append_tail(const std::filesystem::path& runtime_log,
                  const std::filesystem::path& engine_log) {
-  auto in_fd = nx::open_regular_for_read(runtime_log);
+  auto in_fd = base::open_regular_for_read(runtime_log);
   if (!in_fd) return;
-  const nx::OwnedFd in(*in_fd);
+  const base::OwnedFd in(*in_fd);
   std::string bytes;
   if (!process::read_to_end(in.get(), bytes)) return;
-  if (!nx::is_valid_utf8(bytes)) return;
+  if (!base::is_valid_utf8(bytes)) return;
   std::string tail = logs::last_lines(bytes, NATIVE_TAIL_LINES);
   tail += '\n';
   // A link at engine.log's name is not followed: the tail never lands outside the logs folder.
   auto out_fd =
-      nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
+      base::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
   if (!out_fd) return;
-  const nx::OwnedFd out(*out_fd);
+  const base::OwnedFd out(*out_fd);
   while (::write(out.get(), tail.data(), tail.size()) < 0 && errno == EINTR) {
   }
 }

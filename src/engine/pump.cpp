@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <base/file_io.hpp>
+#include <base/utf8.hpp>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <nx/file_io.hpp>
-#include <nx/utf8.hpp>
 #include <string>
 
 #include "engine/events.hpp"
@@ -46,8 +46,8 @@ class LineHandler {
   // `raw` is one line as read, its line feed included when it had one. It may be changed.
   void handle(std::string& raw) {
     std::string* text = &raw;
-    if (!nx::is_valid_utf8(raw)) {
-      decoded_ = nx::lossy_utf8(raw);
+    if (!base::is_valid_utf8(raw)) {
+      decoded_ = base::lossy_utf8(raw);
       text = &decoded_;
     }
     std::size_t end = text->size();
@@ -75,14 +75,14 @@ class LineHandler {
   std::string decoded_;
 };
 
-// engine.log for appending, or an invalid nx::OwnedFd. Only a regular file is taken, and the open
+// engine.log for appending, or an invalid base::OwnedFd. Only a regular file is taken, and the open
 // never waits: a FIFO in its place would otherwise hold the pump before its first read, the
 // engine's pipe would fill and the engine would stall; a device would swallow the lines. A link at
 // the name is not followed: the lines never land outside the logs folder.
-nx::OwnedFd open_engine_log(const std::filesystem::path& engine_log) {
+base::OwnedFd open_engine_log(const std::filesystem::path& engine_log) {
   auto fd =
-      nx::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
-  return nx::OwnedFd(fd ? *fd : -1);
+      base::open_regular_for_write(engine_log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
+  return base::OwnedFd(fd ? *fd : -1);
 }
 
 // Reads and discards the rest of the stream, so that the engine never blocks on a full pipe.
@@ -124,9 +124,9 @@ void pump_lines(int stream, LineHandler& handler) {
 
 }  // namespace
 
-void pump_output(contract::AppHandle& app, nx::OwnedFd stream,
+void pump_output(contract::AppHandle& app, base::OwnedFd stream,
                  const std::filesystem::path& engine_log) {
-  const nx::OwnedFd log = open_engine_log(engine_log);
+  const base::OwnedFd log = open_engine_log(engine_log);
   LineHandler handler(app, log.get());
   try {
     pump_lines(stream.get(), handler);
@@ -137,7 +137,7 @@ void pump_output(contract::AppHandle& app, nx::OwnedFd stream,
   }
 }
 
-void start_pump(contract::AppHandle& app, nx::OwnedFd stream, std::filesystem::path engine_log,
+void start_pump(contract::AppHandle& app, base::OwnedFd stream, std::filesystem::path engine_log,
                 const process::ThreadStart& start_thread) {
   PumpCount& count = pump_count();
   {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "base/owned.hpp"
 #include "contract/app_handle.hpp"
-#include "nx/owned.hpp"
 #include "process/thread_start.hpp"
 
 namespace engine {
@@ -21,12 +21,12 @@ namespace engine {
 // lines are only emitted. A read error ends the pump like the end of the stream. No exception
 // leaves it: after one, the rest of the stream is read and dropped. It emits nothing at its end.
 // Blocking thread; never the main thread.
-void pump_output(contract::AppHandle& app, nx::OwnedFd stream,
+void pump_output(contract::AppHandle& app, base::OwnedFd stream,
                  const std::filesystem::path& engine_log);
 
 // Any thread. Runs pump_output on a thread of its own, started by `start_thread`. `app` must
 // outlive it.
-void start_pump(contract::AppHandle& app, nx::OwnedFd stream, std::filesystem::path engine_log,
+void start_pump(contract::AppHandle& app, base::OwnedFd stream, std::filesystem::path engine_log,
                 const process::ThreadStart& start_thread = process::start_detached);
 
 // Any thread. Blocks until no pump started by start_pump runs any more (the developer driver waits

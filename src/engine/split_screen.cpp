@@ -21,9 +21,9 @@ static_assert(sizeof kPatch == 17);
 
 }  // namespace
 
-std::expected<void, nx::IoError> apply_split_screen_patch(const paths::DataLayout& layout,
-                                                          bool split60,
-                                                          std::uint32_t update_version) {
+std::expected<void, base::IoError> apply_split_screen_patch(const paths::DataLayout& layout,
+                                                            bool split60,
+                                                            std::uint32_t update_version) {
   const std::filesystem::path mod = enabled_mods_root(layout) / SPLIT_SCREEN_MOD;
   if (split60 && update_version == SPLIT_SCREEN_UPDATE) {
     const std::filesystem::path exefs = mod / "exefs";

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "nx/owned.hpp"
+#include "base/owned.hpp"
 
 namespace engine {
 
@@ -13,7 +13,7 @@ namespace detail {
 
 struct StopState {
   // Counts firings; readable once fired. Non-blocking, so a sender never waits on it.
-  nx::OwnedFd event{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+  base::OwnedFd event{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   std::atomic<bool> listening{true};
 
   void signal() {

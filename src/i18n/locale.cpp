@@ -1,8 +1,8 @@
 #include "i18n/locale.hpp"
 
+#include <base/ascii_text.hpp>
+#include <base/utf8.hpp>
 #include <cstdlib>
-#include <nx/ascii_text.hpp>
-#include <nx/utf8.hpp>
 
 namespace i18n {
 namespace {
@@ -20,7 +20,7 @@ std::string ascii_upper(std::string_view text) {
 std::string chosen_locale_text(const sysenv::Lookup& env) {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     std::optional<std::string> value = env(name);
-    if (!value || value->empty() || !nx::is_valid_utf8(*value)) continue;
+    if (!value || value->empty() || !base::is_valid_utf8(*value)) continue;
     if (*value == "C" || *value == "POSIX") continue;
     return std::move(*value);
   }
@@ -36,7 +36,7 @@ SystemLocale detect_system_locale(const sysenv::Lookup& env) {
   text = text.substr(0, text.find_first_of("@."));
   const size_t first = text.find_first_of("_-");
   SystemLocale locale;
-  locale.language = nx::text::ascii_lower(text.substr(0, first));
+  locale.language = base::text::ascii_lower(text.substr(0, first));
   if (first != std::string_view::npos) {
     const std::string_view rest = text.substr(first + 1);
     locale.country = ascii_upper(rest.substr(0, rest.find_first_of("_-")));

@@ -1,7 +1,7 @@
 #include "json/escape.hpp"
 
+#include <base/utf8.hpp>
 #include <cstdint>
-#include <nx/utf8.hpp>
 
 namespace json {
 namespace {
@@ -59,7 +59,7 @@ void append_escaped_valid(std::string& out, std::string_view text) {
 void append_escaped_ascii(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     // `text` is valid UTF-8, so every sequence is well-formed.
-    const nx::Utf8Sequence sequence = nx::decode_utf8(text.substr(i));
+    const base::Utf8Sequence sequence = base::decode_utf8(text.substr(i));
     const std::uint32_t cp = sequence.code_point;
     i += sequence.length;
     if (cp < 0x7F) {
@@ -85,10 +85,10 @@ void append_escaped(std::string& out, std::string_view valid, Charset charset) {
 
 void append_quoted(std::string& out, std::string_view text, Charset charset) {
   out += '"';
-  if (nx::is_valid_utf8(text)) {
+  if (base::is_valid_utf8(text)) {
     append_escaped(out, text, charset);
   } else {
-    append_escaped(out, nx::lossy_utf8(text), charset);
+    append_escaped(out, base::lossy_utf8(text), charset);
   }
   out += '"';
 }

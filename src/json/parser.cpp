@@ -1,8 +1,8 @@
 #include "json/parser.hpp"
 
+#include <base/ascii_text.hpp>
+#include <base/utf8.hpp>
 #include <cstdint>
-#include <nx/ascii_text.hpp>
-#include <nx/utf8.hpp>
 #include <utility>
 #include <vector>
 
@@ -139,7 +139,7 @@ class Reader {
     std::uint32_t cp = 0;
     for (int k = 0; k < 4; ++k) {
       if (at_end()) return fail("EOF while parsing a string");
-      const int h = nx::text::hex_digit_value(peek());
+      const int h = base::text::hex_digit_value(peek());
       if (h < 0) return fail("invalid escape");
       cp = cp * 16 + static_cast<std::uint32_t>(h);
       ++i_;
@@ -212,7 +212,7 @@ class Reader {
           case 'u': {
             auto cp = read_unicode_escape();
             if (!cp) return std::unexpected(std::move(cp.error()));
-            nx::append_utf8(out, static_cast<char32_t>(*cp));
+            base::append_utf8(out, static_cast<char32_t>(*cp));
             break;
           }
           default:
@@ -226,7 +226,7 @@ class Reader {
         ++i_;
         continue;
       }
-      const std::size_t len = nx::decode_utf8(s_.substr(i_)).length;
+      const std::size_t len = base::decode_utf8(s_.substr(i_)).length;
       if (len == 0) return fail("invalid UTF-8 in string");
       out.append(s_.substr(i_, len));
       i_ += len;

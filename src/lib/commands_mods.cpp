@@ -1,6 +1,6 @@
 #include "lib/commands_mods.hpp"
 
-#include <nx/utf8.hpp>
+#include <base/utf8.hpp>
 
 #include "engine/mods.hpp"
 #include "json/escape.hpp"
@@ -33,7 +33,7 @@ Answer mods_folder(const Request& request) {
   if (!state) return std::unexpected(state.error());
   const std::filesystem::path root = engine::enabled_mods_root((*state)->paths);
   (void)paths::create_dir_all(root);
-  return json::quote(nx::lossy_utf8(root.native()));
+  return json::quote(base::lossy_utf8(root.native()));
 }
 
 Answer open_folder(const Request& request) {

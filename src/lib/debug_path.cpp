@@ -1,11 +1,11 @@
 #include "lib/debug_path.hpp"
 
-#include <nx/quote.hpp>
+#include <base/quote.hpp>
 
 namespace lib {
 
 std::string debug_rendering(const std::filesystem::path& path) {
-  return nx::text::quote_debug(path.native(), nx::text::QuoteStyle::Unprintable);
+  return base::text::quote_debug(path.native(), base::text::QuoteStyle::Unprintable);
 }
 
 std::string debug_rendering(const std::optional<std::filesystem::path>& path) {

@@ -1,6 +1,6 @@
 #include "lib/workers.hpp"
 
-#include <nx/io_error.hpp>
+#include <base/io_error.hpp>
 #include <system_error>
 
 #include "json/record.hpp"
@@ -103,7 +103,8 @@ std::expected<void, std::string> start_worker_thread(std::function<void()> body,
     worker_bodies().start_thread(std::move(body));
   } catch (const std::system_error& e) {
     busy_flag.store(false);
-    return std::unexpected("cannot start a worker thread: " + nx::os_error_text(e.code().value()));
+    return std::unexpected("cannot start a worker thread: " +
+                           base::os_error_text(e.code().value()));
   }
   return {};
 }

@@ -1,12 +1,12 @@
 #include "logs/log_tail.hpp"
 
-#include <nx/file_io.hpp>
-#include <nx/utf8.hpp>
+#include <base/file_io.hpp>
+#include <base/utf8.hpp>
 
 namespace logs {
 
 std::optional<std::string> read_log_tail(const std::filesystem::path& path, std::size_t window) {
-  auto tail = nx::read_regular_file_tail(path, window);
+  auto tail = base::read_regular_file_tail(path, window);
   if (!tail) return std::nullopt;
   std::string_view text = tail->bytes;
   if (tail->cut) {
@@ -20,7 +20,7 @@ std::optional<std::string> read_log_tail(const std::filesystem::path& path, std:
         text.remove_prefix(1);
     }
   }
-  if (!nx::is_valid_utf8(text)) return std::nullopt;
+  if (!base::is_valid_utf8(text)) return std::nullopt;
   return std::string(text);
 }
 

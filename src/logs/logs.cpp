@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <base/file_io.hpp>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <mutex>
-#include <nx/file_io.hpp>
 #include <string>
 
 namespace logs {
@@ -88,7 +88,7 @@ void log_line(std::string_view text) {
   // opened without blocking: a FIFO in its place must not stop a thread that holds the lock. A link
   // at the name is not followed, so no line lands outside the logs folder.
   const auto fd =
-      nx::open_regular_for_write(*state.path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
+      base::open_regular_for_write(*state.path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
   if (!fd) return;
   write_all(*fd, line);
   ::close(*fd);

@@ -1,8 +1,8 @@
 #include "machine/capture.hpp"
 
-#include <nx/owned.hpp>
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
+#include <base/owned.hpp>
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 
 #include "process/process.hpp"
 
@@ -21,12 +21,12 @@ std::optional<std::string> run_capture(const std::string& program,
   auto child = process::spawn(spawn_spec);
   if (!child) return std::nullopt;
   std::string out;
-  nx::OwnedFd pipe = child->take_stdout();
+  base::OwnedFd pipe = child->take_stdout();
   const bool read_ok = process::read_to_end(pipe.get(), out);
   pipe.reset();
   auto status = child->wait();
   if (!read_ok || !status || !status->success()) return std::nullopt;
-  return std::string(nx::text::trim_unicode_space(nx::lossy_utf8(out)));
+  return std::string(base::text::trim_unicode_space(base::lossy_utf8(out)));
 }
 
 }  // namespace machine

@@ -1,8 +1,8 @@
 #include "machine/displays.hpp"
 
+#include <base/text.hpp>
 #include <charconv>
 #include <cmath>
-#include <nx/text.hpp>
 #include <optional>
 #include <string>
 
@@ -15,19 +15,19 @@ namespace {
 
 // True when `text` begins with a Unicode white-space character.
 bool starts_with_space(std::string_view text) {
-  return !text.empty() && nx::text::trim_unicode_space(text).data() != text.data();
+  return !text.empty() && base::text::trim_unicode_space(text).data() != text.data();
 }
 
 // The words of `line`, split at runs of white space.
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;
-  line = nx::text::trim_unicode_space(line);
+  line = base::text::trim_unicode_space(line);
   while (!line.empty()) {
     std::size_t end = 0;
     while (end < line.size() && !starts_with_space(line.substr(end)))
       ++end;
     out.push_back(line.substr(0, end));
-    line = nx::text::trim_unicode_space(line.substr(end));
+    line = base::text::trim_unicode_space(line.substr(end));
   }
   return out;
 }
@@ -74,7 +74,7 @@ std::uint32_t parse_rate(std::string_view word) {
 std::vector<DisplayInfo> parse_xrandr(std::string_view output) {
   std::vector<DisplayInfo> displays;
   for (const std::string& raw : paths::split_lines(output)) {
-    const std::string_view line = nx::text::trim_unicode_space(raw);
+    const std::string_view line = base::text::trim_unicode_space(raw);
     if (line.find('*') == std::string_view::npos) continue;
     const auto parts = words(line);
     const std::string_view mode = parts.front();

@@ -1,9 +1,9 @@
 #include "machine/gpus.hpp"
 
+#include <base/numbers.hpp>
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 #include <cstdio>
-#include <nx/numbers.hpp>
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -20,17 +20,17 @@ namespace fs = std::filesystem;
 // A sysfs attribute as UTF-8 text, or nothing when it cannot be read or is not UTF-8.
 std::optional<std::string> read_text(const fs::path& file) {
   auto bytes = paths::read_whole_file(file);
-  if (!bytes || !nx::is_valid_utf8(*bytes)) return std::nullopt;
+  if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(*bytes);
 }
 
 std::optional<std::uint32_t> read_vendor(const fs::path& device) {
   auto text = read_text(device / "vendor");
   if (!text) return std::nullopt;
-  std::string_view digits = nx::text::trim_unicode_space(*text);
+  std::string_view digits = base::text::trim_unicode_space(*text);
   while (digits.starts_with("0x"))
     digits.remove_prefix(2);
-  auto value = nx::text::parse_hex_u64(digits);
+  auto value = base::text::parse_hex_u64(digits);
   if (!value || *value > UINT32_MAX) return std::nullopt;
   return static_cast<std::uint32_t>(*value);
 }
@@ -48,7 +48,7 @@ std::optional<std::string> read_slot(const fs::path& device) {
 std::optional<std::uint64_t> read_vram_mb(const fs::path& device) {
   auto text = read_text(device / "mem_info_vram_total");
   if (!text) return std::nullopt;
-  auto bytes = nx::text::parse_decimal_u64(*text);
+  auto bytes = base::text::parse_decimal_u64(*text);
   if (!bytes) return std::nullopt;
   return *bytes >> 20;
 }
@@ -104,7 +104,7 @@ std::vector<GpuInfo> detect_gpus(const fs::path& sys_root) {
   std::error_code ec;
   fs::directory_iterator it(drm, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = nx::lossy_utf8(it->path().filename().native());
+    const std::string name = base::lossy_utf8(it->path().filename().native());
     if (!name.starts_with("card") || name.find('-') != std::string::npos) continue;
     const fs::path device = drm / it->path().filename() / "device";
     const auto vendor = read_vendor(device);

@@ -1,7 +1,7 @@
 #include "machine/lossless.hpp"
 
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +19,12 @@ namespace fs = std::filesystem;
 std::vector<fs::path> vdf_library_paths(const fs::path& vdf) {
   std::vector<fs::path> libraries;
   auto text = paths::read_whole_file(vdf);
-  if (!text || !nx::is_valid_utf8(*text)) return libraries;
+  if (!text || !base::is_valid_utf8(*text)) return libraries;
   constexpr std::string_view kKey = "\"path\"";
   for (const std::string& raw : paths::split_lines(*text)) {
-    const std::string_view line = nx::text::trim_unicode_space(raw);
+    const std::string_view line = base::text::trim_unicode_space(raw);
     if (!line.starts_with(kKey)) continue;
-    std::string_view value = nx::text::trim_unicode_space(line.substr(kKey.size()));
+    std::string_view value = base::text::trim_unicode_space(line.substr(kKey.size()));
     while (value.starts_with('"'))
       value.remove_prefix(1);
     while (value.ends_with('"'))
@@ -43,7 +43,7 @@ std::vector<fs::path> vdf_library_paths(const fs::path& vdf) {
 
 std::optional<fs::path> find_lossless_dll(const sysenv::Lookup& env) {
   if (auto chosen = env("QUORVAN_LOSSLESS_DLL");
-      chosen && nx::is_valid_utf8(*chosen) && paths::regular_file_exists(*chosen)) {
+      chosen && base::is_valid_utf8(*chosen) && paths::regular_file_exists(*chosen)) {
     return fs::path(*chosen);
   }
   // An unset HOME leaves the roots relative to the working folder.

@@ -2,9 +2,9 @@
 
 #include <sched.h>
 
-#include <nx/numbers.hpp>
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
+#include <base/numbers.hpp>
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 
 #include "json/record.hpp"
 #include "machine/lossless.hpp"
@@ -55,8 +55,8 @@ namespace {
 std::optional<std::string_view> field(std::string_view line, std::string_view key) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  if (nx::text::trim_unicode_space(line.substr(0, colon)) != key) return std::nullopt;
-  return nx::text::trim_unicode_space(line.substr(colon + 1));
+  if (base::text::trim_unicode_space(line.substr(0, colon)) != key) return std::nullopt;
+  return base::text::trim_unicode_space(line.substr(colon + 1));
 }
 
 std::optional<std::uint64_t> mem_total(std::string_view meminfo) {
@@ -65,7 +65,7 @@ std::optional<std::uint64_t> mem_total(std::string_view meminfo) {
     if (!value) continue;
     std::string_view number = *value;
     if (number.ends_with("kB")) number.remove_suffix(2);
-    auto kib = nx::text::parse_decimal_u64(number);
+    auto kib = base::text::parse_decimal_u64(number);
     if (!kib || *kib > UINT64_MAX / 1024) return std::nullopt;
     return *kib * 1024;
   }
@@ -99,7 +99,7 @@ std::optional<Snapshot> read_snapshot(const std::filesystem::path& proc_root) {
   if (!cpuinfo || !meminfo) return std::nullopt;
   auto total = mem_total(*meminfo);
   if (!total) return std::nullopt;
-  return Snapshot{parse_cpuinfo(nx::lossy_utf8(*cpuinfo)), *total};
+  return Snapshot{parse_cpuinfo(base::lossy_utf8(*cpuinfo)), *total};
 }
 
 std::uint64_t ram_gb(std::uint64_t bytes) {
@@ -111,7 +111,7 @@ std::optional<std::string> os_description() {
   for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
     auto text = paths::read_whole_file(file);
     if (!text) continue;
-    for (const std::string& line : paths::split_lines(nx::lossy_utf8(*text))) {
+    for (const std::string& line : paths::split_lines(base::lossy_utf8(*text))) {
       if (!line.starts_with("PRETTY_NAME=")) continue;
       std::string_view value = std::string_view(line).substr(12);
       if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -136,12 +136,12 @@ SystemInfo collect_system_info(const paths::DataLayout& layout, const Sources& s
   info.os = os_description().value_or("linux");
   info.gpus = detect_gpus(sources.sys_root);
   info.displays = detect_displays();
-  if (auto dll = find_lossless_dll(sources.env)) info.losslessDll = nx::lossy_utf8(dll->native());
+  if (auto dll = find_lossless_dll(sources.env)) info.losslessDll = base::lossy_utf8(dll->native());
   info.nativeEngine = paths::find_native_engine(layout).has_value();
   info.compatEngine = layout.compat_engine_dir.has_value();
   info.onlineEngine = paths::find_online_engine(layout).has_value();
   info.locale = i18n::detect_system_locale(sources.env);
-  info.dataDir = nx::lossy_utf8(layout.data_dir.native());
+  info.dataDir = base::lossy_utf8(layout.data_dir.native());
   return info;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
-#include <nx/io_error.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +15,8 @@ namespace native {
 // otherwise it is deleted and replaced by a hard link to the file `src` names, or, when linking
 // fails, by a copy that keeps src's permission bits. A failed copy leaves no partial target.
 // Any thread.
-[[nodiscard]] std::expected<void, nx::IoError> place_content_file(const std::filesystem::path& src,
-                                                                  const std::filesystem::path& dst);
+[[nodiscard]] std::expected<void, base::IoError> place_content_file(
+    const std::filesystem::path& src, const std::filesystem::path& dst);
 
 // The last component of `path` when it names a file: nothing for a path ending in "/", "." or
 // "..", so a target built from it never leaves the folder it is joined to. Any thread.

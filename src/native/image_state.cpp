@@ -1,7 +1,7 @@
 #include "native/image_state.hpp"
 
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 #include <optional>
 
 #include "json/parser.hpp"
@@ -15,7 +15,7 @@ namespace {
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   auto bytes = paths::read_whole_file(path);
-  if (!bytes || !nx::is_valid_utf8(*bytes)) return std::nullopt;
+  if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(*bytes);
 }
 
@@ -31,7 +31,7 @@ const std::string* string_member(const json::Value& object, std::string_view key
 std::string read_engine_version(const std::filesystem::path& root) {
   const auto text = read_utf8_file(root / "engine" / "ENGINE_VERSION");
   if (!text) return {};
-  return std::string(nx::text::trim_unicode_space(*text));
+  return std::string(base::text::trim_unicode_space(*text));
 }
 
 bool image_up_to_date(const std::filesystem::path& module_dir, const ImageWanted& wanted) {

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <base/file_io.hpp>
+#include <base/utf8.hpp>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <nx/file_io.hpp>
-#include <nx/utf8.hpp>
 #include <string>
 
 #include "native/perf_line.hpp"
@@ -44,7 +44,7 @@ struct PassFile {
 };
 
 void handle_line(contract::AppHandle& app, MonitorState& state, std::string_view bytes) {
-  const std::string text = nx::lossy_utf8(bytes);
+  const std::string text = base::lossy_utf8(bytes);
   auto sample = parse_perf_line(text);
   if (!sample) return;
   if (!state.running) {
@@ -76,7 +76,7 @@ void read_pass(contract::AppHandle& app, const std::filesystem::path& log_path,
                MonitorState& state) {
   // A regular file only, opened without waiting: a FIFO would hold the monitor past the end of
   // the run, a device such as /dev/zero would be read without end.
-  auto opened = nx::open_regular_for_read(log_path);
+  auto opened = base::open_regular_for_read(log_path);
   if (!opened) return;  // not there yet, or nothing the monitor reads
   PassFile file(*opened);
   struct stat info;

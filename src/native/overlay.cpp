@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <base/text.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <nx/text.hpp>
 
 #include "paths/file_ops.hpp"
 
@@ -62,8 +62,8 @@ std::vector<IniPair> parse_ini_pairs(std::string_view text) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string_view view = line;
-    pairs.emplace_back(nx::text::trim_unicode_space(view.substr(0, eq)),
-                       nx::text::trim_unicode_space(view.substr(eq + 1)));
+    pairs.emplace_back(base::text::trim_unicode_space(view.substr(0, eq)),
+                       base::text::trim_unicode_space(view.substr(eq + 1)));
   }
   return pairs;
 }

@@ -3,10 +3,10 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 #include <charconv>
 #include <cstdint>
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
 #include <vector>
 
 #include "json/record.hpp"
@@ -20,9 +20,9 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   std::size_t start = 0, i = 0;
   while (i < text.size()) {
     // A byte that is not UTF-8 counts as a one-byte character that separates nothing.
-    const nx::Utf8Sequence seq = nx::decode_utf8(text.substr(i));
+    const base::Utf8Sequence seq = base::decode_utf8(text.substr(i));
     const std::size_t length = seq.length != 0 ? seq.length : 1;
-    if (seq.length != 0 && nx::text::is_white_space(seq.code_point)) {
+    if (seq.length != 0 && base::text::is_white_space(seq.code_point)) {
       if (i > start) items.push_back(text.substr(start, i - start));
       start = i + length;
     }

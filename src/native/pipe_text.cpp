@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <base/utf8.hpp>
 #include <cerrno>
-#include <nx/utf8.hpp>
 
 #include "process/process.hpp"
 
@@ -28,15 +28,15 @@ ssize_t read_some(int fd, std::string& out) {
 
 }  // namespace
 
-std::string read_pipe_to_string(nx::OwnedFd pipe) {
+std::string read_pipe_to_string(base::OwnedFd pipe) {
   std::string text;
   (void)process::read_to_end(pipe.get(), text);
   pipe.reset();
-  if (!nx::is_valid_utf8(text)) return {};
+  if (!base::is_valid_utf8(text)) return {};
   return text;
 }
 
-std::expected<std::optional<std::string>, nx::IoError> LineReader::next() {
+std::expected<std::optional<std::string>, base::IoError> LineReader::next() {
   for (;;) {
     const std::size_t lf = pending_.find('\n', scanned_);
     if (lf != std::string::npos) {
@@ -56,7 +56,7 @@ std::expected<std::optional<std::string>, nx::IoError> LineReader::next() {
       return line;
     }
     const ssize_t n = read_some(fd_, pending_);
-    if (n < 0) return std::unexpected(nx::IoError::from_errno(errno));
+    if (n < 0) return std::unexpected(base::IoError::from_errno(errno));
     if (n == 0) at_end_ = true;
   }
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <base/io_error.hpp>
 #include <cstddef>
 #include <expected>
-#include <nx/io_error.hpp>
 #include <optional>
 #include <string>
 
-#include "nx/owned.hpp"
+#include "base/owned.hpp"
 
 // Reading what the setup tool writes to its pipes.
 namespace native {
@@ -17,7 +17,7 @@ inline constexpr std::size_t PIPE_READ_SIZE = 8 * 1024;
 // The body of the thread that drains the tool's standard error: reads `pipe` to its end, closes it
 // and answers the text; the empty text when the bytes are not UTF-8, and what was read so far
 // when a read fails. Never fails. Any thread.
-std::string read_pipe_to_string(nx::OwnedFd pipe);
+std::string read_pipe_to_string(base::OwnedFd pipe);
 
 // Splits what comes through a pipe into lines: a line ends at a line feed, which is removed
 // together with a carriage return before it; bytes after the last line feed make a last line.
@@ -28,7 +28,7 @@ class LineReader {
 
   // The next line; nothing at the end of the data; the error of a failed read (an interrupted
   // read is retried). Blocks until a whole line, the end or an error arrives.
-  std::expected<std::optional<std::string>, nx::IoError> next();
+  std::expected<std::optional<std::string>, base::IoError> next();
 
  private:
   int fd_;

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <base/owned.hpp>
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 #include <cerrno>
 #include <filesystem>
-#include <nx/owned.hpp>
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -46,8 +46,8 @@ std::string translated(std::string_view english) {
 
 // Base, update and DLC packages into content/, DLC files the manifest no longer names out of
 // content/dlc (other files there are the user's and stay).
-std::expected<void, nx::IoError> place_game_files(const fs::path& home,
-                                                  const paths::Manifest& manifest) {
+std::expected<void, base::IoError> place_game_files(const fs::path& home,
+                                                    const paths::Manifest& manifest) {
   const fs::path content = content_dir(home);
   if (auto ok = place_content_file(manifest.base, content / BASE_FILE); !ok) return ok;
   if (auto ok = place_content_file(manifest.update, content / UPDATE_FILE); !ok) return ok;
@@ -56,12 +56,12 @@ std::expected<void, nx::IoError> place_game_files(const fs::path& home,
 
   const std::vector<std::string> wanted = dlc_target_names(manifest.dlc);
   for (const fs::path& file : list_dlc_files(home)) {
-    if (std::ranges::find(wanted, nx::lossy_utf8(file.filename().native())) != wanted.end()) {
+    if (std::ranges::find(wanted, base::lossy_utf8(file.filename().native())) != wanted.end()) {
       continue;
     }
     // A file someone else removed meanwhile is as gone as it should be.
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-      return std::unexpected(nx::IoError::from_errno(errno));
+      return std::unexpected(base::IoError::from_errno(errno));
     }
   }
   for (const std::string& entry : manifest.dlc) {
@@ -108,10 +108,11 @@ process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings:
 // command's gate.
 class StderrDrain {
  public:
-  explicit StderrDrain(nx::OwnedFd pipe) {
+  explicit StderrDrain(base::OwnedFd pipe) {
     try {
-      thread_ = std::thread([this](nx::OwnedFd fd) { text_ = read_pipe_to_string(std::move(fd)); },
-                            std::move(pipe));
+      thread_ =
+          std::thread([this](base::OwnedFd fd) { text_ = read_pipe_to_string(std::move(fd)); },
+                      std::move(pipe));
     } catch (const std::system_error&) {
       // No thread: the reason stays empty, and the pipe, closed with the thread's discarded
       // argument, makes a write to it fail in the tool instead of blocking it.
@@ -155,7 +156,7 @@ std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_
 
   StderrDrain stderr_text(tool->take_stderr());
   {
-    nx::OwnedFd stdout_pipe = tool->take_stdout();
+    base::OwnedFd stdout_pipe = tool->take_stdout();
     LineReader lines(stdout_pipe.get());
     for (;;) {
       auto line = lines.next();
@@ -165,7 +166,7 @@ std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_
         return std::unexpected(translated("Cancelled"));
       }
       // A line that is not text is skipped; the pipe stays open so that the tool can go on.
-      if (!nx::is_valid_utf8(**line)) continue;
+      if (!base::is_valid_utf8(**line)) continue;
       if (auto reported = parse_progress_line(**line)) {
         progress("running", std::move(reported->label), reported->progress);
       }
@@ -177,7 +178,7 @@ std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_
     kill_tool(*tool);
     return std::unexpected(status.error().text());
   }
-  const std::string reason(nx::text::trim_unicode_space(stderr_text.join()));
+  const std::string reason(base::text::trim_unicode_space(stderr_text.join()));
   if (status->success()) {
     // A stamp that cannot be written only makes the next run build again.
     (void)paths::write_whole_file(module / STAMP_FILE, stamp);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <sstream>
 
-#include "nx/io_error.hpp"
+#include "base/io_error.hpp"
 
 namespace online {
 
@@ -41,7 +41,7 @@ struct IfaddrsDeleter {
 
 std::expected<std::string, std::string> lan_ipv4_address() {
   ifaddrs* raw = nullptr;
-  if (getifaddrs(&raw) != 0) return std::unexpected(nx::os_error_text(errno));
+  if (getifaddrs(&raw) != 0) return std::unexpected(base::os_error_text(errno));
   std::unique_ptr<ifaddrs, IfaddrsDeleter> list(raw);
 
   const std::optional<std::string> preferred = default_route_interface();

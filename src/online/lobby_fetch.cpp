@@ -1,9 +1,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <base/ascii_text.hpp>
 #include <memory>
 #include <mutex>
-#include <nx/ascii_text.hpp>
 
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
@@ -32,7 +32,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     t->head_has_location = false;
-  } else if (nx::text::starts_with_ascii_ci(line, "location:") &&
+  } else if (base::text::starts_with_ascii_ci(line, "location:") &&
              line.find_first_not_of(" \t\r\n", 9) != std::string_view::npos) {
     t->head_has_location = true;
   } else if (line == "\r\n" || line == "\n") {

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/io_error.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "json/record.hpp"
 #include "logs/logs.hpp"
-#include "nx/io_error.hpp"
 #include "online/lan_address.hpp"
 #include "online/room_server.hpp"
 #include "paths/locators.hpp"
@@ -73,7 +73,7 @@ std::expected<HostedRoomInfo, std::string> host_room(
   // An argument cannot carry a NUL byte through exec: refuse instead of cutting it short.
   if (std::any_of(spawn_spec.args.begin(), spawn_spec.args.end(),
                   [](const std::string& a) { return a.find('\0') != std::string::npos; })) {
-    return std::unexpected(server_did_not_start(nx::os_error_text(EINVAL)));
+    return std::unexpected(server_did_not_start(base::os_error_text(EINVAL)));
   }
   spawn_spec.stdin_mode = process::Stdin::Null;
   spawn_spec.stdout_mode = process::Output::Null;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8.hpp"
 #include "i18n/tr.hpp"
-#include "nx/utf8.hpp"
 
 namespace online {
 
@@ -29,7 +29,7 @@ std::vector<std::string> room_server_args(const settings::Online& online,
       "--preferred-game-id",
       "0100152000022000",
       "--log-file",
-      nx::lossy_utf8((layout.logs_dir / "room.log").native()),
+      base::lossy_utf8((layout.logs_dir / "room.log").native()),
   };
   if (!online.password.empty()) {
     args.push_back("--password");

@@ -16,9 +16,9 @@
 #include <optional>
 #include <system_error>
 
-#include "nx/ascii_text.hpp"
-#include "nx/io_error.hpp"
-#include "nx/owned.hpp"
+#include "base/ascii_text.hpp"
+#include "base/io_error.hpp"
+#include "base/owned.hpp"
 #include "process/thread_start.hpp"
 
 namespace online {
@@ -82,7 +82,7 @@ std::optional<std::string> answer_location(std::string_view answer) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
-      if (nx::text::ascii_lower(line.substr(0, colon)) == "location") {
+      if (base::text::ascii_lower(line.substr(0, colon)) == "location") {
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
           value.remove_prefix(1);
@@ -125,13 +125,13 @@ std::shared_ptr<const GatewayDevice> read_description(const std::string& locatio
 
 std::expected<Gateway, std::string> search_gateway(const UpnpTimings& timings) {
   const Clock::time_point deadline = Clock::now() + timings.search_limit;
-  nx::OwnedFd sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (sock.get() < 0) return std::unexpected(nx::os_error_text(errno));
+  base::OwnedFd sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (sock.get() < 0) return std::unexpected(base::os_error_text(errno));
   sockaddr_in any{};
   any.sin_family = AF_INET;
   any.sin_addr.s_addr = htonl(INADDR_ANY);
   if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-    return std::unexpected(nx::os_error_text(errno));
+    return std::unexpected(base::os_error_text(errno));
   }
   unsigned char ttl = 2;
   ::setsockopt(sock.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
@@ -141,7 +141,7 @@ std::expected<Gateway, std::string> search_gateway(const UpnpTimings& timings) {
   ::inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
   if (::sendto(sock.get(), kSearch.data(), kSearch.size(), 0,
                reinterpret_cast<const sockaddr*>(&group), sizeof group) < 0) {
-    return std::unexpected(nx::os_error_text(errno));
+    return std::unexpected(base::os_error_text(errno));
   }
 
   while (true) {
@@ -151,7 +151,7 @@ std::expected<Gateway, std::string> search_gateway(const UpnpTimings& timings) {
     pollfd p{sock.get(), POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return std::unexpected(nx::os_error_text(errno));
+    if (ready < 0) return std::unexpected(base::os_error_text(errno));
     if (ready == 0) return std::unexpected(std::string("no answer"));
     char buf[2048];
     ssize_t n = ::recv(sock.get(), buf, sizeof buf, 0);

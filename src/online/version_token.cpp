@@ -1,8 +1,8 @@
 #include "online/version_token.hpp"
 
+#include <base/text.hpp>
+#include <base/utf8.hpp>
 #include <cstddef>
-#include <nx/text.hpp>
-#include <nx/utf8.hpp>
 
 namespace online {
 
@@ -10,13 +10,13 @@ namespace {
 
 // Brackets and Unicode white space separate the pieces of a version text.
 bool is_separator(char32_t c) {
-  return c == U'(' || c == U')' || c == U'[' || c == U']' || nx::text::is_white_space(c);
+  return c == U'(' || c == U')' || c == U'[' || c == U']' || base::text::is_white_space(c);
 }
 
 // The code point starting at `text[i]` and its length in bytes. Text from the JSON reader is
 // valid UTF-8; a stray byte anywhere else counts as a one-byte character that separates nothing.
 std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
-  const nx::Utf8Sequence seq = nx::decode_utf8(text.substr(i));
+  const base::Utf8Sequence seq = base::decode_utf8(text.substr(i));
   if (seq.length == 0) return {0xFFFD, 1};
   return {seq.code_point, seq.length};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <base/io_error.hpp>
 #include <expected>
-#include <nx/io_error.hpp>
 
 #include "paths/data_layout.hpp"
 
@@ -10,6 +10,6 @@ namespace paths {
 // Creates data_dir, logs_dir, base_dir, updates_dir and compat_dir in this order, each with its
 // missing parents (mode 0777 before the umask). Stops at the first failure and returns it; existing
 // folders are fine. Any thread.
-[[nodiscard]] std::expected<void, nx::IoError> create_base_dirs(const DataLayout& layout);
+[[nodiscard]] std::expected<void, base::IoError> create_base_dirs(const DataLayout& layout);
 
 }  // namespace paths

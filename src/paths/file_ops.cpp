@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <base/file_io.hpp>
 #include <cstddef>
-#include <nx/file_io.hpp>
 #include <span>
 #include <string>
 
@@ -70,13 +70,13 @@ int remove_at(int dir_fd, const char* name) {
 
 }  // namespace
 
-std::expected<void, nx::IoError> copy_file_with_mode(const std::filesystem::path& from,
-                                                     const std::filesystem::path& to) {
-  auto reader = nx::FileReader::open(from, 1 << 20);
+std::expected<void, base::IoError> copy_file_with_mode(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to) {
+  auto reader = base::FileReader::open(from, 1 << 20);
   if (!reader) return std::unexpected(reader.error());
   struct stat info;
-  if (::fstat(reader->fd(), &info) != 0) return std::unexpected(nx::IoError::from_errno(errno));
-  if (auto ok = nx::check_path(to); !ok) return ok;
+  if (::fstat(reader->fd(), &info) != 0) return std::unexpected(base::IoError::from_errno(errno));
+  if (auto ok = base::check_path(to); !ok) return ok;
   // A target that already is the source (a hard link, or the same path) holds the bytes already;
   // writing it would empty the source first.
   struct stat existing;
@@ -87,19 +87,19 @@ std::expected<void, nx::IoError> copy_file_with_mode(const std::filesystem::path
   // The bytes go to "<to>.part", made afresh and renamed over the target at the end, so a failed
   // copy never leaves a half-written target and never writes through a link at either name.
   const std::string temp = to.string() + ".part";
-  const auto created = nx::create_new_file(temp, 0600);
+  const auto created = base::create_new_file(temp, 0600);
   if (!created) return std::unexpected(created.error());
   const int fd = *created;
-  auto fail = [&temp, fd](int err) -> std::expected<void, nx::IoError> {
+  auto fail = [&temp, fd](int err) -> std::expected<void, base::IoError> {
     ::close(fd);
     ::unlink(temp.c_str());
-    return std::unexpected(nx::IoError::from_errno(err));
+    return std::unexpected(base::IoError::from_errno(err));
   };
   std::vector<std::byte> chunk(1 << 20);
   for (;;) {
     auto n = reader->read(chunk);
     if (!n) {
-      if (n.error().kind == nx::IoKind::Interrupted) continue;
+      if (n.error().kind == base::IoKind::Interrupted) continue;
       ::close(fd);
       ::unlink(temp.c_str());
       return std::unexpected(n.error());
@@ -119,39 +119,39 @@ std::expected<void, nx::IoError> copy_file_with_mode(const std::filesystem::path
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return std::unexpected(nx::IoError::from_errno(err));
+    return std::unexpected(base::IoError::from_errno(err));
   }
   if (::rename(temp.c_str(), to.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return std::unexpected(nx::IoError::from_errno(err));
+    return std::unexpected(base::IoError::from_errno(err));
   }
   return {};
 }
 
-std::expected<void, nx::IoError> remove_tree(const std::filesystem::path& path) {
-  if (auto ok = nx::check_path(path); !ok) return ok;
+std::expected<void, base::IoError> remove_tree(const std::filesystem::path& path) {
+  if (auto ok = base::check_path(path); !ok) return ok;
   if (const int err = remove_at(AT_FDCWD, path.c_str()); err != 0) {
-    return std::unexpected(nx::IoError::from_errno(err));
+    return std::unexpected(base::IoError::from_errno(err));
   }
   return {};
 }
 
-std::expected<void, nx::IoError> create_dir_all(const std::filesystem::path& dir) {
-  if (auto ok = nx::check_path(dir); !ok) return ok;
+std::expected<void, base::IoError> create_dir_all(const std::filesystem::path& dir) {
+  if (auto ok = base::check_path(dir); !ok) return ok;
   if (const int err = make_all(dir); err != 0) {
-    return std::unexpected(nx::IoError::from_errno(err));
+    return std::unexpected(base::IoError::from_errno(err));
   }
   return {};
 }
 
-std::expected<std::string, nx::IoError> read_whole_file(const std::filesystem::path& file) {
-  return nx::read_regular_file(file);
+std::expected<std::string, base::IoError> read_whole_file(const std::filesystem::path& file) {
+  return base::read_regular_file(file);
 }
 
-std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,
-                                                  std::string_view bytes) {
-  return nx::write_file_atomically(file, bytes);
+std::expected<void, base::IoError> write_whole_file(const std::filesystem::path& file,
+                                                    std::string_view bytes) {
+  return base::write_file_atomically(file, bytes);
 }
 
 std::vector<std::string> split_lines(std::string_view text) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
-#include <nx/io_error.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,31 +12,31 @@ namespace paths {
 
 // mkdir -p with mode 0777 before the umask: existing folders are fine; any other failure (a file
 // in the way, no permission) is returned as the operating system reported it. Any thread.
-[[nodiscard]] std::expected<void, nx::IoError> create_dir_all(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<void, base::IoError> create_dir_all(const std::filesystem::path& dir);
 
 // The whole content of a regular file. The file is opened without blocking, so a FIFO or device
 // in its place fails instead of hanging. Any thread.
-[[nodiscard]] std::expected<std::string, nx::IoError> read_whole_file(
+[[nodiscard]] std::expected<std::string, base::IoError> read_whole_file(
     const std::filesystem::path& file);
 
 // Writes `bytes` as the whole content of `file` (mode 0666 before the umask) through "<file>.tmp"
-// renamed over it (nx::write_file_atomically): a link or FIFO at the name is replaced, never
+// renamed over it (base::write_file_atomically): a link or FIFO at the name is replaced, never
 // written through, and a failed write leaves the older file as it was. Any thread.
-[[nodiscard]] std::expected<void, nx::IoError> write_whole_file(const std::filesystem::path& file,
-                                                                std::string_view bytes);
+[[nodiscard]] std::expected<void, base::IoError> write_whole_file(const std::filesystem::path& file,
+                                                                  std::string_view bytes);
 
 // Copies the regular file `from` over `to` with the permission bits of `from`: the bytes are
-// written to "<to>.part" (made afresh, see nx::create_new_file) that is then renamed over `to`,
+// written to "<to>.part" (made afresh, see base::create_new_file) that is then renamed over `to`,
 // so `to` is either the old file or the whole copy. When `to` already is `from` (same device and
 // inode, a hard link left behind for example), nothing is written and the source is left intact.
 // Any thread.
-[[nodiscard]] std::expected<void, nx::IoError> copy_file_with_mode(
+[[nodiscard]] std::expected<void, base::IoError> copy_file_with_mode(
     const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Removes `path` and, when it is a folder, everything below it. A symbolic link is removed
 // itself and never followed, also one that points at a folder. Stops at the first failure and
 // returns it. Any thread.
-[[nodiscard]] std::expected<void, nx::IoError> remove_tree(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, base::IoError> remove_tree(const std::filesystem::path& path);
 
 // `text` cut at each line feed; a carriage return just before a line feed goes with it, and a
 // line feed at the very end yields no final empty line. Any thread.

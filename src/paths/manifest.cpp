@@ -1,7 +1,7 @@
 #include "paths/manifest.hpp"
 
-#include <nx/file_io.hpp>
-#include <nx/utf8.hpp>
+#include <base/file_io.hpp>
+#include <base/utf8.hpp>
 
 #include "json/parser.hpp"
 #include "json/writer.hpp"
@@ -18,8 +18,8 @@ constexpr std::size_t kMaxManifestBytes = 4 * 1024 * 1024;
 
 std::optional<Manifest> load_manifest(const DataLayout& layout) {
   // A folder, a missing file, a FIFO or device, or a file too large for a manifest is none.
-  const auto text = nx::read_regular_file(layout.content_dir / MANIFEST_FILE, kMaxManifestBytes);
-  if (!text || !nx::is_valid_utf8(*text)) return std::nullopt;
+  const auto text = base::read_regular_file(layout.content_dir / MANIFEST_FILE, kMaxManifestBytes);
+  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
   const std::expected<json::Value, json::Error> value = json::parse(*text);
   if (!value) return std::nullopt;
   std::expected<Manifest, json::Error> manifest = json::from_value<Manifest>(*value);
@@ -27,10 +27,10 @@ std::optional<Manifest> load_manifest(const DataLayout& layout) {
   return std::move(*manifest);
 }
 
-std::expected<void, nx::IoError> save_manifest(const Manifest& manifest,
-                                               const std::filesystem::path& folder) {
-  return nx::write_file_atomically(folder / MANIFEST_FILE,
-                                   json::to_json(manifest, json::Style::Pretty));
+std::expected<void, base::IoError> save_manifest(const Manifest& manifest,
+                                                 const std::filesystem::path& folder) {
+  return base::write_file_atomically(folder / MANIFEST_FILE,
+                                     json::to_json(manifest, json::Style::Pretty));
 }
 
 }  // namespace paths

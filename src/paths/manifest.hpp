@@ -1,9 +1,9 @@
 #pragma once
 
+#include <base/io_error.hpp>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <nx/io_error.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +38,10 @@ constexpr auto json_record(json::Tag<Manifest>) {
 std::optional<Manifest> load_manifest(const DataLayout& layout);
 
 // Writes `manifest` pretty-printed to folder/manifest.json (mode 0666 before the umask) through
-// "manifest.json.tmp" (nx::write_file_atomically): the earlier manifest stays whole until the new
+// "manifest.json.tmp" (base::write_file_atomically): the earlier manifest stays whole until the new
 // one is complete, and a link at the name is replaced, never written through. Returns the first
 // write error. Any thread; the preparation is the only writer.
-[[nodiscard]] std::expected<void, nx::IoError> save_manifest(const Manifest& manifest,
-                                                             const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, base::IoError> save_manifest(const Manifest& manifest,
+                                                               const std::filesystem::path& folder);
 
 }  // namespace paths

@@ -1,7 +1,7 @@
 #include "paths/resolve.hpp"
 
+#include <base/utf8.hpp>
 #include <cstdlib>
-#include <nx/utf8.hpp>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -57,7 +57,7 @@ bool same_path(const fs::path& a, const fs::path& b) {
 fs::path data_directory(const sysenv::Lookup& env) {
   fs::path dir;
   if (std::optional<std::string> own = non_empty(env, "QUORVAN_DATA_DIR");
-      own && nx::is_valid_utf8(*own)) {
+      own && base::is_valid_utf8(*own)) {
     dir = *own;
   } else if (std::optional<std::string> xdg = non_empty(env, "XDG_DATA_HOME");
              xdg && xdg->front() == '/') {

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <base/ascii_text.hpp>
+#include <base/io_error.hpp>
+#include <base/owned.hpp>
+#include <base/utf8.hpp>
 #include <memory>
-#include <nx/ascii_text.hpp>
-#include <nx/io_error.hpp>
 #include <nx/ncz_convert.hpp>
-#include <nx/owned.hpp>
-#include <nx/utf8.hpp>
 #include <string_view>
 
 #include "logs/logs.hpp"
@@ -57,7 +57,7 @@ std::string version_label(std::uint32_t version) {
 
 std::string dlc_output_name(std::size_t index, const std::filesystem::path& source) {
   std::string name = source.filename().native();
-  if (name.empty() || name == "." || name == ".." || !nx::is_valid_utf8(name)) name = "nsp";
+  if (name.empty() || name == "." || name == ".." || !base::is_valid_utf8(name)) name = "nsp";
   for (std::size_t at = name.find(".nsz"); at != std::string::npos; at = name.find(".nsz", at)) {
     name.replace(at, 4, ".nsp");
     at += 4;
@@ -67,21 +67,21 @@ std::string dlc_output_name(std::size_t index, const std::filesystem::path& sour
 
 void remove_stale_content(const std::filesystem::path& folder,
                           std::span<const std::filesystem::path> kept) {
-  nx::OwnedDir listing(::opendir(folder.c_str()));
+  base::OwnedDir listing(::opendir(folder.c_str()));
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
-    if (!is_candidate(nx::text::ascii_lower(nx::lossy_utf8(name)))) continue;
+    if (!is_candidate(base::text::ascii_lower(base::lossy_utf8(name)))) continue;
     const std::filesystem::path path = folder / name;
     if (is_kept(path, kept)) continue;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const std::string shown = nx::lossy_utf8(path.native());
+    const std::string shown = base::lossy_utf8(path.native());
     // unlink removes a symbolic link itself, never the file it points to.
     if (::unlink(path.c_str()) == 0) {
       logs::log_line("removed stale content " + shown);
     } else {
-      logs::log_line("stale content " + shown + " not removed: " + nx::os_error_text(errno));
+      logs::log_line("stale content " + shown + " not removed: " + base::os_error_text(errno));
     }
   }
 }

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nx/file_io.hpp>
-#include <nx/owned.hpp>
+#include <base/file_io.hpp>
+#include <base/owned.hpp>
 
 #include "paths/file_ops.hpp"
 
@@ -14,8 +14,8 @@ namespace prepare {
 
 namespace {
 
-std::unexpected<nx::IoError> last_error() {
-  return std::unexpected(nx::IoError::from_errno(errno));
+std::unexpected<base::IoError> last_error() {
+  return std::unexpected(base::IoError::from_errno(errno));
 }
 
 bool is_folder(const std::filesystem::path& path) {
@@ -25,7 +25,7 @@ bool is_folder(const std::filesystem::path& path) {
 
 // Writes all `size` bytes of `in` to `out`: sendfile where the kernel can, read and write where it
 // cannot (some file systems refuse sendfile).
-std::expected<void, nx::IoError> pump(int in, int out, std::uint64_t size) {
+std::expected<void, base::IoError> pump(int in, int out, std::uint64_t size) {
   std::uint64_t left = size;
   while (left > 0) {
     ssize_t n = ::sendfile(out, in, nullptr, left > (1u << 30) ? (1u << 30) : left);
@@ -59,13 +59,13 @@ std::expected<void, nx::IoError> pump(int in, int out, std::uint64_t size) {
 
 }  // namespace
 
-std::expected<void, nx::IoError> make_dirs(const std::filesystem::path& dir) {
+std::expected<void, base::IoError> make_dirs(const std::filesystem::path& dir) {
   if (dir.empty()) return {};
-  if (auto ok = nx::check_path(dir); !ok) return ok;
+  if (auto ok = base::check_path(dir); !ok) return ok;
   if (::mkdir(dir.c_str(), 0777) == 0) return {};
   const int first = errno;
   if (first == EEXIST && is_folder(dir)) return {};
-  if (first != ENOENT) return std::unexpected(nx::IoError::from_errno(first));
+  if (first != ENOENT) return std::unexpected(base::IoError::from_errno(first));
   const std::filesystem::path parent = dir.parent_path();
   if (parent != dir) {
     if (auto ok = make_dirs(parent); !ok) return ok;
@@ -75,17 +75,17 @@ std::expected<void, nx::IoError> make_dirs(const std::filesystem::path& dir) {
   return last_error();
 }
 
-std::expected<void, nx::IoError> copy_contents(const std::filesystem::path& source,
-                                               const std::filesystem::path& target) {
-  if (auto ok = nx::check_path(target); !ok) return ok;
-  auto in_fd = nx::open_regular_for_read(source);
+std::expected<void, base::IoError> copy_contents(const std::filesystem::path& source,
+                                                 const std::filesystem::path& target) {
+  if (auto ok = base::check_path(target); !ok) return ok;
+  auto in_fd = base::open_regular_for_read(source);
   if (!in_fd) return std::unexpected(in_fd.error());
-  nx::OwnedFd in{*in_fd};
+  base::OwnedFd in{*in_fd};
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) return last_error();
-  auto created = nx::create_new_file(target, 0600);
+  auto created = base::create_new_file(target, 0600);
   if (!created) return std::unexpected(created.error());
-  nx::OwnedFd out{*created};
+  base::OwnedFd out{*created};
   if (auto ok = pump(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size)); !ok) return ok;
   // The mode is set after the data, so the umask does not change the copied permission bits.
   if (::fchmod(out.get(), st.st_mode & 07777) != 0) return last_error();
@@ -93,9 +93,9 @@ std::expected<void, nx::IoError> copy_contents(const std::filesystem::path& sour
   return {};
 }
 
-std::expected<void, nx::IoError> copy_file(const std::filesystem::path& source,
-                                           const std::filesystem::path& target) {
-  if (auto ok = nx::check_path(target); !ok) return ok;
+std::expected<void, base::IoError> copy_file(const std::filesystem::path& source,
+                                             const std::filesystem::path& target) {
+  if (auto ok = base::check_path(target); !ok) return ok;
   if (auto ok = make_dirs(target.parent_path()); !ok) return ok;
   // The bytes go to "<target>.part", renamed over the target only once whole: a full disk leaves
   // no partial key file at the name, and an entry there (a link, a FIFO) is replaced itself.

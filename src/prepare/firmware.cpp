@@ -6,11 +6,11 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <base/ascii_text.hpp>
+#include <base/file_io.hpp>
+#include <base/owned.hpp>
+#include <base/utf8.hpp>
 #include <memory>
-#include <nx/ascii_text.hpp>
-#include <nx/file_io.hpp>
-#include <nx/owned.hpp>
-#include <nx/utf8.hpp>
 #include <nx/zip_error_text.hpp>
 #include <system_error>
 #include <utility>
@@ -32,7 +32,7 @@ constexpr std::string_view kCancelled = "Annullato";
 constexpr std::size_t kCopyBuffer = 8192;
 
 std::unexpected<std::string> os_failure(int errnum) {
-  return std::unexpected(nx::IoError::from_errno(errnum).text());
+  return std::unexpected(base::IoError::from_errno(errnum).text());
 }
 
 struct ZipDiscard {
@@ -46,7 +46,7 @@ struct ZipFileClose {
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileClose>;
 
 bool has_nca_suffix(std::string_view name) {
-  return nx::text::ends_with_ascii_ci(name, ".nca");
+  return base::text::ends_with_ascii_ci(name, ".nca");
 }
 
 std::string archive_error(zip_t* archive) {
@@ -56,7 +56,7 @@ std::string archive_error(zip_t* archive) {
 // Opens the archive; ZIP_CHECKCONS makes the reader compare every local header with the central
 // directory, so a damaged archive is refused rather than partly installed.
 std::expected<ZipHandle, std::string> open_zip(const std::filesystem::path& path) {
-  auto fd = nx::open_regular_for_read(path);
+  auto fd = base::open_regular_for_read(path);
   if (!fd) return std::unexpected(fd.error().text());
   int code = 0;
   ZipHandle archive(zip_fdopen(*fd, ZIP_CHECKCONS, &code));
@@ -82,8 +82,8 @@ std::expected<void, std::string> write_all(int fd, const char* data, std::size_t
 
 // The file's text when it is a readable regular file holding valid UTF-8.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto text = nx::read_regular_file(path);
-  if (!text || !nx::is_valid_utf8(*text)) return std::nullopt;
+  auto text = base::read_regular_file(path);
+  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
   return std::move(*text);
 }
 
@@ -102,9 +102,9 @@ std::expected<void, std::string> copy_zip_entry(zip_t* archive, const std::strin
   if (!entry) return std::unexpected(archive_error(archive));
   // Made afresh: a later entry of the same name replaces the earlier file, and nothing at the
   // name is ever written through.
-  auto created = nx::create_new_file(target, 0666);
+  auto created = base::create_new_file(target, 0666);
   if (!created) return std::unexpected(created.error().text());
-  nx::OwnedFd out{*created};
+  base::OwnedFd out{*created};
   char buffer[kCopyBuffer];
   for (;;) {
     // The reader checks the entry's CRC-32 and size at its end and fails the read on a mismatch.
@@ -173,7 +173,7 @@ bool is_zip_source(const std::filesystem::path& firmware) {
   const std::string name = firmware.filename().native();
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || name == "..") return false;
-  return nx::text::ascii_lower(std::string_view(name).substr(dot + 1)) == "zip";
+  return base::text::ascii_lower(std::string_view(name).substr(dot + 1)) == "zip";
 }
 
 std::expected<std::vector<std::string>, std::string> zip_nca_names(
@@ -193,13 +193,13 @@ std::expected<std::vector<std::string>, std::string> zip_nca_names(
 
 std::expected<std::vector<FirmwareFile>, std::string> dir_nca_entries(
     const std::filesystem::path& dir) {
-  if (auto ok = nx::check_path(dir); !ok) return std::unexpected(ok.error().text());
-  nx::OwnedDir listing(::opendir(dir.c_str()));
+  if (auto ok = base::check_path(dir); !ok) return std::unexpected(ok.error().text());
+  base::OwnedDir listing(::opendir(dir.c_str()));
   if (!listing) return os_failure(errno);
   std::vector<FirmwareFile> files;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
-    if (!has_nca_suffix(nx::lossy_utf8(name))) continue;
+    if (!has_nca_suffix(base::lossy_utf8(name))) continue;
     const std::filesystem::path path = dir / name;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -248,7 +248,7 @@ std::expected<std::string, std::string> install_firmware(contract::AppHandle& ap
                     : copy_from_dir(app, label, dir_files, target, cancel);
   if (!copied) return std::unexpected(copied.error());
   // The marker goes last: a copy that stopped half-way leaves none, so the next run starts over.
-  if (auto ok = nx::write_file_atomically(marker, expected_marker); !ok) {
+  if (auto ok = base::write_file_atomically(marker, expected_marker); !ok) {
     return std::unexpected(ok.error().text());
   }
   return i18n::fill(i18n::tr("{total} NCA files installed"), {{"total", std::to_string(count)}});

@@ -1,6 +1,6 @@
 #include "prepare/step_events.hpp"
 
-#include <nx/utf8.hpp>
+#include <base/utf8.hpp>
 
 #include "i18n/tr.hpp"
 #include "json/record.hpp"
@@ -38,7 +38,7 @@ void emit_step(contract::AppHandle& app, std::string_view id, std::string_view l
 }
 
 std::string path_text(const std::filesystem::path& path) {
-  return nx::lossy_utf8(path.native());
+  return base::lossy_utf8(path.native());
 }
 
 std::string report_step_failure(contract::AppHandle& app, std::string_view id,

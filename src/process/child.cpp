@@ -44,8 +44,8 @@ std::expected<std::optional<ExitStatus>, WaitError> wait_pidfd(int pidfd, int fl
 
 }  // namespace
 
-Child::Child(pid_t pid, nx::OwnedFd pidfd, nx::OwnedFd out, nx::OwnedFd err, bool kill_on_drop,
-             bool own_group)
+Child::Child(pid_t pid, base::OwnedFd pidfd, base::OwnedFd out, base::OwnedFd err,
+             bool kill_on_drop, bool own_group)
     : pid_(pid),
       pidfd_(std::move(pidfd)),
       stdout_(std::move(out)),

@@ -1,7 +1,7 @@
 #include "process/command_text.hpp"
 
 #include <algorithm>
-#include <nx/quote.hpp>
+#include <base/quote.hpp>
 #include <vector>
 
 namespace process {
@@ -9,7 +9,7 @@ namespace process {
 namespace {
 
 std::string log_quoted(std::string_view text) {
-  return nx::text::quote_debug(text, nx::text::QuoteStyle::Controls);
+  return base::text::quote_debug(text, base::text::QuoteStyle::Controls);
 }
 
 }  // namespace

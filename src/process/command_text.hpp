@@ -10,7 +10,7 @@ namespace process {
 // Any thread. The form in which a child command is written to the launcher log:
 //   cd "<cwd>" && NAME="value" ... "<program>" "<arg>" ...
 // The "cd" part only when a working folder is set; the added environment entries in ascending
-// byte order of their names; every quoted text escaped as nx::text::quote_debug does with
+// byte order of their names; every quoted text escaped as base::text::quote_debug does with
 // QuoteStyle::Controls, so nothing that reaches the log can end or break a line. The SpawnSpec's
 // own text is rendered as it stands: a secret must already be masked in the copy handed in
 // (masked_copy).

@@ -1,15 +1,15 @@
-#include <nx/io_error.hpp>
+#include <base/io_error.hpp>
 
 #include "process/process.hpp"
 
 namespace process {
 
 std::string SpawnError::text() const {
-  return nx::os_error_text(errnum);
+  return base::os_error_text(errnum);
 }
 
 std::string WaitError::text() const {
-  return nx::os_error_text(errnum);
+  return base::os_error_text(errnum);
 }
 
 }  // namespace process

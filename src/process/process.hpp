@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "nx/owned.hpp"
+#include "base/owned.hpp"
 
 namespace process {
 
@@ -117,9 +117,9 @@ class Child {
   bool reaped() const { return status_.has_value(); }
 
   // The read end of the child's standard output / error when it was piped, once; afterwards (or
-  // for a stream that is not piped) an invalid nx::OwnedFd. The caller reads until end of file.
-  nx::OwnedFd take_stdout() { return std::move(stdout_); }
-  nx::OwnedFd take_stderr() { return std::move(stderr_); }
+  // for a stream that is not piped) an invalid base::OwnedFd. The caller reads until end of file.
+  base::OwnedFd take_stdout() { return std::move(stdout_); }
+  base::OwnedFd take_stderr() { return std::move(stderr_); }
 
   // Blocks until the child has ended, reaps it and answers how it ended. After the child has been
   // reaped, answers the status again.
@@ -148,14 +148,14 @@ class Child {
 
  private:
   friend std::expected<Child, SpawnError> spawn(const SpawnSpec& spawn_spec);
-  Child(pid_t pid, nx::OwnedFd pidfd, nx::OwnedFd out, nx::OwnedFd err, bool kill_on_drop,
+  Child(pid_t pid, base::OwnedFd pidfd, base::OwnedFd out, base::OwnedFd err, bool kill_on_drop,
         bool own_group);
   void drop();
 
   pid_t pid_ = -1;
-  nx::OwnedFd pidfd_;
-  nx::OwnedFd stdout_;
-  nx::OwnedFd stderr_;
+  base::OwnedFd pidfd_;
+  base::OwnedFd stdout_;
+  base::OwnedFd stderr_;
   bool kill_on_drop_ = true;
   bool own_group_ = false;
   std::optional<ExitStatus> status_;

@@ -28,7 +28,7 @@ std::expected<Finished, SpawnError> run_to_end(SpawnSpec spawn_spec) {
   if (!child) return std::unexpected(child.error());
 
   Finished finished;
-  nx::OwnedFd streams[2] = {child->take_stdout(), child->take_stderr()};
+  base::OwnedFd streams[2] = {child->take_stdout(), child->take_stderr()};
   std::string* sinks[2] = {&finished.out, &finished.err};
   // Both pipes are read as data arrives, so a child that fills one while we would be blocked on
   // the other never stalls.

@@ -60,7 +60,7 @@ struct SpawnAttrs {
 
 // Sets up child descriptor `target` for `mode`; a pipe's read end goes to `read_end`.
 int route_output(posix_spawn_file_actions_t& actions, int target, Output mode,
-                 nx::OwnedFd& read_end, nx::OwnedFd& write_end) {
+                 base::OwnedFd& read_end, base::OwnedFd& write_end) {
   switch (mode) {
     case Output::Inherit:
       return 0;
@@ -81,7 +81,7 @@ int route_output(posix_spawn_file_actions_t& actions, int target, Output mode,
 
 std::expected<Child, SpawnError> spawn(const SpawnSpec& spawn_spec) {
   SpawnAttrs sa;
-  nx::OwnedFd out_read, out_write, err_read, err_write;
+  base::OwnedFd out_read, out_write, err_read, err_write;
 
   int rc = 0;
   if (spawn_spec.stdin_mode == Stdin::Null) {
@@ -132,7 +132,7 @@ std::expected<Child, SpawnError> spawn(const SpawnSpec& spawn_spec) {
   err_write.reset();
 
   // The child is not reaped by anyone yet, so its pid cannot have been reused here.
-  nx::OwnedFd pidfd(detail::pidfd_open(pid, 0));
+  base::OwnedFd pidfd(detail::pidfd_open(pid, 0));
   if (!pidfd) {
     const int err = errno;
     ::kill(pid, SIGKILL);

@@ -1,9 +1,9 @@
 #include "settings/settings_file.hpp"
 
+#include <base/file_io.hpp>
+#include <base/quote.hpp>
+#include <base/utf8.hpp>
 #include <cstdio>
-#include <nx/file_io.hpp>
-#include <nx/quote.hpp>
-#include <nx/utf8.hpp>
 #include <optional>
 #include <string>
 
@@ -24,15 +24,15 @@ constexpr std::size_t kMaxSettingsBytes = 4 * 1024 * 1024;
 // The whole file as UTF-8 text, or nothing when it cannot be read for any reason (missing, a
 // folder, no permission, not UTF-8, not a regular file, too large).
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto text = nx::read_regular_file(path, kMaxSettingsBytes);
-  if (!text || !nx::is_valid_utf8(*text)) return std::nullopt;
+  auto text = base::read_regular_file(path, kMaxSettingsBytes);
+  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
   return std::move(*text);
 }
 
 // The path's bytes in double quotation marks, with a quotation mark or a backslash inside it
 // preceded by a backslash.
 std::string quoted_path(const std::filesystem::path& path) {
-  return nx::text::quote_debug(path.native(), nx::text::QuoteStyle::QuotesOnly);
+  return base::text::quote_debug(path.native(), base::text::QuoteStyle::QuotesOnly);
 }
 
 // Moves the unreadable file aside and says so in the launcher log; the log line is written
@@ -63,11 +63,11 @@ Settings load_settings(const std::filesystem::path& path) {
   return apply_fixups(std::move(*record));
 }
 
-std::expected<void, nx::IoError> write_settings(const std::filesystem::path& path,
-                                                const Settings& record) {
+std::expected<void, base::IoError> write_settings(const std::filesystem::path& path,
+                                                  const Settings& record) {
   // Private, because the record holds the room password; written whole through
   // "settings.json.tmp", so a link at either name never receives the password.
-  return nx::write_file_atomically(path, to_pretty_json(record), nx::FileAccess::Private);
+  return base::write_file_atomically(path, to_pretty_json(record), base::FileAccess::Private);
 }
 
 }  // namespace settings

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
-#include <nx/io_error.hpp>
 
 #include "settings/settings.hpp"
 
@@ -17,7 +17,7 @@ Settings load_settings(const std::filesystem::path& path);
 // Main thread only (the temporary file's fixed name relies on it). Writes `record` in its pretty
 // form to "settings.json.tmp" (mode 0600, flushed to disk) and renames it over `path`. A failed
 // write leaves `path` untouched; a failed rename leaves the complete temporary file behind.
-[[nodiscard]] std::expected<void, nx::IoError> write_settings(const std::filesystem::path& path,
-                                                              const Settings& record);
+[[nodiscard]] std::expected<void, base::IoError> write_settings(const std::filesystem::path& path,
+                                                                const Settings& record);
 
 }  // namespace settings

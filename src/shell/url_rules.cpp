@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include <array>
-#include <nx/ascii_text.hpp>
+#include <base/ascii_text.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace {
 
 // `lower` is already lower case.
 bool equal_ignoring_case(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() && nx::text::starts_with_ascii_ci(text, lower);
+  return text.size() == lower.size() && base::text::starts_with_ascii_ci(text, lower);
 }
 
 // The scheme and the host of a web URI, lower-cased, as a URI parser reads them; nothing for
@@ -41,8 +41,8 @@ std::optional<WebOrigin> parse_web_uri(std::string_view url) {
   WebOrigin origin;
   const char* scheme = g_uri_get_scheme(uri);
   const char* host = g_uri_get_host(uri);
-  origin.scheme = nx::text::ascii_lower(scheme ? scheme : "");
-  origin.host = nx::text::ascii_lower(host ? host : "");
+  origin.scheme = base::text::ascii_lower(scheme ? scheme : "");
+  origin.host = base::text::ascii_lower(host ? host : "");
   g_uri_unref(uri);
   if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
   if (origin.host.empty()) return std::nullopt;
@@ -115,7 +115,7 @@ bool link_opens_externally(std::string_view url) {
   // colon is part of each prefix.
   static constexpr std::array<std::string_view, 4> schemes{"http:", "https:", "mailto:", "tel:"};
   for (auto scheme : schemes) {
-    if (nx::text::starts_with_ascii_ci(url, scheme)) return true;
+    if (base::text::starts_with_ascii_ci(url, scheme)) return true;
   }
   return false;
 }

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemFile file(data, size);
-  nx::FileReader reader(file.dup_fd());
+  base::FileReader reader(file.dup_fd());
   auto entry = nx::pfs0::entry_reader(reader, 0, size);
   if (auto header = nx::ncz::read_header(entry, size)) {
     (void)nx::ncz::content_end(header->sections);

@@ -18,12 +18,12 @@ constexpr std::uint64_t kMaxRestored = 64ull * 1024 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemFile file(data, size);
-  nx::FileReader reader(file.dup_fd());
+  base::FileReader reader(file.dup_fd());
   auto header_reader = nx::pfs0::entry_reader(reader, 0, size);
   auto header = nx::ncz::read_header(header_reader, size);
   if (!header || header->content_end > kMaxRestored) return 0;
 
-  auto out = nx::FileWriter::create("/dev/null", 64 * 1024);
+  auto out = base::FileWriter::create("/dev/null", 64 * 1024);
   if (!out) return 0;
   const char* name = "0123456789abcdef0123456789abcdef.nca";
   auto writer = nx::pfs0::new_writer({{name, header->content_end}}, *out);

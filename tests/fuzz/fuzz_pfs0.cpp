@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemFile file(data, size);
-  if (auto archive = nx::pfs0::parse(nx::FileReader(file.dup_fd()))) {
+  if (auto archive = nx::pfs0::parse(base::FileReader(file.dup_fd()))) {
     for (const auto& entry : archive->entries) {
       auto reader = nx::pfs0::entry_reader(*archive, entry);
       std::byte buf[64];

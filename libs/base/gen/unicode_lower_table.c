@@ -1,4 +1,4 @@
-// Writes unicode_lower_table.inc, the data of nx::text::unicode_lower, from GLib's Unicode tables,
+// Writes unicode_lower_table.inc, the data of base::text::unicode_lower, from GLib's Unicode tables,
 // so the launcher lower-cases as g_utf8_strdown does without linking GLib. Run by hand when the
 // Unicode version is to move (the unit tests compare the result with g_utf8_strdown):
 //   gcc unicode_lower_table.c $(pkg-config --cflags --libs glib-2.0) -o /tmp/lower-table &&

@@ -1,6 +1,6 @@
-#include "nx/ascii_text.hpp"
+#include "base/ascii_text.hpp"
 
-namespace nx::text {
+namespace base::text {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -22,4 +22,4 @@ bool ends_with_ascii_ci(std::string_view text, std::string_view lower_suffix) {
   return starts_with_ascii_ci(text.substr(text.size() - lower_suffix.size()), lower_suffix);
 }
 
-}  // namespace nx::text
+}  // namespace base::text

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "nx/file_io.hpp"
-#include "nx/owned.hpp"
+#include "base/file_io.hpp"
+#include "base/owned.hpp"
 
-namespace nx {
+namespace base {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::expected<void, IoError> write_file_atomically(const std::filesystem::path& 
   return {};
 }
 
-}  // namespace nx
+}  // namespace base

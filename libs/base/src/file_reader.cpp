@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
-#include "nx/file_io.hpp"
+#include "base/file_io.hpp"
 
-namespace nx {
+namespace base {
 
 std::expected<void, IoError> check_path(const std::filesystem::path& path) {
   if (path.native().find('\0') != std::string::npos) return std::unexpected(IoError::nul_in_path());
@@ -95,4 +95,4 @@ std::expected<void, IoError> FileReader::read_exact(std::span<std::byte> dst) {
   return read_until_full(dst, [this](std::span<std::byte> rest) { return read(rest); });
 }
 
-}  // namespace nx
+}  // namespace base

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "nx/file_io.hpp"
+#include "base/file_io.hpp"
 
-namespace nx {
+namespace base {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::expected<void, IoError> FileWriter::sync() {
   return {};
 }
 
-}  // namespace nx
+}  // namespace base

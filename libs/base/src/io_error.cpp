@@ -1,4 +1,4 @@
-#include "nx/io_error.hpp"
+#include "base/io_error.hpp"
 
 #include <errno.h>
 #include <locale.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace nx {
+namespace base {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::string IoError::text() const {
   return message;
 }
 
-}  // namespace nx
+}  // namespace base

@@ -1,9 +1,9 @@
-#include "nx/numbers.hpp"
+#include "base/numbers.hpp"
 
-#include "nx/ascii_text.hpp"
-#include "nx/text.hpp"
+#include "base/ascii_text.hpp"
+#include "base/text.hpp"
 
-namespace nx::text {
+namespace base::text {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::optional<std::uint64_t> parse_hex_u64(std::string_view text) {
   return parse_unsigned(text, 16);
 }
 
-}  // namespace nx::text
+}  // namespace base::text

@@ -1,8 +1,8 @@
-#include "nx/owned.hpp"
+#include "base/owned.hpp"
 
 #include <unistd.h>
 
-namespace nx {
+namespace base {
 
 // close() is never retried: on Linux the descriptor is gone even when it reports EINTR.
 void OwnedFd::reset(int fd) {
@@ -14,4 +14,4 @@ int OwnedFd::close() {
   return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0;
 }
 
-}  // namespace nx
+}  // namespace base

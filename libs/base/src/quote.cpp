@@ -1,10 +1,10 @@
-#include "nx/quote.hpp"
+#include "base/quote.hpp"
 
 #include <cstdint>
 
-#include "nx/utf8.hpp"
+#include "base/utf8.hpp"
 
-namespace nx::text {
+namespace base::text {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string quote_debug(std::string_view bytes, QuoteStyle style) {
   return out;
 }
 
-}  // namespace nx::text
+}  // namespace base::text

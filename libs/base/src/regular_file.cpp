@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "nx/file_io.hpp"
-#include "nx/owned.hpp"
+#include "base/file_io.hpp"
+#include "base/owned.hpp"
 
-namespace nx {
+namespace base {
 
 namespace {
 
@@ -146,4 +146,4 @@ std::expected<int, IoError> create_new_file(const std::filesystem::path& path, u
   return keep_if_regular(fd);
 }
 
-}  // namespace nx
+}  // namespace base

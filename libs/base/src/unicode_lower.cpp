@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "nx/text.hpp"
-#include "nx/utf8.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 
-namespace nx::text {
+namespace base::text {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string unicode_lower(std::string_view text) {
   return out;
 }
 
-}  // namespace nx::text
+}  // namespace base::text

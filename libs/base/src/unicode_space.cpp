@@ -1,9 +1,9 @@
 #include <cstddef>
 
-#include "nx/text.hpp"
-#include "nx/utf8.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 
-namespace nx::text {
+namespace base::text {
 
 bool is_white_space(char32_t c) {
   switch (c) {
@@ -61,4 +61,4 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace nx::text
+}  // namespace base::text

@@ -1,8 +1,8 @@
-#include "nx/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 
-namespace nx {
+namespace base {
 
 Utf8Sequence decode_utf8(std::string_view s) {
   const auto b0 = static_cast<std::uint8_t>(s[0]);
@@ -79,4 +79,4 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace nx
+}  // namespace base

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "nx/ascii_text.hpp"
-#include "nx/numbers.hpp"
+#include "base/ascii_text.hpp"
+#include "base/numbers.hpp"
+#include "base/text.hpp"
 #include "nx/package.hpp"
-#include "nx/text.hpp"
 
 namespace nx::package {
 
@@ -41,7 +41,7 @@ std::optional<std::string> element_text(const pugi::xml_node& element) {
 // The trimmed text of an element, or none when it has no text or only white space.
 std::optional<std::string_view> trimmed_value(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string_view trimmed = text::trim_unicode_space(*text);
+  std::string_view trimmed = base::text::trim_unicode_space(*text);
   if (trimmed.empty()) return std::nullopt;
   return trimmed;
 }
@@ -57,7 +57,7 @@ NxResult<std::optional<std::uint32_t>> decimal_u32_element(const pugi::xml_node&
 NxResult<std::uint64_t> title_id_element(std::string_view trimmed) {
   // Only the lower-case prefix is removed: "0X..." is not hexadecimal and fails as a whole.
   if (trimmed.starts_with("0x")) trimmed.remove_prefix(2);
-  auto value = text::parse_hex_u64(trimmed);
+  auto value = base::text::parse_hex_u64(trimmed);
   if (!value)
     return std::unexpected(NxError::invalid("invalid hex u64 '" + std::string(trimmed) + "'"));
   return *value;
@@ -70,13 +70,14 @@ NxResult<ContentEntry> read_content(const pugi::xml_node& content) {
     std::string_view name = child.name();
     auto text = element_text(child);
     if (name == "Type") {
-      entry.type = text ? std::string(text::trim_unicode_space(*text)) : std::string();
+      entry.type = text ? std::string(base::text::trim_unicode_space(*text)) : std::string();
     } else if (name == "Id") {
-      entry.id = text ? text::ascii_lower(text::trim_unicode_space(*text)) : std::string();
+      entry.id =
+          text ? base::text::ascii_lower(base::text::trim_unicode_space(*text)) : std::string();
     } else if (name == "Size") {
       entry.size.reset();
       if (auto trimmed = trimmed_value(text)) {
-        auto size = text::parse_decimal_u64(*trimmed);
+        auto size = base::text::parse_decimal_u64(*trimmed);
         if (!size) {
           return std::unexpected(
               NxError::cnmt_xml("invalid Content/Size '" + std::string(*trimmed) + "'"));
@@ -85,7 +86,7 @@ NxResult<ContentEntry> read_content(const pugi::xml_node& content) {
       }
     } else if (name == "Hash") {
       entry.hash.reset();
-      if (auto trimmed = trimmed_value(text)) entry.hash = text::ascii_lower(*trimmed);
+      if (auto trimmed = trimmed_value(text)) entry.hash = base::text::ascii_lower(*trimmed);
     } else if (name == "KeyGeneration") {
       auto value = decimal_u32_element(child);
       if (!value) return std::unexpected(value.error());
@@ -116,7 +117,8 @@ NxResult<pugi::xml_node> single_root(const pugi::xml_document& document) {
         break;
       case pugi::node_pcdata:
       case pugi::node_cdata:
-        if (!text::trim_unicode_space(node.value()).empty() || node.type() == pugi::node_cdata) {
+        if (!base::text::trim_unicode_space(node.value()).empty() ||
+            node.type() == pugi::node_cdata) {
           return std::unexpected(NxError::cnmt_xml("text outside the root element"));
         }
         break;
@@ -162,7 +164,7 @@ NxResult<ContentMetaInfo> parse_cnmt_xml(std::string_view xml) {
     if (name == "Type") {
       auto text = element_text(child);
       info.type.reset();
-      if (text) info.type = std::string(text::trim_unicode_space(*text));
+      if (text) info.type = std::string(base::text::trim_unicode_space(*text));
     } else if (name == "Id") {
       info.id.reset();
       auto text = element_text(child);

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "base/file_io.hpp"
+#include "base/owned.hpp"
+#include "base/utf8.hpp"
 #include "firmware_count.hpp"
-#include "nx/file_io.hpp"
 #include "nx/firmware.hpp"
-#include "nx/owned.hpp"
-#include "nx/utf8.hpp"
 
 namespace nx::firmware {
 
@@ -31,7 +31,7 @@ NxResult<bool> is_regular_file(DIR* dir, const dirent& entry) {
   }
   struct stat st {};
   if (fstatat(dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return std::unexpected(NxError::io(IoError::from_errno(errno)));
+    return std::unexpected(NxError::io(base::IoError::from_errno(errno)));
   }
   return S_ISREG(st.st_mode);
 }
@@ -42,23 +42,24 @@ NxResult<FirmwareInfo> inspect_dir(const std::filesystem::path& path) {
   const std::string& native = path.native();
   struct stat st {};
   bool is_dir =
-      check_path(path).has_value() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (!is_dir) return std::unexpected(NxError::invalid(lossy_utf8(native) + " is not a directory"));
+      base::check_path(path).has_value() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!is_dir)
+    return std::unexpected(NxError::invalid(base::lossy_utf8(native) + " is not a directory"));
 
-  OwnedDir dir(opendir(native.c_str()));
-  if (!dir) return std::unexpected(NxError::io(IoError::from_errno(errno)));
+  base::OwnedDir dir(opendir(native.c_str()));
+  if (!dir) return std::unexpected(NxError::io(base::IoError::from_errno(errno)));
   NcaCounter counter;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
     if (entry == nullptr) {
-      if (errno != 0) return std::unexpected(NxError::io(IoError::from_errno(errno)));
+      if (errno != 0) return std::unexpected(NxError::io(base::IoError::from_errno(errno)));
       break;
     }
     auto regular = is_regular_file(dir.get(), *entry);
     if (!regular) return std::unexpected(regular.error());
     std::string_view name = entry->d_name;
-    if (*regular && is_valid_utf8(name)) counter.add(name);
+    if (*regular && base::is_valid_utf8(name)) counter.add(name);
   }
   return counter.info(native);
 }

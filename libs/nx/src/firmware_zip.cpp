@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "base/file_io.hpp"
 #include "firmware_count.hpp"
-#include "nx/file_io.hpp"
 #include "nx/firmware.hpp"
 #include "nx/zip_error_text.hpp"
 
@@ -30,7 +30,7 @@ NxError archive_error(zip_t* archive) {
 }  // namespace
 
 NxResult<FirmwareInfo> inspect_zip(const std::filesystem::path& path) {
-  auto fd = open_regular_for_read(path);
+  auto fd = base::open_regular_for_read(path);
   if (!fd) return std::unexpected(NxError::io(fd.error()));
 
   // ZIP_CHECKCONS makes libzip compare every local header with the central directory; without it

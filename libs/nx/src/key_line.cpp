@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "nx/ascii_text.hpp"
+#include "base/ascii_text.hpp"
+#include "base/text.hpp"
 #include "nx/firmware.hpp"
-#include "nx/text.hpp"
 
 namespace nx::firmware {
 
@@ -29,7 +29,7 @@ std::string_view drop_comment(std::string_view line) {
 
 NxResult<std::optional<KeyEntry>> parse_key_line(std::string_view line, std::uint64_t line_number) {
   if (line_number == 1) line = drop_byte_order_marks(line);
-  line = text::trim_unicode_space(drop_comment(line));
+  line = base::text::trim_unicode_space(drop_comment(line));
   if (line.empty()) return std::nullopt;
 
   auto fail = [&](const char* message) {
@@ -37,8 +37,8 @@ NxResult<std::optional<KeyEntry>> parse_key_line(std::string_view line, std::uin
   };
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return fail("missing '=' separator");
-  std::string_view name = text::trim_unicode_space(line.substr(0, equals));
-  std::string_view value = text::trim_unicode_space(line.substr(equals + 1));
+  std::string_view name = base::text::trim_unicode_space(line.substr(0, equals));
+  std::string_view value = base::text::trim_unicode_space(line.substr(equals + 1));
   if (name.empty()) return fail("empty key name");
   // The length is counted in bytes, so a value holding a multi-byte character may fail here
   // rather than as invalid hex.
@@ -49,8 +49,8 @@ NxResult<std::optional<KeyEntry>> parse_key_line(std::string_view line, std::uin
   KeyEntry entry{std::string(name), {}};
   entry.value.reserve(value.size() / 2);
   for (std::size_t i = 0; i < value.size(); i += 2) {
-    int high = text::hex_digit_value(value[i]);
-    int low = text::hex_digit_value(value[i + 1]);
+    int high = base::text::hex_digit_value(value[i]);
+    int low = base::text::hex_digit_value(value[i + 1]);
     if (high < 0 || low < 0) return fail("key value is not valid hex");
     entry.value.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nx/ascii_text.hpp"
+#include "base/ascii_text.hpp"
 #include "nx/firmware.hpp"
 
 namespace nx::firmware {
@@ -24,7 +24,7 @@ std::optional<std::uint32_t> key_generation(std::string_view name) {
     if (rest.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : rest) {
-      int digit = text::hex_digit_value(c);
+      int digit = base::text::hex_digit_value(c);
       if (digit < 0) return std::nullopt;
       value = value * 16 + static_cast<std::uint64_t>(digit);
       if (value > UINT32_MAX) return std::nullopt;

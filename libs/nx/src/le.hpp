@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "nx/ascii_text.hpp"
+#include "base/ascii_text.hpp"
 
 // Little-endian field access and locale-free number texts shared by the format readers.
 namespace nx::detail {
@@ -43,8 +43,5 @@ inline std::string hex(std::uint64_t n) {
   auto r = std::to_chars(buf, buf + sizeof buf, n, 16);
   return std::string(buf, r.ptr);
 }
-
-// The base library's, under the name the conversion code knows it by.
-using text::ascii_lower;
 
 }  // namespace nx::detail

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "nx/io_error.hpp"
+#include "base/io_error.hpp"
+#include "base/owned.hpp"
+#include "base/utf8.hpp"
 #include "nx/ncz_convert.hpp"
-#include "nx/owned.hpp"
-#include "nx/utf8.hpp"
 
 namespace nx::ncz {
 
@@ -24,14 +24,15 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 void remove_abandoned_parts(const std::filesystem::path& folder, const LogSink& log) {
-  OwnedDir listing(::opendir(folder.c_str()));
+  base::OwnedDir listing(::opendir(folder.c_str()));
   if (!listing) return;
   const int dir = ::dirfd(listing.get());
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string_view name = entry->d_name;
     if (!name.ends_with(".part")) continue;
     // O_NOFOLLOW and O_NONBLOCK: a link is never followed, a FIFO never waited on.
-    const OwnedFd fd(::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const base::OwnedFd fd(
+        ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) continue;
     struct stat held {};
     if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
@@ -43,11 +44,11 @@ void remove_abandoned_parts(const std::filesystem::path& folder, const LogSink& 
         !same_file(held, named)) {
       continue;
     }
-    const std::string shown = lossy_utf8((folder / entry->d_name).native());
+    const std::string shown = base::lossy_utf8((folder / entry->d_name).native());
     if (::unlinkat(dir, entry->d_name, 0) == 0) {
       if (log) log("removed abandoned temporary file " + shown);
     } else if (log) {
-      log("abandoned temporary file " + shown + " not removed: " + os_error_text(errno));
+      log("abandoned temporary file " + shown + " not removed: " + base::os_error_text(errno));
     }
   }
 }

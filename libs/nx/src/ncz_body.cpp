@@ -14,8 +14,8 @@ NxError ended_early() {
   return NxError::invalid("NCZ: compressed body ended before the last section");
 }
 
-IoError zstd_failure(std::size_t code) {
-  return IoError::other(ZSTD_getErrorName(code));
+base::IoError zstd_failure(std::size_t code) {
+  return base::IoError::other(ZSTD_getErrorName(code));
 }
 
 // A fresh decoding session that accepts windows up to 2^31 bytes (the default limit of 2^27
@@ -38,8 +38,8 @@ SolidBody::~SolidBody() {
 NxResult<void> SolidBody::start() {
   dctx_ = ZSTD_createDCtx();
   if (dctx_ == nullptr) {
-    return std::unexpected(
-        map_zstd_error("solid NCZ", IoError::other("failed to create a decompression context")));
+    return std::unexpected(map_zstd_error(
+        "solid NCZ", base::IoError::other("failed to create a decompression context")));
   }
   if (std::size_t rc = configure(dctx_); ZSTD_isError(rc)) {
     return std::unexpected(map_zstd_error("solid NCZ", zstd_failure(rc)));
@@ -53,7 +53,7 @@ NxResult<void> SolidBody::fill(std::span<std::byte> chunk) {
     if (in_pos_ == in_len_ && !input_ended_) {
       auto n = pfs0::entry_read(reader_, input_);
       if (!n) {
-        if (n.error().kind == IoKind::Interrupted) continue;
+        if (n.error().kind == base::IoKind::Interrupted) continue;
         return std::unexpected(map_zstd_error("solid NCZ", n.error()));
       }
       in_pos_ = 0;
@@ -148,8 +148,8 @@ NxResult<void> BlockBody::load(std::size_t k) {
 NxResult<std::size_t> BlockBody::decode(std::size_t, std::uint64_t compressed, std::uint64_t cap) {
   if (dctx_ == nullptr) dctx_ = ZSTD_createDCtx();
   if (dctx_ == nullptr) {
-    return std::unexpected(
-        map_zstd_error("NCZBLOCK", IoError::other("failed to create a decompression context")));
+    return std::unexpected(map_zstd_error(
+        "NCZBLOCK", base::IoError::other("failed to create a decompression context")));
   }
   if (std::size_t rc = configure(dctx_); ZSTD_isError(rc)) {
     return std::unexpected(map_zstd_error("NCZBLOCK", zstd_failure(rc)));
@@ -162,7 +162,7 @@ NxResult<std::size_t> BlockBody::decode(std::size_t, std::uint64_t compressed, s
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkSize));
       auto n = pfs0::entry_read(reader_, std::span(buffers_.input.get(), want));
       if (!n) {
-        if (n.error().kind == IoKind::Interrupted) continue;
+        if (n.error().kind == base::IoKind::Interrupted) continue;
         return std::unexpected(map_zstd_error("NCZBLOCK", n.error()));
       }
       if (*n == 0) left = 0;

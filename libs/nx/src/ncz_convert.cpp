@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
 #include "le.hpp"
 #include "ncz_pipeline.hpp"
 #include "ncz_place.hpp"
-#include "nx/file_io.hpp"
 #include "nx/pfs0_writer.hpp"
-#include "nx/utf8.hpp"
 
 namespace nx::ncz {
 
@@ -25,7 +25,7 @@ constexpr std::size_t kOutputBuffer = 8 * 1024 * 1024;
 
 using Outcome = std::expected<std::filesystem::path, std::string>;
 
-std::unexpected<std::string> bare(const IoError& e) {
+std::unexpected<std::string> bare(const base::IoError& e) {
   return std::unexpected(e.text());
 }
 std::unexpected<std::string> shown(const NxError& e) {
@@ -46,7 +46,7 @@ bool is_nsz(const std::filesystem::path& path) {
   if (!ext || ext->size() != 3) return false;
   std::string lower;
   for (char c : *ext)
-    lower += nx::detail::ascii_lower(c);
+    lower += base::text::ascii_lower(c);
   return lower == "nsz";
 }
 
@@ -54,28 +54,28 @@ bool ends_with_ncz(const std::string& name) {
   if (name.size() < 4) return false;
   std::string tail;
   for (char c : name.substr(name.size() - 4))
-    tail += nx::detail::ascii_lower(c);
+    tail += base::text::ascii_lower(c);
   return tail == ".ncz";
 }
 
 // The stamp's content: the source path as given, its size, each ended by a line feed.
 std::string stamp_text(const std::filesystem::path& src, std::uint64_t size) {
-  return lossy_utf8(src.native()) + "\n" + nx::detail::dec(size) + "\n";
+  return base::lossy_utf8(src.native()) + "\n" + nx::detail::dec(size) + "\n";
 }
 
 // The stamp's text, or none when it cannot be read as UTF-8 text.
 std::optional<std::string> read_stamp(const std::filesystem::path& path) {
   // A stamp is one short line; anything longer is not the stamp looked for.
-  auto text = read_regular_file(path, 64 * 1024);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  auto text = base::read_regular_file(path, 64 * 1024);
+  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
   return std::move(*text);
 }
 
 // Written whole through a temporary, so a link at the stamp's name is replaced, never written
 // through.
-std::expected<void, IoError> write_stamp(const std::filesystem::path& path,
-                                         const std::string& text) {
-  return write_file_atomically(path, text);
+std::expected<void, base::IoError> write_stamp(const std::filesystem::path& path,
+                                               const std::string& text) {
+  return base::write_file_atomically(path, text);
 }
 
 std::string seconds_text(double seconds) {
@@ -124,7 +124,7 @@ NxResult<std::uint64_t> convert(const std::filesystem::path& src, const std::fil
   }
 
   const std::filesystem::path part = part_path(dest);
-  auto out = FileWriter::create_new(part, kOutputBuffer);
+  auto out = base::FileWriter::create_new(part, kOutputBuffer);
   if (!out) return std::unexpected(NxError::io(out.error()));
   // Held until the file is closed: the sweep of abandoned temporary files passes over a file
   // whose conversion still runs, in this process or in another launcher. Without locks (a file
@@ -172,17 +172,17 @@ std::filesystem::path stamp_path(const std::filesystem::path& dest) {
   return dest.parent_path() / (stem + ".nsp.source");
 }
 
-std::expected<void, IoError> replace_file(const std::filesystem::path& tmp,
-                                          const std::filesystem::path& target) {
-  if (auto ok = check_path(tmp); !ok) return ok;
-  if (auto ok = check_path(target); !ok) return ok;
+std::expected<void, base::IoError> replace_file(const std::filesystem::path& tmp,
+                                                const std::filesystem::path& target) {
+  if (auto ok = base::check_path(tmp); !ok) return ok;
+  if (auto ok = base::check_path(target); !ok) return ok;
   if (::rename(tmp.c_str(), target.c_str()) == 0) return {};
   const int first = errno;
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return std::unexpected(IoError::from_errno(first));
-  if (::unlink(target.c_str()) != 0) return std::unexpected(IoError::from_errno(errno));
+  if (::stat(target.c_str(), &st) != 0) return std::unexpected(base::IoError::from_errno(first));
+  if (::unlink(target.c_str()) != 0) return std::unexpected(base::IoError::from_errno(errno));
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    return std::unexpected(IoError::from_errno(errno));
+    return std::unexpected(base::IoError::from_errno(errno));
   }
   return {};
 }
@@ -214,8 +214,8 @@ std::expected<std::filesystem::path, std::string> convert_to_nsp(
   if (auto ok = write_stamp(stamp, expected_stamp); !ok) return bare(ok.error());
   if (log) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    log("converted " + lossy_utf8(src.native()) + " -> " + lossy_utf8(dest.native()) + " (" +
-        nx::detail::dec(*size) + " bytes, " + seconds_text(elapsed.count()) + "s)");
+    log("converted " + base::lossy_utf8(src.native()) + " -> " + base::lossy_utf8(dest.native()) +
+        " (" + nx::detail::dec(*size) + " bytes, " + seconds_text(elapsed.count()) + "s)");
   }
   return dest;
 }

@@ -52,7 +52,7 @@ std::uint64_t content_end(std::span<const NczSection> sections) {
 }
 
 NxResult<NczHeader> read_header(pfs0::Pfs0EntryReader& reader, std::uint64_t entry_size) {
-  auto io = [](const IoError& e) { return std::unexpected(NxError::io(e)); };
+  auto io = [](const base::IoError& e) { return std::unexpected(NxError::io(e)); };
   if (entry_size < 0x4010) return std::unexpected(invalid("NCZ entry too small to hold a header"));
 
   if (auto ok = pfs0::entry_seek(reader, 0x4000); !ok) return io(ok.error());

@@ -47,7 +47,7 @@ NxResult<std::unique_ptr<Pipeline>> Pipeline::start(pfs0::Pfs0Writer& writer,
     p->writer_thread_ = std::thread(&Pipeline::write_loop, p.get());
   } catch (const std::system_error& e) {
     // The destructor stops and joins a thread that did start.
-    return std::unexpected(NxError::io(IoError::from_errno(e.code().value())));
+    return std::unexpected(NxError::io(base::IoError::from_errno(e.code().value())));
   }
   return p;
 }

@@ -4,17 +4,17 @@
 #include <sys/sendfile.h>
 #include <unistd.h>
 
-#include "nx/file_io.hpp"
+#include "base/file_io.hpp"
 
 namespace nx::ncz::detail {
 
 namespace {
 
-std::expected<void, IoError> fail(int err) {
-  return std::unexpected(IoError::from_errno(err));
+std::expected<void, base::IoError> fail(int err) {
+  return std::unexpected(base::IoError::from_errno(err));
 }
 
-std::expected<void, IoError> copy_fd(int in, int out) {
+std::expected<void, base::IoError> copy_fd(int in, int out) {
   // sendfile moves the bytes inside the kernel; read/write takes over where it is not supported.
   for (;;) {
     ssize_t n = ::sendfile(out, in, nullptr, 1 << 30);
@@ -44,9 +44,9 @@ std::expected<void, IoError> copy_fd(int in, int out) {
 }
 
 // Copies src to dest with src's permission bits. A failed copy removes what it wrote.
-std::expected<void, IoError> copy_keeping_mode(const std::filesystem::path& src,
-                                               const std::filesystem::path& dest) {
-  auto in = open_regular_for_read(src);
+std::expected<void, base::IoError> copy_keeping_mode(const std::filesystem::path& src,
+                                                     const std::filesystem::path& dest) {
+  auto in = base::open_regular_for_read(src);
   if (!in) return std::unexpected(in.error());
   struct stat st {};
   if (::fstat(*in, &st) != 0) {
@@ -57,7 +57,7 @@ std::expected<void, IoError> copy_keeping_mode(const std::filesystem::path& src,
   const mode_t mode = st.st_mode & 07777;
   // Made afresh: an entry that appeared at the name since it was cleared is replaced, never
   // written through.
-  auto created = create_new_file(dest, mode);
+  auto created = base::create_new_file(dest, mode);
   if (!created) {
     ::close(*in);
     return std::unexpected(created.error());
@@ -73,15 +73,15 @@ std::expected<void, IoError> copy_keeping_mode(const std::filesystem::path& src,
 
 }  // namespace
 
-std::expected<struct ::stat, IoError> stat_path(const std::filesystem::path& path) {
-  if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
+std::expected<struct ::stat, base::IoError> stat_path(const std::filesystem::path& path) {
+  if (auto ok = base::check_path(path); !ok) return std::unexpected(ok.error());
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::unexpected(IoError::from_errno(errno));
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(base::IoError::from_errno(errno));
   return st;
 }
 
-std::expected<void, IoError> create_dirs(const std::filesystem::path& dir) {
-  if (auto ok = check_path(dir); !ok) return ok;
+std::expected<void, base::IoError> create_dirs(const std::filesystem::path& dir) {
+  if (auto ok = base::check_path(dir); !ok) return ok;
   if (dir.empty()) return {};
   auto is_dir = [&] {
     struct stat st {};
@@ -101,10 +101,10 @@ std::expected<void, IoError> create_dirs(const std::filesystem::path& dir) {
   return fail(err);
 }
 
-std::expected<void, IoError> place_file(const std::filesystem::path& src,
-                                        const std::filesystem::path& dest) {
-  if (auto ok = check_path(src); !ok) return ok;
-  if (auto ok = check_path(dest); !ok) return ok;
+std::expected<void, base::IoError> place_file(const std::filesystem::path& src,
+                                              const std::filesystem::path& dest) {
+  if (auto ok = base::check_path(src); !ok) return ok;
+  if (auto ok = base::check_path(dest); !ok) return ok;
   struct stat dst_st {};
   const bool dest_exists = ::stat(dest.c_str(), &dst_st) == 0;
   if (dest_exists) {

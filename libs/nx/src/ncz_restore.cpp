@@ -63,7 +63,7 @@ NxResult<std::uint64_t> copy_plain(pfs0::Pfs0EntryReader& reader, const pfs0::Pl
     if (!slot) return std::unexpected(slot.error());
     auto n = pfs0::entry_read(reader, slot->first(want));
     if (!n) {
-      if (n.error().kind == IoKind::Interrupted) return std::unexpected(NxError::cancelled());
+      if (n.error().kind == base::IoKind::Interrupted) return std::unexpected(NxError::cancelled());
       return std::unexpected(NxError::io(n.error()));
     }
     report(*job.progress, start + copied + *n, job.total, entry.name);

@@ -3,11 +3,11 @@
 
 namespace nx::ncz {
 
-NxError map_zstd_error(std::string_view label, const IoError& error) {
+NxError map_zstd_error(std::string_view label, const base::IoError& error) {
   switch (error.kind) {
-    case IoKind::InvalidData:
-    case IoKind::UnexpectedEof:
-    case IoKind::Other:
+    case base::IoKind::InvalidData:
+    case base::IoKind::UnexpectedEof:
+    case base::IoKind::Other:
       return NxError::invalid(std::string(label) + ": zstd decode error: " + error.text());
     default:
       return NxError::io(error);
@@ -17,7 +17,7 @@ NxError map_zstd_error(std::string_view label, const IoError& error) {
 NxResult<void> verify_nca_name(std::span<const std::uint8_t, 32> digest, std::string_view name) {
   std::string stem(name.substr(0, name.find('.')));
   for (char& c : stem)
-    c = text::ascii_lower(c);
+    c = base::text::ascii_lower(c);
   const bool is_id =
       stem.size() == 32 && stem.find_first_not_of("0123456789abcdef") == std::string::npos;
   if (!is_id) {

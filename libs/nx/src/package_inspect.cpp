@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "nx/ascii_text.hpp"
+#include "base/ascii_text.hpp"
+#include "base/utf8.hpp"
 #include "nx/ncz.hpp"
 #include "nx/package.hpp"
-#include "nx/utf8.hpp"
 #include "plain_name.hpp"
 
 namespace nx::package {
@@ -22,7 +22,7 @@ bool has_nsz_extension(std::string_view path) {
   if (!name) return false;
   std::size_t dot = name->rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  return text::ascii_lower(name->substr(dot + 1)) == "nsz";
+  return base::text::ascii_lower(name->substr(dot + 1)) == "nsz";
 }
 
 NxResult<std::optional<ContentMetaInfo>> read_cnmt(pfs0::Pfs0Archive& archive) {
@@ -38,7 +38,7 @@ NxResult<std::optional<ContentMetaInfo>> read_cnmt(pfs0::Pfs0Archive& archive) {
   if (auto read = pfs0::entry_read_exact(reader, std::as_writable_bytes(std::span(bytes))); !read) {
     return std::unexpected(NxError::io(read.error()));
   }
-  auto info = parse_cnmt_xml(lossy_utf8(bytes));
+  auto info = parse_cnmt_xml(base::lossy_utf8(bytes));
   if (!info) return std::unexpected(info.error());
   return std::move(*info);
 }
@@ -47,7 +47,7 @@ NxResult<std::optional<ContentMetaInfo>> read_cnmt(pfs0::Pfs0Archive& archive) {
 std::vector<NczEntryInfo> read_ncz_entries(pfs0::Pfs0Archive& archive) {
   std::vector<NczEntryInfo> out;
   for (const pfs0::Pfs0Entry& entry : archive.entries) {
-    if (!text::ends_with_ascii_ci(entry.name, ".ncz")) continue;
+    if (!base::text::ends_with_ascii_ci(entry.name, ".ncz")) continue;
     pfs0::Pfs0EntryReader reader = pfs0::entry_reader(archive, entry);
     auto header = ncz::read_header(reader, entry.size);
     out.push_back({entry.name, entry.size, header.has_value() && !header->blocks.has_value()});
@@ -100,7 +100,7 @@ std::optional<std::string> display_version(const std::optional<std::uint32_t>& v
 
 NxResult<PackageInfo> inspect(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) {
-    return std::unexpected(NxError::io(IoError::nul_in_path()));
+    return std::unexpected(NxError::io(base::IoError::nul_in_path()));
   }
   auto archive = pfs0::open(std::filesystem::path(std::string(path)));
   if (!archive) return std::unexpected(archive.error());

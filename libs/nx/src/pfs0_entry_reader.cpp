@@ -4,7 +4,7 @@
 
 namespace nx::pfs0 {
 
-Pfs0EntryReader entry_reader(FileReader& reader, std::uint64_t offset, std::uint64_t length) {
+Pfs0EntryReader entry_reader(base::FileReader& reader, std::uint64_t offset, std::uint64_t length) {
   reader.seek(offset);
   return Pfs0EntryReader{&reader, offset, length, 0};
 }
@@ -13,7 +13,7 @@ Pfs0EntryReader entry_reader(Pfs0Archive& archive, const Pfs0Entry& entry) {
   return entry_reader(archive.reader, entry.offset, entry.size);
 }
 
-std::expected<std::size_t, IoError> entry_read(Pfs0EntryReader& r, std::span<std::byte> dst) {
+std::expected<std::size_t, base::IoError> entry_read(Pfs0EntryReader& r, std::span<std::byte> dst) {
   if (r.position >= r.length) return 0;
   const std::uint64_t rest = r.length - r.position;
   if (dst.size() > rest) dst = dst.first(static_cast<std::size_t>(rest));
@@ -22,11 +22,12 @@ std::expected<std::size_t, IoError> entry_read(Pfs0EntryReader& r, std::span<std
   return n;
 }
 
-std::expected<void, IoError> entry_read_exact(Pfs0EntryReader& r, std::span<std::byte> dst) {
-  return read_until_full(dst, [&r](std::span<std::byte> rest) { return entry_read(r, rest); });
+std::expected<void, base::IoError> entry_read_exact(Pfs0EntryReader& r, std::span<std::byte> dst) {
+  return base::read_until_full(dst,
+                               [&r](std::span<std::byte> rest) { return entry_read(r, rest); });
 }
 
-std::expected<std::uint64_t, IoError> entry_seek(Pfs0EntryReader& r, std::uint64_t target) {
+std::expected<std::uint64_t, base::IoError> entry_seek(Pfs0EntryReader& r, std::uint64_t target) {
   target = std::min(target, r.length);
   r.reader->seek(r.entry_offset + target);
   r.position = target;

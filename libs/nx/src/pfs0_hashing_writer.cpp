@@ -13,7 +13,7 @@ HashingEntryWriter::~HashingEntryWriter() {
   EVP_MD_CTX_free(sha_);
 }
 
-std::expected<void, IoError> HashingEntryWriter::flush() {
+std::expected<void, base::IoError> HashingEntryWriter::flush() {
   return writer_->out->flush();
 }
 
@@ -24,11 +24,11 @@ std::array<std::uint8_t, 32> HashingEntryWriter::finish_digest() {
   return digest;
 }
 
-std::expected<void, IoError> HashingEntryWriter::write(std::span<const std::byte> data) {
+std::expected<void, base::IoError> HashingEntryWriter::write(std::span<const std::byte> data) {
   if (data.empty()) return {};
   if (auto ok = write_entry_data(*writer_, data); !ok) {
-    if (const IoError* io = ok.error().io_error()) return std::unexpected(*io);
-    return std::unexpected(IoError::other(ok.error().text()));
+    if (const base::IoError* io = ok.error().io_error()) return std::unexpected(*io);
+    return std::unexpected(base::IoError::other(ok.error().text()));
   }
   return {};
 }
@@ -39,8 +39,8 @@ void HashingEntryWriter::hash(std::span<const std::byte> data) {
   count_ += data.size();
 }
 
-std::expected<void, IoError> write_all_hashed(HashingEntryWriter& w,
-                                              std::span<const std::byte> data) {
+std::expected<void, base::IoError> write_all_hashed(HashingEntryWriter& w,
+                                                    std::span<const std::byte> data) {
   if (auto ok = w.write(data); !ok) return ok;
   w.hash(data);
   return {};

@@ -1,10 +1,10 @@
 #include <array>
 #include <vector>
 
+#include "base/ascii_text.hpp"
+#include "base/utf8.hpp"
 #include "le.hpp"
-#include "nx/ascii_text.hpp"
 #include "nx/pfs0.hpp"
-#include "nx/utf8.hpp"
 
 namespace nx::pfs0 {
 
@@ -24,7 +24,7 @@ struct Record {
 
 }  // namespace
 
-NxResult<Pfs0Archive> parse(FileReader reader) {
+NxResult<Pfs0Archive> parse(base::FileReader reader) {
   auto file_size = reader.size();
   if (!file_size) return std::unexpected(NxError::io(file_size.error()));
   reader.seek(0);
@@ -83,13 +83,13 @@ NxResult<Pfs0Archive> parse(FileReader reader) {
           invalid("PFS0 entry " + dec(i) + ": name is not NUL-terminated within the string table"));
     }
     entries.push_back(
-        {lossy_utf8(strings.substr(from, nul - from)), records[i].offset, records[i].size});
+        {base::lossy_utf8(strings.substr(from, nul - from)), records[i].offset, records[i].size});
   }
   return Pfs0Archive{std::move(entries), std::move(reader), data_start};
 }
 
 NxResult<Pfs0Archive> open(const std::filesystem::path& path) {
-  auto reader = FileReader::open(path, FileReader::kDefaultCapacity);
+  auto reader = base::FileReader::open(path, base::FileReader::kDefaultCapacity);
   if (!reader) return std::unexpected(NxError::io(reader.error()));
   return parse(std::move(*reader));
 }
@@ -102,7 +102,7 @@ std::optional<std::size_t> find_entry_by_suffix(std::span<const Pfs0Entry> entri
     const std::size_t base = name.size() - suffix.size();
     bool match = true;
     for (std::size_t k = 0; k < suffix.size() && match; ++k) {
-      match = text::ascii_lower(name[base + k]) == text::ascii_lower(suffix[k]);
+      match = base::text::ascii_lower(name[base + k]) == base::text::ascii_lower(suffix[k]);
     }
     if (match) return i;
   }

@@ -65,7 +65,7 @@ void skip_empty_entries(Pfs0Writer& w) {
 
 }  // namespace
 
-NxResult<Pfs0Writer> new_writer(std::vector<PlannedEntry> planned, FileWriter& out) {
+NxResult<Pfs0Writer> new_writer(std::vector<PlannedEntry> planned, base::FileWriter& out) {
   auto header = build_header(planned);
   if (!header) return std::unexpected(header.error());
   if (auto ok = out.write(*header); !ok) return std::unexpected(NxError::io(ok.error()));

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "nx/ascii_text.hpp"
+#include "base/ascii_text.hpp"
 #include "nx/firmware.hpp"
 
 namespace nx::firmware {
@@ -12,14 +12,14 @@ namespace {
 
 // The end of the run of ASCII digits that starts at `at`.
 std::size_t digits_end(std::string_view text, std::size_t at) {
-  while (at < text.size() && text::is_ascii_digit(text[at]))
+  while (at < text.size() && base::text::is_ascii_digit(text[at]))
     ++at;
   return at;
 }
 
 // True when a "." followed by a digit stands at `at`.
 bool dot_then_digit(std::string_view text, std::size_t at) {
-  return at + 1 < text.size() && text[at] == '.' && text::is_ascii_digit(text[at + 1]);
+  return at + 1 < text.size() && text[at] == '.' && base::text::is_ascii_digit(text[at + 1]);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ bool dot_then_digit(std::string_view text, std::size_t at) {
 std::optional<std::string> version_hint(std::string_view name) {
   std::size_t at = 0;
   while (at < name.size()) {
-    if (!text::is_ascii_digit(name[at])) {
+    if (!base::text::is_ascii_digit(name[at])) {
       ++at;
       continue;
     }
@@ -51,7 +51,7 @@ std::optional<std::string> version_hint(std::string_view name) {
 }
 
 bool is_meta_nca_name(std::string_view name) {
-  return text::ends_with_ascii_ci(name, ".cnmt.nca");
+  return base::text::ends_with_ascii_ci(name, ".cnmt.nca");
 }
 
 }  // namespace nx::firmware

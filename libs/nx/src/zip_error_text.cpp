@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "nx/io_error.hpp"
+#include "base/io_error.hpp"
 
 namespace nx {
 
@@ -16,7 +16,7 @@ std::string zip_error_text(zip_error_t* error) {
   zip_error_fini(&own);
   if (auto colon = text.find(": "); colon != std::string::npos) text.resize(colon);
   text += ": ";
-  text += os_error_description(zip_error_code_system(error));
+  text += base::os_error_description(zip_error_code_system(error));
   return text;
 }
 

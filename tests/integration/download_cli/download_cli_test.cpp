@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/owned.hpp"
 #include "https_server.hpp"
-#include "nx/owned.hpp"
 #include "process/process.hpp"
 #include "temp_dir.hpp"
 #include "test_bytes.hpp"
@@ -150,8 +150,8 @@ TEST_F(DriverTest, TerminationSignalCancelsTheDownload) {
   s.stderr_mode = process::Output::Pipe;
   auto child = process::spawn(s);
   ASSERT_TRUE(child) << child.error().text();
-  nx::OwnedFd out = child->take_stdout();
-  nx::OwnedFd err = child->take_stderr();
+  base::OwnedFd out = child->take_stdout();
+  base::OwnedFd err = child->take_stderr();
 
   // Once data flows, ask it to stop the way a terminal's kill does.
   std::string first;

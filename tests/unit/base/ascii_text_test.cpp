@@ -1,4 +1,4 @@
-#include "nx/ascii_text.hpp"
+#include "base/ascii_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 namespace {
 
 TEST(AsciiText, LowerCasesOnlyAToZ) {
-  EXPECT_EQ(nx::text::ascii_lower("LOCATION: Ünï.NCA"), "location: Ünï.nca");
-  EXPECT_EQ(nx::text::ascii_lower('I'), 'i');
-  EXPECT_EQ(nx::text::ascii_lower('@'), '@');
-  EXPECT_EQ(nx::text::ascii_lower('['), '[');
+  EXPECT_EQ(base::text::ascii_lower("LOCATION: Ünï.NCA"), "location: Ünï.nca");
+  EXPECT_EQ(base::text::ascii_lower('I'), 'i');
+  EXPECT_EQ(base::text::ascii_lower('@'), '@');
+  EXPECT_EQ(base::text::ascii_lower('['), '[');
 }
 
 TEST(AsciiText, PrefixAndSuffixIgnoreTheCaseOfTheText) {
@@ -30,8 +30,8 @@ TEST(AsciiText, PrefixAndSuffixIgnoreTheCaseOfTheText) {
       {"any", "", true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(nx::text::starts_with_ascii_ci(c.text, c.lower), c.starts) << c.text;
-    EXPECT_EQ(nx::text::ends_with_ascii_ci(c.text, c.lower), c.ends) << c.text;
+    EXPECT_EQ(base::text::starts_with_ascii_ci(c.text, c.lower), c.starts) << c.text;
+    EXPECT_EQ(base::text::ends_with_ascii_ci(c.text, c.lower), c.ends) << c.text;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "nx/file_io.hpp"
+#include "base/file_io.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -61,7 +61,7 @@ TEST(WriteFileAtomically, ReplacesWhateverSitsAtTheNameAndNeverWritesThroughIt) 
     c.put(file, victim);
     const bool victim_existed = fs::exists(victim);
 
-    auto written = nx::write_file_atomically(file, "{}\n");
+    auto written = base::write_file_atomically(file, "{}\n");
     ASSERT_TRUE(written) << written.error().text();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(read_file(file), "{}\n");
@@ -76,9 +76,9 @@ TEST(WriteFileAtomically, ReplacesWhateverSitsAtTheNameAndNeverWritesThroughIt) 
 TEST(WriteFileAtomically, SharedFilesFollowTheUmaskPrivateOnesAreAlways0600) {
   TempDir tmp;
   const mode_t old = ::umask(022);
-  ASSERT_TRUE(nx::write_file_atomically(tmp / "shared", "s"));
+  ASSERT_TRUE(base::write_file_atomically(tmp / "shared", "s"));
   ::umask(0277);
-  ASSERT_TRUE(nx::write_file_atomically(tmp / "private", "p", nx::FileAccess::Private));
+  ASSERT_TRUE(base::write_file_atomically(tmp / "private", "p", base::FileAccess::Private));
   ::umask(old);
   EXPECT_EQ(mode_bits(tmp / "shared"), 0644u);
   EXPECT_EQ(mode_bits(tmp / "private"), 0600u);
@@ -90,13 +90,13 @@ TEST(WriteFileAtomically, SharedFilesFollowTheUmaskPrivateOnesAreAlways0600) {
 TEST(WriteFileAtomically, AFailedRenameOrCreationIsReported) {
   TempDir tmp;
   fs::create_directories(tmp / "in-the-way" / "inside");
-  auto r = nx::write_file_atomically(tmp / "in-the-way", "whole");
+  auto r = base::write_file_atomically(tmp / "in-the-way", "whole");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(tmp / "in-the-way" / "inside"));
   EXPECT_EQ(read_file(tmp / "in-the-way.tmp"), "whole");
 
-  auto missing = nx::write_file_atomically(tmp / "nowhere" / "file", "x");
+  auto missing = base::write_file_atomically(tmp / "nowhere" / "file", "x");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
 }

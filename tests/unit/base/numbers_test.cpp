@@ -1,4 +1,4 @@
-#include "nx/numbers.hpp"
+#include "base/numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 namespace {
 
 TEST(ParseHexU64, TakesEitherCaseAndRefusesOverflow) {
-  EXPECT_EQ(nx::text::parse_hex_u64("0100152000022000"), 0x0100152000022000u);
-  EXPECT_EQ(nx::text::parse_hex_u64("+aBcD"), 0xABCDu);
-  EXPECT_EQ(nx::text::parse_hex_u64("ffffffffffffffff"), UINT64_MAX);
-  EXPECT_EQ(nx::text::parse_hex_u64("10000000000000000"), std::nullopt);
-  EXPECT_EQ(nx::text::parse_hex_u64("0X10"), std::nullopt);
-  EXPECT_EQ(nx::text::parse_hex_u64(""), std::nullopt);
-  EXPECT_EQ(nx::text::parse_hex_u64("+"), std::nullopt);
-  EXPECT_EQ(nx::text::parse_hex_u64("g"), std::nullopt);
+  EXPECT_EQ(base::text::parse_hex_u64("0100152000022000"), 0x0100152000022000u);
+  EXPECT_EQ(base::text::parse_hex_u64("+aBcD"), 0xABCDu);
+  EXPECT_EQ(base::text::parse_hex_u64("ffffffffffffffff"), UINT64_MAX);
+  EXPECT_EQ(base::text::parse_hex_u64("10000000000000000"), std::nullopt);
+  EXPECT_EQ(base::text::parse_hex_u64("0X10"), std::nullopt);
+  EXPECT_EQ(base::text::parse_hex_u64(""), std::nullopt);
+  EXPECT_EQ(base::text::parse_hex_u64("+"), std::nullopt);
+  EXPECT_EQ(base::text::parse_hex_u64("g"), std::nullopt);
 }
 
 TEST(ParseDecimalU64, TakesTrimmedDigitsThatFit64Bits) {
@@ -32,7 +32,7 @@ TEST(ParseDecimalU64, TakesTrimmedDigitsThatFit64Bits) {
       {"", std::nullopt},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(nx::text::parse_decimal_u64(c.text), c.value) << c.text;
+    EXPECT_EQ(base::text::parse_decimal_u64(c.text), c.value) << c.text;
 }
 
 }  // namespace

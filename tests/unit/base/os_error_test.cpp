@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "nx/io_error.hpp"
+#include "base/io_error.hpp"
 
 namespace {
 
@@ -11,10 +11,10 @@ TEST(OsErrorText, IsEnglishWithTheNumberWhateverTheLocale) {
   // The process locale must not leak into error texts; the set-up script installs Italian, whose
   // libc messages would read "File o directory non esistente".
   ASSERT_NE(setlocale(LC_ALL, "it_IT.UTF-8"), nullptr) << "the it_IT.UTF-8 locale is not installed";
-  EXPECT_EQ(nx::os_error_text(ENOENT), "No such file or directory (os error 2)");
-  EXPECT_EQ(nx::IoError::from_errno(ENOTDIR).text(), "Not a directory (os error 20)");
+  EXPECT_EQ(base::os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(base::IoError::from_errno(ENOTDIR).text(), "Not a directory (os error 20)");
   setlocale(LC_ALL, "C");
-  EXPECT_EQ(nx::IoError::unexpected_eof().text(), "failed to fill whole buffer");
+  EXPECT_EQ(base::IoError::unexpected_eof().text(), "failed to fill whole buffer");
 }
 
 }  // namespace

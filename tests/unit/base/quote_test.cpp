@@ -1,4 +1,4 @@
-#include "nx/quote.hpp"
+#include "base/quote.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using nx::text::QuoteStyle;
+using base::text::QuoteStyle;
 
 struct QuoteCase {
   std::string in;
@@ -26,7 +26,7 @@ TEST(QuoteDebug, ControlsEscapeWhatCouldBreakOrForgeALine) {
       {"", R"("")"},
   };
   for (const QuoteCase& c : cases)
-    EXPECT_EQ(nx::text::quote_debug(c.in, QuoteStyle::Controls), c.out) << c.in;
+    EXPECT_EQ(base::text::quote_debug(c.in, QuoteStyle::Controls), c.out) << c.in;
 }
 
 // The debug rendering of the start-up locations line.
@@ -42,7 +42,7 @@ TEST(QuoteDebug, UnprintableQuotesAndEscapesLikeADebugPrint) {
       {"rtl\u202e \xEF\xBB\xBF \xF0\x9F\xBF\xBF", "\"rtl\\u{202e} \\u{feff} \\u{1ffff}\""},
   };
   for (const QuoteCase& c : cases)
-    EXPECT_EQ(nx::text::quote_debug(c.in, QuoteStyle::Unprintable), c.out) << c.in;
+    EXPECT_EQ(base::text::quote_debug(c.in, QuoteStyle::Unprintable), c.out) << c.in;
 }
 
 // The settings file's set-aside path: only the quotation mark and the backslash.
@@ -54,7 +54,7 @@ TEST(QuoteDebug, QuotesOnlyLeavesEveryOtherByteAlone) {
       {"", R"("")"},
   };
   for (const QuoteCase& c : cases)
-    EXPECT_EQ(nx::text::quote_debug(c.in, QuoteStyle::QuotesOnly), c.out) << c.in;
+    EXPECT_EQ(base::text::quote_debug(c.in, QuoteStyle::QuotesOnly), c.out) << c.in;
 }
 
 }  // namespace

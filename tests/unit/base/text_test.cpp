@@ -1,4 +1,4 @@
-#include "nx/text.hpp"
+#include "base/text.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "nx/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(TrimUnicodeSpace, RemovesWhiteSpaceCharactersAtBothEndsOnly) {
       {"   ", ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(nx::text::trim_unicode_space(c.in), c.out) << c.in;
+    EXPECT_EQ(base::text::trim_unicode_space(c.in), c.out) << c.in;
 }
 
 std::string glib_lower(std::string_view text) {
@@ -44,10 +44,10 @@ TEST(UnicodeLower, AgreesWithGlibOnEveryCodePoint) {
   for (char32_t c = 1; c < 0x110000 && differences < 10; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     std::string alone;
-    nx::append_utf8(alone, c);
+    base::append_utf8(alone, c);
     const std::string sigma_before = "\xCE\xA3" + alone;
     for (const std::string& text : {alone, sigma_before}) {
-      if (nx::text::unicode_lower(text) != glib_lower(text)) {
+      if (base::text::unicode_lower(text) != glib_lower(text)) {
         ++differences;
         ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " in " << text.size()
                       << " bytes";
@@ -83,7 +83,7 @@ TEST(UnicodeLower, FullLowerCasingOfWholeNames) {
        "b"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(nx::text::unicode_lower(c.in), c.out) << c.in;
+    EXPECT_EQ(base::text::unicode_lower(c.in), c.out) << c.in;
 }
 
 }  // namespace

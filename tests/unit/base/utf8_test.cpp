@@ -1,4 +1,4 @@
-#include "nx/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ TEST(LossyUtf8, ReplacesEachMaximalIllFormedSubpartOnce) {
       {"\x80\x80", r + r},                  // lone continuation bytes
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(nx::lossy_utf8(c.input), c.expected) << "input bytes: " << c.input.size();
-    EXPECT_EQ(nx::is_valid_utf8(c.input), c.input == c.expected);
+    EXPECT_EQ(base::lossy_utf8(c.input), c.expected) << "input bytes: " << c.input.size();
+    EXPECT_EQ(base::is_valid_utf8(c.input), c.input == c.expected);
   }
 }
 
@@ -62,7 +62,7 @@ TEST(DecodeUtf8, ReadsOneSequenceOrTheIllFormedSubpartAtTheFront) {
       {"\xE2\x82x", 0, 0, 2},
   };
   for (const auto& c : cases) {
-    const nx::Utf8Sequence seq = nx::decode_utf8(c.input);
+    const base::Utf8Sequence seq = base::decode_utf8(c.input);
     EXPECT_EQ(seq.length, c.length) << "input bytes: " << c.input.size();
     if (c.length != 0) {
       EXPECT_EQ(seq.code_point, c.code_point) << "input bytes: " << c.input.size();
@@ -76,8 +76,8 @@ TEST(AppendUtf8, WritesWhatTheDecoderReadsBack) {
   for (char32_t c : {U'\0', U'a', char32_t(0x7F), char32_t(0x80), char32_t(0x7FF), char32_t(0x800),
                      char32_t(0xFFFD), char32_t(0x10000), char32_t(0x10FFFF)}) {
     std::string out = "<";
-    nx::append_utf8(out, c);
-    const nx::Utf8Sequence seq = nx::decode_utf8(std::string_view(out).substr(1));
+    base::append_utf8(out, c);
+    const base::Utf8Sequence seq = base::decode_utf8(std::string_view(out).substr(1));
     EXPECT_EQ(seq.length, out.size() - 1);
     EXPECT_EQ(seq.code_point, c);
   }

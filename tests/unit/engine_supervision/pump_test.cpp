@@ -127,8 +127,8 @@ TEST_F(PumpTest, EngineLogThatIsNoRegularFileIsLeftAlone) {
     const fs::path fifo = tmp_ / "logs" / "fifo.log";
     fs::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    nx::OwnedFd reader;
-    if (c.reader) reader = nx::OwnedFd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    base::OwnedFd reader;
+    if (c.reader) reader = base::OwnedFd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     // More than a pipe holds: an engine whose output is not drained would block on it.
     std::string script;
     for (int i = 0; i < 100; ++i)

@@ -156,7 +156,7 @@ TEST_F(Setup, StopRoomAnswersNullAndEmptiesTheRoom) {
   EXPECT_EQ(invoke("stop_room").text, "null");
 }
 
-// The escapes themselves are nx::text::quote_debug's (QuoteStyle::Unprintable).
+// The escapes themselves are base::text::quote_debug's (QuoteStyle::Unprintable).
 TEST(DebugRendering, QuotesAndEscapesLikeADebugPrint) {
   EXPECT_EQ(lib::debug_rendering(fs::path("/a\"b/\xff\u200b")), R"("/a\"b/\xFF\u{200b}")");
   EXPECT_EQ(lib::debug_rendering(std::optional<fs::path>()), "None");

@@ -85,7 +85,7 @@ TEST(ReadPipeToString, WholeTextOrEmptyWhenNotUtf8) {
     FilledPipe pipe(c.bytes);
     const int witness = ::fcntl(pipe.read_end(), F_DUPFD_CLOEXEC, 0);
     ASSERT_GE(witness, 0);
-    EXPECT_EQ(native::read_pipe_to_string(nx::OwnedFd(pipe.read_end())), c.text);
+    EXPECT_EQ(native::read_pipe_to_string(base::OwnedFd(pipe.read_end())), c.text);
     EXPECT_TRUE(closed_pipe_end(pipe.read_end(), witness)) << "the reader left its end open";
     ::close(witness);
   }

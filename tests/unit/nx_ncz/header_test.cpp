@@ -12,7 +12,7 @@ using pfs0_test::TempDir;
 
 nx::NxResult<nx::ncz::NczHeader> read(const Bytes& entry) {
   TempDir dir;
-  auto reader = nx::FileReader::open(dir.write("e.ncz", entry));
+  auto reader = base::FileReader::open(dir.write("e.ncz", entry));
   auto r = nx::pfs0::entry_reader(*reader, 0, entry.size());
   return nx::ncz::read_header(r, entry.size());
 }
@@ -122,8 +122,8 @@ TEST(NczContentEnd, TakesTheLargestSaturatedEndAndAtLeast0x4000) {
 }
 
 TEST(NczMapZstdError, FormatErrorsBecomeInvalidOthersStayIo) {
-  using nx::IoError;
-  using nx::IoKind;
+  using base::IoError;
+  using base::IoKind;
   EXPECT_EQ(
       nx::ncz::map_zstd_error("solid NCZ", IoError{IoKind::Other, 0, "Data corruption detected"})
           .text(),

@@ -8,7 +8,7 @@ namespace {
 using namespace pfs0_test;
 
 nx::NxResult<nx::pfs0::Pfs0Archive> parse_bytes(const TempDir& dir, const Bytes& bytes) {
-  auto reader = nx::FileReader::open(dir.write("p.nsp", bytes));
+  auto reader = base::FileReader::open(dir.write("p.nsp", bytes));
   EXPECT_TRUE(reader.has_value());
   return nx::pfs0::parse(std::move(*reader));
 }
@@ -137,7 +137,7 @@ TEST(Pfs0EntryReader, ReadsWithinItsEntryAndSeeksClamped) {
   std::array<std::byte, 3> three{};
   auto short_read = nx::pfs0::entry_read_exact(second, three);
   ASSERT_FALSE(short_read.has_value());
-  EXPECT_EQ(short_read.error().kind, nx::IoKind::UnexpectedEof);
+  EXPECT_EQ(short_read.error().kind, base::IoKind::UnexpectedEof);
   EXPECT_EQ(short_read.error().text(), "failed to fill whole buffer");
 }
 
@@ -145,10 +145,10 @@ TEST(FileReader, RefusesFifosAndDirectoriesWithoutBlocking) {
   TempDir dir;
   std::filesystem::path fifo = dir.path() / "pipe.nsz";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto f = nx::FileReader::open(fifo);
+  auto f = base::FileReader::open(fifo);
   ASSERT_FALSE(f.has_value());
   EXPECT_EQ(f.error().text(), "not a regular file");
-  auto d = nx::FileReader::open(dir.path());
+  auto d = base::FileReader::open(dir.path());
   ASSERT_FALSE(d.has_value());
   EXPECT_EQ(d.error().text(), "Is a directory (os error 21)");
 }

@@ -48,8 +48,8 @@ TEST(Pfs0BuildHeader, RefusesBadPlans) {
 
 class Pfs0WriterTest : public ::testing::Test {
  protected:
-  nx::FileWriter open_output() {
-    auto out = nx::FileWriter::create(dir.path() / "out.nsp", 64);
+  base::FileWriter open_output() {
+    auto out = base::FileWriter::create(dir.path() / "out.nsp", 64);
     EXPECT_TRUE(out.has_value());
     return std::move(*out);
   }
@@ -123,7 +123,7 @@ TEST_F(Pfs0WriterTest, HashingAdapterHashesWhatItWritesAndWrapsWriterRefusals) {
   ASSERT_TRUE(nx::pfs0::write_all_hashed(h, bytes_of("c")).has_value());
   auto refused = nx::pfs0::write_all_hashed(h, bytes_of("d"));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().kind, nx::IoKind::Other);
+  EXPECT_EQ(refused.error().kind, base::IoKind::Other);
   EXPECT_EQ(refused.error().text(), "PFS0 writer: all entries already written");
   EXPECT_EQ(h.count(), 3u);
   EXPECT_EQ(hex(h.finish_digest()),
@@ -132,7 +132,7 @@ TEST_F(Pfs0WriterTest, HashingAdapterHashesWhatItWritesAndWrapsWriterRefusals) {
 
 TEST(NxError, DisplayTexts) {
   using nx::NxError;
-  EXPECT_EQ(NxError::io(nx::IoError::from_errno(2)).text(),
+  EXPECT_EQ(NxError::io(base::IoError::from_errno(2)).text(),
             "i/o error: No such file or directory (os error 2)");
   EXPECT_EQ(NxError::invalid("m").text(), "m");
   EXPECT_EQ(NxError::key_file(12, "bad").text(), "key file parse error at line 12: bad");

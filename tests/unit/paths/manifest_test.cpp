@@ -173,7 +173,7 @@ TEST_F(ManifestTest, AFifoDeviceOrHugeFileIsAbsentAtOnce) {
   }
   fs::remove(file);
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  std::expected<void, nx::IoError> saved;
+  std::expected<void, base::IoError> saved;
   ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
     saved = paths::save_manifest(kFull, layout_.content_dir);
   })) << "save_manifest did not return";

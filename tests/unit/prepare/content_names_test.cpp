@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <nx/owned.hpp>
+#include <base/owned.hpp>
 #include <set>
 #include <tuple>
 
@@ -80,7 +80,8 @@ TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
     write_file(file, "x");
   fs::create_directories(updates / "folder.part");
   fs::create_symlink(tmp / "outside.part", updates / "link.part");
-  const nx::OwnedFd busy(::open((updates / "update-4.0.1.nsp.part").c_str(), O_RDONLY | O_CLOEXEC));
+  const base::OwnedFd busy(
+      ::open((updates / "update-4.0.1.nsp.part").c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(busy);
   ASSERT_EQ(::flock(busy.get(), LOCK_EX | LOCK_NB), 0);
 

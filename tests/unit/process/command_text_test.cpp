@@ -4,7 +4,7 @@
 
 namespace {
 
-// The escapes themselves are nx::text::quote_debug's (QuoteStyle::Controls); here only that every
+// The escapes themselves are base::text::quote_debug's (QuoteStyle::Controls); here only that every
 // quoted part of the line goes through them.
 TEST(CommandText, EveryQuotedPartEscapesWhatCouldBreakALine) {
   process::SpawnSpec spawn_spec;

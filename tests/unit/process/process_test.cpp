@@ -49,7 +49,7 @@ class ProcessTest : public ::testing::Test {
   testing_support::TempDir tmp_;
 };
 
-std::string read_all(nx::OwnedFd fd) {
+std::string read_all(base::OwnedFd fd) {
   std::string out;
   EXPECT_TRUE(process::read_to_end(fd.get(), out));
   return out;
@@ -278,7 +278,7 @@ TEST_F(ProcessTest, OwnProcessGroupIsKilledWhole) {
   json::Value rec = standin_records(program).back();
   EXPECT_EQ(std::stoll(rec.find("pgid")->text), child->pid());
 
-  nx::OwnedFd out = child->take_stdout();
+  base::OwnedFd out = child->take_stdout();
   ASSERT_TRUE(child->kill_group(SIGKILL));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(read_all(std::move(out)), "");  // end of file: nobody holds the pipe any more

@@ -134,7 +134,7 @@ TEST_F(SettingsFile, WhateverSitsAtTheTemporaryNameIsReplacedNotWrittenThrough) 
     fs::remove(victim);
     put();
     const bool victim_existed = fs::exists(victim);
-    std::expected<void, nx::IoError> saved;
+    std::expected<void, base::IoError> saved;
     ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
       saved = settings::write_settings(file_, s);
     })) << "write_settings did not return";

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "nx/io_error.hpp"
+#include "base/io_error.hpp"
 
 namespace nx {
 
@@ -14,7 +14,7 @@ namespace nx {
 struct NxError {
   // An input/output failure, passed on unchanged: "i/o error: " + its text.
   struct Io {
-    IoError error;
+    base::IoError error;
   };
   // A format or usage error: the message itself.
   struct Invalid {
@@ -45,7 +45,7 @@ struct NxError {
   using Variant = std::variant<Io, Invalid, KeyFile, CnmtXml, Zip, Cancelled, NcaHashMismatch>;
   Variant value;
 
-  static NxError io(IoError error) { return {Io{std::move(error)}}; }
+  static NxError io(base::IoError error) { return {Io{std::move(error)}}; }
   static NxError invalid(std::string message) { return {Invalid{std::move(message)}}; }
   static NxError key_file(std::uint64_t line, std::string message) {
     return {KeyFile{line, std::move(message)}};
@@ -62,7 +62,7 @@ struct NxError {
     return std::holds_alternative<V>(value);
   }
   // The input/output error of an Io variant, or null for every other variant.
-  const IoError* io_error() const {
+  const base::IoError* io_error() const {
     return std::get_if<Io>(&value) ? &std::get<Io>(value).error : nullptr;
   }
 

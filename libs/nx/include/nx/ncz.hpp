@@ -49,7 +49,7 @@ std::uint64_t content_end(std::span<const NczSection> sections);
 
 // A zstd decoder failure as an NxError: invalid data, unexpected end and "other" become Invalid
 // "LABEL: zstd decode error: TEXT"; every other kind stays Io.
-NxError map_zstd_error(std::string_view label, const IoError& error);
+NxError map_zstd_error(std::string_view label, const base::IoError& error);
 
 // Checks that the first 16 bytes of `digest` are the content id in `name` (its stem).
 NxResult<void> verify_nca_name(std::span<const std::uint8_t, 32> digest, std::string_view name);

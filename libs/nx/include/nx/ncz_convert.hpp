@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "nx/io_error.hpp"
+#include "base/io_error.hpp"
 #include "nx/ncz_restore.hpp"
 
 // NSZ to NSP conversion into the prepared content. Runs on the caller's thread (the preparation
@@ -45,7 +45,7 @@ void remove_abandoned_parts(const std::filesystem::path& folder, const LogSink& 
 std::filesystem::path stamp_path(const std::filesystem::path& dest);
 
 // Renames `tmp` to `target`; when that fails and the target exists, removes it and renames again.
-std::expected<void, IoError> replace_file(const std::filesystem::path& tmp,
-                                          const std::filesystem::path& target);
+std::expected<void, base::IoError> replace_file(const std::filesystem::path& tmp,
+                                                const std::filesystem::path& target);
 
 }  // namespace nx::ncz

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_io.hpp"
 #include "nx/error.hpp"
-#include "nx/file_io.hpp"
 
 // The PFS0 container (the partition file system of NSP and NSZ packages): reading. All calls run
 // on the caller's thread; an archive and its entry readers belong to one thread at a time.
@@ -27,13 +27,13 @@ struct Pfs0Entry {
 // A parsed PFS0 file. It owns the reader and thereby the open file.
 struct Pfs0Archive {
   std::vector<Pfs0Entry> entries;
-  FileReader reader;
+  base::FileReader reader;
   std::uint64_t data_start = 0;
 };
 
 // A bounded view of one entry's data over the archive's reader (borrowed; one at a time).
 struct Pfs0EntryReader {
-  FileReader* reader = nullptr;
+  base::FileReader* reader = nullptr;
   std::uint64_t entry_offset = 0;
   std::uint64_t length = 0;
   std::uint64_t position = 0;
@@ -41,7 +41,7 @@ struct Pfs0EntryReader {
 
 // Validates a PFS0 file and lists its entries; the reader moves into the archive on success and
 // is dropped (closing the file) on failure.
-NxResult<Pfs0Archive> parse(FileReader reader);
+NxResult<Pfs0Archive> parse(base::FileReader reader);
 
 // Opens `path` with an 8 KiB buffer and parses it; an open failure is Io.
 NxResult<Pfs0Archive> open(const std::filesystem::path& path);
@@ -52,13 +52,13 @@ std::optional<std::size_t> find_entry_by_suffix(std::span<const Pfs0Entry> entri
 
 // A reader over `entry` of `archive`, positioned at the entry's first byte.
 Pfs0EntryReader entry_reader(Pfs0Archive& archive, const Pfs0Entry& entry);
-Pfs0EntryReader entry_reader(FileReader& reader, std::uint64_t offset, std::uint64_t length);
+Pfs0EntryReader entry_reader(base::FileReader& reader, std::uint64_t offset, std::uint64_t length);
 
 // Reads up to dst.size() bytes of the entry; 0 at its end.
-std::expected<std::size_t, IoError> entry_read(Pfs0EntryReader& r, std::span<std::byte> dst);
+std::expected<std::size_t, base::IoError> entry_read(Pfs0EntryReader& r, std::span<std::byte> dst);
 // Fills `dst` with exactly its size of entry bytes, or fails ("failed to fill whole buffer").
-std::expected<void, IoError> entry_read_exact(Pfs0EntryReader& r, std::span<std::byte> dst);
+std::expected<void, base::IoError> entry_read_exact(Pfs0EntryReader& r, std::span<std::byte> dst);
 // Moves to `target`, cut to the entry's length; returns the new position.
-std::expected<std::uint64_t, IoError> entry_seek(Pfs0EntryReader& r, std::uint64_t target);
+std::expected<std::uint64_t, base::IoError> entry_seek(Pfs0EntryReader& r, std::uint64_t target);
 
 }  // namespace nx::pfs0

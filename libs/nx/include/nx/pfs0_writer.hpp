@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.hpp"
 #include "nx/error.hpp"
-#include "nx/file_io.hpp"
 
 // The PFS0 container: writing in one pass, header first, and hashing what is written. All calls
 // run on the caller's thread.
@@ -28,14 +28,14 @@ NxResult<std::vector<std::byte>> build_header(std::span<const PlannedEntry> plan
 // count as written as soon as the writer reaches them, so a package with an empty entry works.
 struct Pfs0Writer {
   std::vector<PlannedEntry> planned;
-  FileWriter* out = nullptr;
+  base::FileWriter* out = nullptr;
   std::size_t index = 0;
   std::uint64_t written = 0;
   bool finished = false;
 };
 
 // Builds the header, writes it to `out` and returns a writer at the first entry.
-NxResult<Pfs0Writer> new_writer(std::vector<PlannedEntry> planned, FileWriter& out);
+NxResult<Pfs0Writer> new_writer(std::vector<PlannedEntry> planned, base::FileWriter& out);
 // Appends `data` to the current entry; refuses more than its declared size (writing nothing).
 NxResult<void> write_entry_data(Pfs0Writer& w, std::span<const std::byte> data);
 // Checks that every entry was written (once), then always flushes the output.
@@ -54,11 +54,11 @@ class HashingEntryWriter {
   Pfs0Writer& writer() { return *writer_; }
   std::uint64_t count() const { return count_; }
   // Writes the range through the writer without hashing it; errors as write_all_hashed.
-  std::expected<void, IoError> write(std::span<const std::byte> data);
+  std::expected<void, base::IoError> write(std::span<const std::byte> data);
   // Adds the range to the digest and the count without writing it.
   void hash(std::span<const std::byte> data);
   // Flushes the writer's buffered output.
-  std::expected<void, IoError> flush();
+  std::expected<void, base::IoError> flush();
   // The SHA-256 of everything written so far; the state is consumed.
   std::array<std::uint8_t, 32> finish_digest();
 
@@ -70,7 +70,7 @@ class HashingEntryWriter {
 
 // Writes the whole range and hashes it. A writer Io error passes unchanged; any other NxError
 // becomes an IoError of kind Other carrying its text. An empty range does nothing.
-std::expected<void, IoError> write_all_hashed(HashingEntryWriter& w,
-                                              std::span<const std::byte> data);
+std::expected<void, base::IoError> write_all_hashed(HashingEntryWriter& w,
+                                                    std::span<const std::byte> data);
 
 }  // namespace nx::pfs0

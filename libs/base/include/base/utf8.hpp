@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace nx {
+namespace base {
 
 // One UTF-8 sequence read from the front of a text.
 struct Utf8Sequence {
@@ -31,4 +31,4 @@ bool is_valid_utf8(std::string_view bytes);
 // `bytes` as UTF-8 text: every maximal ill-formed subpart becomes one U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
-}  // namespace nx
+}  // namespace base

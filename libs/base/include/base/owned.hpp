@@ -6,7 +6,7 @@
 #include <utility>
 
 // Owners of operating-system handles, so that every way out of a function closes them.
-namespace nx {
+namespace base {
 
 // An owned file descriptor, closed when the object goes. Moving transfers ownership.
 class OwnedFd {
@@ -44,4 +44,4 @@ struct DirClose {
 // An open directory listing, closed when it goes.
 using OwnedDir = std::unique_ptr<DIR, DirClose>;
 
-}  // namespace nx
+}  // namespace base

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace nx::text {
+namespace base::text {
 
 // What quote_debug escapes besides the double quote and the backslash, which always get a
 // backslash in front.
@@ -25,4 +25,4 @@ enum class QuoteStyle {
 // log lines. Any thread.
 std::string quote_debug(std::string_view bytes, QuoteStyle style);
 
-}  // namespace nx::text
+}  // namespace base::text

@@ -5,7 +5,7 @@
 
 // Locale-free text helpers: the process locale (which GTK sets from the environment) must never
 // change how a name, a number or a protocol word is read. Any thread.
-namespace nx::text {
+namespace base::text {
 
 // `c` with A to Z turned into a to z; every other byte unchanged.
 constexpr char ascii_lower(char c) {
@@ -34,4 +34,4 @@ constexpr int hex_digit_value(char c) {
   return -1;
 }
 
-}  // namespace nx::text
+}  // namespace base::text

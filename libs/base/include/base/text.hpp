@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace nx::text {
+namespace base::text {
 
 // `text` without the Unicode White_Space characters at both ends (ASCII blanks, U+0085, NBSP,
 // U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000). Bytes that are not valid
@@ -20,4 +20,4 @@ bool is_white_space(char32_t c);
 // Any thread.
 std::string unicode_lower(std::string_view text);
 
-}  // namespace nx::text
+}  // namespace base::text

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace nx {
+namespace base {
 
 // What kind of input/output failure happened; callers decide on the kind (a decoder's invalid
 // data becomes a format error, an interrupted read becomes a cancellation).
@@ -31,4 +31,4 @@ std::string os_error_description(int errnum);
 // always the C locale's English text, whatever locale the process runs under.
 std::string os_error_text(int errnum);
 
-}  // namespace nx
+}  // namespace base

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "nx/io_error.hpp"
+#include "base/io_error.hpp"
 
-namespace nx {
+namespace base {
 
 // Calls `read` (any callable taking a span and answering the bytes read or an IoError) until `dst`
 // is full. An interrupted read is tried again; a read of 0 bytes is an unexpected end of data.
@@ -166,4 +166,4 @@ class FileWriter {
   std::uint64_t position_ = 0;
 };
 
-}  // namespace nx
+}  // namespace base
