@@ -1,0 +1,123 @@
+# Sourced by scripts/test.sh: runs the test command as a child in a session of its own, watched
+# by this shell, which does nothing but wait for it. The run's processes (builds, test programs,
+# fuzzers, X servers, browsers, servers) are the processes of that session and those whose
+# environment carries the run's mark, QV_TEST_RUN (which finds one that started a session of its
+# own). So on SIGINT, SIGTERM or SIGHUP, or when the run ends, every one of them is stopped: the
+# signal first, which lets ninja delete the outputs it was writing, then SIGKILL after a grace time.
+#
+# A lock (build/ci.lock, held by every process of a run) and a record of the run (build/ci-run)
+# keep two runs apart: a new run refuses to start while another is running, and stops what an
+# earlier run left behind (a run whose watcher was killed with SIGKILL) before it starts.
+
+qv_lock=build/ci.lock
+qv_record=build/ci-run
+
+# The start time of a process (clock ticks since boot): with the pid, it names one process even
+# after the pid is reused.
+qv_start_time() {
+  local stat fields
+  read -r stat 2> /dev/null < "/proc/$1/stat" || return 1
+  stat=${stat##*) }
+  read -ra fields <<< "$stat"
+  echo "${fields[19]}"
+}
+
+# The pids of the run marked `token` whose session is `sid`, but never this shell's.
+qv_run_pids() {
+  local token=$1 sid=$2 dir pid stat fields
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    [[ $pid != "$$" ]] || continue
+    read -r stat 2> /dev/null < "$dir/stat" || continue
+    stat=${stat##*) }
+    read -ra fields <<< "$stat"
+    # After the command's name: state, parent, process group, session.
+    [[ ${fields[3]} == "$sid" ]] && echo "$pid"
+  done
+  grep -lzx -- "QV_TEST_RUN=$token" /proc/[0-9]*/environ 2> /dev/null |
+    sed -n 's#^/proc/\([0-9]*\)/environ$#\1#p' | grep -vx "$$"
+}
+
+# Stops every process of the run: SIGTERM, again to those that appear meanwhile, then SIGKILL to
+# what is left after `grace` tenths of a second. Returns once none is left (or after 1 s more).
+qv_stop_run() {
+  local token=$1 sid=$2 grace=${3:-25} pids i
+  for ((i = 0; i < grace; i++)); do
+    pids=$(qv_run_pids "$token" "$sid" | sort -u)
+    [[ -n $pids ]] || return 0
+    # shellcheck disable=SC2086
+    kill -TERM $pids 2> /dev/null
+    sleep 0.1
+  done
+  for ((i = 0; i < 10; i++)); do
+    pids=$(qv_run_pids "$token" "$sid" | sort -u)
+    [[ -n $pids ]] || return 0
+    # shellcheck disable=SC2086
+    kill -KILL $pids 2> /dev/null
+    sleep 0.1
+  done
+  return 1
+}
+
+# Takes the lock, or answers why not: another run is running (exit 2), or an earlier run left
+# processes behind, which are stopped first.
+qv_take_lock() {
+  mkdir -p build
+  exec 9> "$qv_lock"
+  local pid start sid token
+  if [[ -f $qv_record ]]; then
+    read -r pid start sid token < "$qv_record"
+    if ! flock -n 9; then
+      if [[ $(qv_start_time "$pid") == "$start" ]]; then
+        echo "another test run (pid $pid) is running in this folder: wait for it or stop it" \
+          "(kill $pid)" >&2
+        exit 2
+      fi
+    fi
+    # Whether the lock was free or not: a process of an earlier run may have closed the lock's
+    # descriptor and still run.
+    if [[ -n $(qv_run_pids "$token" "$sid") ]]; then
+      echo "== stopping what an earlier run left running"
+      qv_stop_run "$token" "$sid" 20
+    fi
+  fi
+  if ! flock -w 5 9; then
+    echo "the test command's lock ($qv_lock) is held by a process outside any recorded run" >&2
+    exit 2
+  fi
+}
+
+# Runs `bash <script> <arguments>` as the watched run and exits with its status: 130 after
+# SIGINT, 143 after SIGTERM, 129 after SIGHUP.
+qv_guard_run() {
+  local script=$1 rc
+  shift
+  qv_take_lock
+  qv_sid=
+  trap 'qv_stop_and_exit 130' INT
+  trap 'qv_stop_and_exit 143' TERM
+  trap 'qv_stop_and_exit 129' HUP
+  qv_token="$$-$(qv_start_time $$)-$RANDOM"
+  # Started in the background from a script, the child leads no process group yet, so setsid makes
+  # its session without forking and $! is the session's id.
+  QV_TEST_RUN=$qv_token setsid bash "$script" "$@" &
+  qv_sid=$!
+  echo "$$ $(qv_start_time $$) $qv_sid $qv_token" > "$qv_record"
+  wait "$qv_sid"
+  rc=$?
+  # What the run started and left running (a server a test forgot) ends with it.
+  qv_stop_run "$qv_token" "$qv_sid" 10
+  rm -f "$qv_record"
+  exit "$rc"
+}
+
+qv_stop_and_exit() {
+  trap '' INT TERM HUP
+  echo >&2
+  echo "!! interrupted: stopping every process of the run" >&2
+  if [[ -n $qv_sid ]]; then
+    qv_stop_run "$qv_token" "$qv_sid"
+    rm -f "$qv_record"
+  fi
+  exit "$1"
+}
