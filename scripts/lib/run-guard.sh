@@ -22,41 +22,38 @@ qv_start_time() {
   echo "${fields[19]}"
 }
 
-# The pids of the run marked `token` whose session is `sid`, but never this shell's.
+# The pids of the run marked `token` whose session is `sid`, but never this shell's. (Two
+# processes in all: on a loaded machine a loop over /proc in the shell takes most of a second.)
 qv_run_pids() {
-  local token=$1 sid=$2 dir pid stat fields
-  for dir in /proc/[0-9]*; do
-    pid=${dir#/proc/}
-    [[ $pid != "$$" ]] || continue
-    read -r stat 2> /dev/null < "$dir/stat" || continue
-    stat=${stat##*) }
-    read -ra fields <<< "$stat"
-    # After the command's name: state, parent, process group, session.
-    [[ ${fields[3]} == "$sid" ]] && echo "$pid"
-  done
-  grep -lzx -- "QV_TEST_RUN=$token" /proc/[0-9]*/environ 2> /dev/null |
-    sed -n 's#^/proc/\([0-9]*\)/environ$#\1#p' | grep -vx "$$"
+  local token=$1 sid=$2
+  {
+    # After the command's name in /proc/<pid>/stat: state, parent, process group, session. A
+    # zombie has ended already; only its parent's wait can take it away.
+    cat /proc/[0-9]*/stat 2> /dev/null |
+      awk -v sid="$sid" '{ pid = $1; sub(/.*\) /, ""); if ($4 == sid && $1 != "Z") print pid }'
+    grep -lzx -- "QV_TEST_RUN=$token" /proc/[0-9]*/environ 2> /dev/null |
+      sed -n 's#^/proc/\([0-9]*\)/environ$#\1#p'
+  } | grep -vx "$$" | sort -u
 }
 
-# Stops every process of the run: SIGTERM, again to those that appear meanwhile, then SIGKILL to
-# what is left after `grace` tenths of a second. Returns once none is left (or after 1 s more).
+# Microseconds since the epoch.
+qv_now() { echo "${EPOCHREALTIME/./}"; }
+
+# Stops every process of the run: SIGTERM, again to those that appear meanwhile, for `grace`
+# milliseconds (2500 by default), then SIGKILL to what is left. Returns once none is left, or
+# fails after 1 s more.
 qv_stop_run() {
-  local token=$1 sid=$2 grace=${3:-25} pids i
-  for ((i = 0; i < grace; i++)); do
-    pids=$(qv_run_pids "$token" "$sid" | sort -u)
+  local token=$1 sid=$2 grace=${3:-2500} pids start signal=TERM
+  start=$(qv_now)
+  while :; do
+    pids=$(qv_run_pids "$token" "$sid")
     [[ -n $pids ]] || return 0
+    (($(qv_now) - start < grace * 1000)) || signal=KILL
+    (($(qv_now) - start < (grace + 1000) * 1000)) || return 1
     # shellcheck disable=SC2086
-    kill -TERM $pids 2> /dev/null
+    kill -$signal $pids 2> /dev/null
     sleep 0.1
   done
-  for ((i = 0; i < 10; i++)); do
-    pids=$(qv_run_pids "$token" "$sid" | sort -u)
-    [[ -n $pids ]] || return 0
-    # shellcheck disable=SC2086
-    kill -KILL $pids 2> /dev/null
-    sleep 0.1
-  done
-  return 1
 }
 
 # Takes the lock, or answers why not: another run is running (exit 2), or an earlier run left
@@ -78,7 +75,7 @@ qv_take_lock() {
     # descriptor and still run.
     if [[ -n $(qv_run_pids "$token" "$sid") ]]; then
       echo "== stopping what an earlier run left running"
-      qv_stop_run "$token" "$sid" 20
+      qv_stop_run "$token" "$sid" 2000
     fi
   fi
   if ! flock -w 5 9; then
@@ -106,7 +103,7 @@ qv_guard_run() {
   wait "$qv_sid"
   rc=$?
   # What the run started and left running (a server a test forgot) ends with it.
-  qv_stop_run "$qv_token" "$qv_sid" 10
+  qv_stop_run "$qv_token" "$qv_sid" 1000
   rm -f "$qv_record"
   exit "$rc"
 }
