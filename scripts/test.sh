@@ -27,7 +27,8 @@ if [[ -z ${QV_TEST_RUN:-} ]]; then
 fi
 
 jobs=$(nproc)
-page_dir=$PWD/build/ci-page
+root=$PWD
+page_dir=$root/build/ci-page
 logs=build/ci-logs
 
 # ---------------------------------------------------------------------------------------------
@@ -62,7 +63,7 @@ stage tsan   "packages page"  "ci-tsan"                    tsan_tests    in-turn
 # Answers whether apps/launcher/package.json has the script `name` (a plain search: the set-up
 # asks before Node may be installed).
 has_npm_script() {
-  grep -q "^ *\"$1\" *:" apps/launcher/package.json
+  grep -q "^ *\"$1\" *:" "$root/apps/launcher/package.json"
 }
 # Prettier's check of the page's sources (format_check) needs the page's tools, not the built page.
 has_npm_script format:check && needs[format]+=" page-tools"
@@ -172,23 +173,25 @@ run_logged() {
   echo "$? $((SECONDS - start))" > "$logs/$name.result"
 }
 started=()
+declare -A part_pid
 start_background() {
   run_logged "$1" "$2" &
+  part_pid[$1]=$!
   started+=("$1")
 }
 # Waits for the part `name` (started in the background or by the build chain), shows its output
 # and adds its time and result to `stage`'s. Answers whether it passed.
 finish_part() {
-  local name=$1 stage=$2 rc seconds
+  local name=$1 stage=$2 rc seconds pid
   [[ " ${started[*]} " == *" $name "* ]] || return 1
   echo "== $name (its output, from the background)"
-  # A chain that ended without the part's result (killed) counts as the part failing.
+  # A part whose process (its own, or the chain's) ended without its result was killed: it failed.
+  pid=${part_pid[$name]:-${chain_pid:-}}
   while [[ ! -f $logs/$name.result ]]; do
-    if [[ -n ${chain_pid:-} ]] && ! kill -0 "$chain_pid" 2> /dev/null &&
-      [[ ! -f $logs/$name.result ]]; then
+    if ! kill -0 "$pid" 2> /dev/null && [[ ! -f $logs/$name.result ]]; then
       echo "1 0" > "$logs/$name.result"
     fi
-    sleep 1
+    sleep 0.2
   done
   cat "$logs/$name.log" 2> /dev/null
   read -r rc seconds < "$logs/$name.result"
@@ -201,7 +204,7 @@ finish_part() {
 chained_tests() {
   local s=$1 rc
   if has_build "$s"; then
-    while [[ ! -f $logs/$s-build.result ]]; do sleep 1; done
+    while [[ ! -f $logs/$s-build.result ]]; do sleep 0.2; done
     read -r rc _ < "$logs/$s-build.result"
     if ((rc != 0)); then
       echo "not run: the build failed"
