@@ -96,8 +96,10 @@ qv_guard_run() {
   trap 'qv_stop_and_exit 129' HUP
   qv_token="$$-$(qv_start_time $$)-$RANDOM"
   # Started in the background from a script, the child leads no process group yet, so setsid makes
-  # its session without forking and $! is the session's id.
-  QV_TEST_RUN=$qv_token setsid bash "$script" "$@" &
+  # its session without forking and $! is the session's id. A script's background child starts
+  # with SIGINT and SIGQUIT ignored, which every program of the run would inherit (and a test that
+  # stops a child with SIGINT would fail): env gives them their default handling back.
+  QV_TEST_RUN=$qv_token setsid env --default-signal=INT,QUIT bash "$script" "$@" &
   qv_sid=$!
   echo "$$ $(qv_start_time $$) $qv_sid $qv_token" > "$qv_record"
   wait "$qv_sid"
