@@ -47,7 +47,7 @@ while :; do
     tail -n 30 "$out"
     exit 1
   fi
-  if [[ -f $qv_record ]] && read -r watcher _ sid token < "$qv_record" &&
+  if [[ -f $qv_record ]] && read -r watcher sid token _ < "$qv_record" &&
     [[ $watcher == "$command_pid" ]]; then
     seen=$(qv_run_pids "$token" "$sid" | while read -r pid; do
       grep -qE "$pattern" "/proc/$pid/comm" 2> /dev/null && cat "/proc/$pid/comm" && break

@@ -21,7 +21,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-if [[ -z ${QV_TEST_RUN:-} ]]; then
+if [[ -z ${TEST_COMMAND_RUN:-} ]]; then
   source scripts/lib/run-guard.sh
   qv_guard_run scripts/test.sh "$@"
 fi
