@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
 bash scripts/install-deps.sh
-bash scripts/page-deps.sh
+# The build installs the page's tools itself (npm ci, once per lock file) with this Node.
 source scripts/node-env.sh
 cmake --preset "$preset" > /dev/null
 cmake --build --preset "$preset" --target quorvan-launcher
