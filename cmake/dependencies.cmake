@@ -1,17 +1,14 @@
-# Every outside library comes from Debian's packages (scripts/install-deps.sh).
+# Every outside library comes from Debian's packages (scripts/install-deps.sh; those that only the
+# tests need with --tests).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
-# Tests only: an independent JSON reader and writer that the launcher's own JSON layer is checked
-# against.
-find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 
 if(NOT QV_FUZZ)
   find_package(fmt REQUIRED)
-  find_package(GTest REQUIRED)
   pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
   pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
   pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
@@ -22,8 +19,29 @@ if(NOT QV_FUZZ)
   pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 endif()
 
-# Debian's python3 carries python3-cryptography and python3-zstandard for the fixture generators.
-find_program(QV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(NOT QV_PYTHON)
-  find_program(QV_PYTHON NAMES python3 REQUIRED)
+# The test programs and what only they need: GoogleTest, nlohmann (an independent JSON reader and
+# writer that the launcher's own JSON layer is checked against) and Debian's python3 with
+# python3-cryptography and python3-zstandard for the fixture generators. QV_TESTS turns them on or
+# off; left unset, they are built where GoogleTest and nlohmann are installed, so a machine set up
+# only to build and run the launcher configures without them.
+if(NOT QV_FUZZ)
+  if(NOT DEFINED QV_TESTS)
+    find_package(GTest QUIET)
+    find_package(nlohmann_json 3 QUIET)
+    if(GTest_FOUND AND nlohmann_json_FOUND)
+      set(QV_TESTS ON)
+    else()
+      set(QV_TESTS OFF)
+      message(STATUS "Test programs: not built (GoogleTest or nlohmann missing: "
+                     "bash scripts/install-deps.sh --tests installs them)")
+    endif()
+  endif()
+  if(QV_TESTS)
+    find_package(GTest REQUIRED)
+    find_package(nlohmann_json 3 REQUIRED)
+    find_program(QV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    if(NOT QV_PYTHON)
+      find_program(QV_PYTHON NAMES python3 REQUIRED)
+    endif()
+  endif()
 endif()

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Builds one preset (release by default) after installing what the build needs.
+# Builds the launcher of one preset (release by default) after installing what building it needs:
+# the launcher, its page and the page embedder, no test program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
 bash scripts/install-deps.sh
-bash scripts/page-deps.sh
+# The build installs the page's tools itself (npm ci, once per lock file) with this Node.
 source scripts/node-env.sh
-# An empty page folder: the build makes the page from apps/launcher, whatever the test command
-# left in the cache.
-cmake --preset "$preset" -DQV_BUILT_PAGE_DIR= >/dev/null
-cmake --build --preset "$preset"
+cmake --preset "$preset" > /dev/null
+cmake --build --preset "$preset" --target quorvan-launcher

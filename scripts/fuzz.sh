@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the container library's libFuzzer targets (preset "fuzz": clang, ASan + UBSan), writes
 # their seed corpora from the fixture generators and runs every target for SECONDS (default 20).
-# Exits non-zero when a target crashes; the crashing input is left in build/fuzz/crashes/.
+# Exits non-zero when a target crashes; the crashing input is left in build/<preset>/crashes/.
 #   bash scripts/fuzz.sh 20           smoke run (the test command)
 #   bash scripts/fuzz.sh 600          the longer run, ten minutes per target
 #   FUZZ_TARGETS="fuzz_cnmt" bash scripts/fuzz.sh 60   only some targets
 #   bash scripts/fuzz.sh --build-only     builds the targets and stops
 #   bash scripts/fuzz.sh --run-only 20    runs targets built before
+#   FUZZ_PRESET=ci-fuzz bash scripts/fuzz.sh 20   another preset, built in build/<preset>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 steps=all
@@ -15,16 +16,13 @@ case ${1:-} in
   --run-only) steps=run; shift ;;
 esac
 seconds=${1:-20}
-build=${FUZZ_BUILD_DIR:-build/fuzz}
+preset=${FUZZ_PRESET:-fuzz}
+build=build/$preset
 python=/usr/bin/python3
 
 if [[ $steps != run ]]; then
-  if [[ "$build" == build/fuzz ]]; then
-    cmake --preset fuzz >/dev/null
-  else
-    cmake -S . -B "$build" --preset fuzz >/dev/null
-  fi
-  cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
+  cmake --preset "$preset" > /dev/null
+  cmake --build --preset "$preset" -j "${FUZZ_JOBS:-$(nproc)}"
   [[ $steps == all ]] || exit 0
 fi
 

@@ -1,30 +1,64 @@
 #!/usr/bin/env bash
-# Installs every Debian package the launcher and its tests need. Safe to run again.
+# Installs the Debian packages that building and running the launcher needs; with --tests, also
+# those that only the tests need. Installs only what is missing; safe to run again.
+#   bash scripts/install-deps.sh           scripts/run.sh and scripts/build.sh
+#   bash scripts/install-deps.sh --tests   scripts/test.sh
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
+# Building the launcher and its page: the compiler and build tools, the libraries it links, woff2
+# (the page build converts its font with woff2_decompress) and Node for the page's build tools.
+run_packages=(
+  build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libzstd-dev libzip-dev
-  libpugixml-dev libminiupnpc-dev libbrotli-dev brotli libfmt-dev woff2
-  libgtest-dev libgmock-dev
+  libcurl4-openssl-dev libssl-dev libzstd-dev libzip-dev
+  libpugixml-dev libminiupnpc-dev libbrotli-dev libfmt-dev woff2
+  nodejs
+)
+
+# The tests alone: test libraries, the format checker, the fuzz and sanitizer toolchains (clang 16,
+# lld), the fixture generators' Python and tools, the window tests' X server and screenshot tools,
+# the browsers the page is tested in (Chromium, WebKitGTK through WebKitWebDriver), the Italian
+# locale's messages and the network namespaces' UPnP router.
+test_packages=(
+  git clang-format
+  nlohmann-json3-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
-  python3 python3-cryptography python3-zstandard zstd openssl
+  python3 python3-cryptography python3-zstandard zstd brotli openssl
   xvfb xauth xdotool imagemagick desktop-file-utils
-  nodejs chromium
+  chromium webkit2gtk-driver
   locales libc-l10n
   iproute2 nftables miniupnpd-nftables
 )
 
+tests=0
+case ${1:-} in
+  '') ;;
+  --tests) tests=1 ;;
+  *)
+    echo "usage: install-deps.sh [--tests]" >&2
+    exit 2
+    ;;
+esac
+
+packages=("${run_packages[@]}")
+((tests)) && packages+=("${test_packages[@]}")
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+
+# One query for every package: when all are installed, as on every run but the first, this is
+# nearly the whole cost of the script. A package dpkg has never seen is missing from its answer.
+declare -A installed
+while read -r name status; do
+  [[ $status != installed ]] || installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2> /dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
 
 if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
@@ -32,16 +66,12 @@ fi
 # Debian ships npm as a package of its own; a Node from elsewhere may bring its own npm, and then
 # Debian's is neither needed nor installable beside it.
 if ! command -v npm > /dev/null; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends npm
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends npm
 fi
 
 # Tests check that error texts stay English under an Italian locale, whose system messages
 # (libc-l10n) would otherwise leak into them.
-if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if ((tests)) && ! locale -a 2> /dev/null | grep -qi '^it_IT\.utf-\?8$'; then
   "${sudo_cmd[@]}" sed -i 's/^# *it_IT.UTF-8 UTF-8/it_IT.UTF-8 UTF-8/' /etc/locale.gen
-  "${sudo_cmd[@]}" locale-gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen > /dev/null
 fi

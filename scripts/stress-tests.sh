@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the unit and integration tests of a built preset again and again while every core is kept
 # busy, to find the tests that pass only while the machine is idle.
-#   bash scripts/stress-tests.sh asan 5    each test up to 5 times; stops at its first failure
-#   bash scripts/stress-tests.sh tsan 3
-# Build the preset first (bash scripts/test.sh asan, or cmake --build --preset asan).
+#   bash scripts/stress-tests.sh ci-asan 5    each test up to 5 times; stops at its first failure
+#   bash scripts/stress-tests.sh ci-tsan 3
+# Build the preset first (bash scripts/test.sh asan builds ci-asan; or cmake --build --preset asan).
 # Extra arguments go to ctest, e.g. -R 'Launch' to stress some tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ preset=${1:?usage: stress-tests.sh PRESET [REPEATS] [ctest arguments...]}
 repeats=${2:-5}
 shift $(($# >= 2 ? 2 : 1))
 if [[ ! -f build/$preset/CTestTestfile.cmake ]]; then
-  echo "build/$preset is not built: run bash scripts/test.sh $preset first" >&2
+  echo "build/$preset is not built: run bash scripts/test.sh ${preset#ci-}, or cmake --build --preset $preset, first" >&2
   exit 2
 fi
 
@@ -30,7 +30,7 @@ echo "== $preset: every test up to $repeats times, ${#burners[@]} busy loops bes
 
 ctest_args=(--preset "$preset" -LE window -j "$(nproc)" --repeat "until-fail:$repeats" "$@")
 start=$SECONDS
-if [[ $preset == tsan ]]; then
+if [[ $preset == tsan || $preset == ci-tsan ]]; then
   bash scripts/tsan-ctest.sh "${ctest_args[@]}"
 else
   ctest "${ctest_args[@]}"

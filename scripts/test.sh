@@ -1,49 +1,86 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in stages:
+# Builds and runs every test, in stages (declared below, with what each needs and runs):
 #   page     the page's own tests: svelte-check, Vitest, then the built page in headless Chromium;
 #   format   the C++ against .clang-format;
 #   fuzz     the container library's fuzz targets, each for a short smoke run;
-#   window   the real window under Xvfb, against the release build (WebKit and LeakSanitizer do
-#            not mix); the release build compiles only what those tests run, plus the benchmarks;
+#   window   the real window under Xvfb, against an optimised build (WebKit and LeakSanitizer do
+#            not mix) of only what those tests run, plus the benchmarks;
 #   asan     every unit and integration test under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan     the same tests under ThreadSanitizer (not the window: WebKit is opaque to it).
 # Every stage runs even when an earlier one failed; the end lists each stage's time and result,
-# and the script exits non-zero when any stage failed. To save time the builds run one after the
-# other in the background, at low priority, and each stage's tests start once its build is done:
-# the page's tests run beside the first builds, the window tests (once the page's tests are done)
-# beside the asan build, the asan tests beside the ThreadSanitizer build; the fuzz build runs beside
-# the set-up and the fuzz run, at low priority as well, beside the ThreadSanitizer tests. All three
-# builds are unity builds, and in the sanitizer builds the test programs compile their own code at
-# -O0 and share a precompiled header (CMAKE_UNITY_BUILD, QV_TEST_CXX_FLAGS and QV_TEST_PCH in
-# CMakePresets.json and cmake/modules.cmake).
+# and the script exits non-zero when any stage failed.
 #
 #   bash scripts/test.sh               every stage
-#   bash scripts/test.sh asan window   only the stages named, in the order above
+#   bash scripts/test.sh asan window   only the stages named
 #
-# The page is built once into build/page and every C++ build embeds it from there, so npm runs
-# once per run and never concurrently.
+# Its builds are its own: the presets ci-release, ci-asan, ci-tsan and ci-fuzz (CMakePresets.json)
+# build in build/ci-<name>, as unity builds with warnings as errors, and embed the page built once
+# into build/ci-page; a developer's build/<preset> folders are never touched. Ctrl-C, SIGINT or
+# SIGTERM stops every process the run started (scripts/lib/run-guard.sh), and two runs never run
+# side by side.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+
+if [[ -z ${TEST_COMMAND_RUN:-} ]]; then
+  source scripts/lib/run-guard.sh
+  qv_guard_run scripts/test.sh "$@"
+fi
+
 jobs=$(nproc)
-all_stages=(page format fuzz window asan tsan)
-page_dir=$PWD/build/page
+root=$PWD
+page_dir=$root/build/ci-page
+logs=build/ci-logs
 
-# Each configure names the page folder and makes warnings errors; benchmarks are built (and so
-# kept compiling) by the release build alone.
-configure() {
-  local preset=$1
-  shift
-  cmake --preset "$preset" -DQV_BUILT_PAGE_DIR="$page_dir" -DQV_WERROR=ON "$@" >/dev/null
+# ---------------------------------------------------------------------------------------------
+# The stages, in the order their results are listed. For each:
+#   needs  what must be ready before anything of it runs; the set-up makes only what the chosen
+#          stages need: packages (the Debian packages, the tests' ones too), page-tools (npm ci in
+#          apps/launcher), page (the page built into build/ci-page, with the page-tools)
+#   build  what it builds first: "<preset> [targets...]" in the background, one build after the
+#          other in the order of this list, each with all cores at low priority; "early
+#          <function>" beside the set-up, which leaves most cores idle; "-" nothing
+#   tests  the function that runs its tests (below)
+#   when   when its tests run:
+#            first    at once after the set-up, before the builds start: a check of seconds
+#            beside   in the background from the end of the set-up, beside the builds; its result
+#                     is awaited at its place in this list, so the stages after it start their
+#                     tests once it is done (two browsers never measure each other)
+#            in-turn  once its build is done, one stage after the other
+#            last     at low priority after every build, beside the last stage's tests
+declare -a stage_names=()
+declare -A needs build tests when
+stage() { stage_names+=("$1"); needs[$1]=$2; build[$1]=$3; tests[$1]=$4; when[$1]=$5; }
+window_targets="quorvan-launcher window_test_app qv-standin bench_convert bench_engine_output"
+
+#     name   needs            build                        tests         when
+stage page   "packages page"  -                            page_tests    beside
+stage format "packages"       -                            format_check  first
+stage fuzz   "packages"       "early fuzz_build"           fuzz_run      last
+stage window "packages page"  "ci-release $window_targets" window_tests  in-turn
+stage asan   "packages page"  "ci-asan"                    asan_tests    in-turn
+stage tsan   "packages page"  "ci-tsan"                    tsan_tests    in-turn
+
+# Answers whether apps/launcher/package.json has the script `name` (a plain search: the set-up
+# asks before Node may be installed).
+has_npm_script() {
+  grep -q "^ *\"$1\" *:" "$root/apps/launcher/package.json"
 }
+# Prettier's check of the page's sources (format_check) needs the page's tools, not the built page.
+has_npm_script format:check && needs[format]+=" page-tools"
 
-stage_page() {
+# What the stages run. Each runs in a subshell of its own with `set -euo pipefail`, from the
+# repository's root.
+
+page_tests() {
   cd apps/launcher
   npm run --silent check
   npm test --silent
   QV_PAGE_DIST="$page_dir" npm run --silent test:e2e
+  # The built page in WebKitGTK, the users' engine, through WebKitWebDriver.
+  if has_npm_script test:webkit; then QV_PAGE_DIST="$page_dir" npm run --silent test:webkit; fi
 }
 
-stage_format() {
+format_check() {
   local unformatted
   unformatted=$(git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc' |
     xargs -0 -P "$jobs" -n 16 clang-format --dry-run 2>&1 |
@@ -53,128 +90,109 @@ stage_format() {
     echo "$unformatted" | tr -d ':' | sed 's/^/  /'
     return 1
   fi
+  if has_npm_script format:check; then (cd apps/launcher && npm run --silent format:check); fi
 }
 
-# The fuzz build needs the packages only: it runs beside the rest of the set-up, which leaves most
-# cores idle.
-stage_fuzz_build() {
-  nice -n 10 bash scripts/fuzz.sh --build-only
+fuzz_build() {
+  FUZZ_PRESET=ci-fuzz nice -n 10 bash scripts/fuzz.sh --build-only
 }
 
 # The fuzz run is a smoke run of fixed length: at low priority it takes the cores that the tests
 # beside it leave idle.
-stage_fuzz_run() {
-  while [[ ! -f $logs/fuzz-build.result ]]; do sleep 1; done
-  local rc
-  read -r rc _ < "$logs/fuzz-build.result"
-  if ((rc != 0)); then
-    echo "not run: the fuzz build failed"
-    return 1
-  fi
-  nice -n 10 bash scripts/fuzz.sh --run-only "${QV_FUZZ_SECONDS:-20}"
-}
-
-# Builds run at low priority: tests that run beside them keep their share of the machine, and a
-# build alone still has all of it.
-build() {
-  nice -n 10 cmake --build --preset "$@" -j "$jobs"
-}
-
-window_build() {
-  configure release
-  build release --target quorvan-launcher window_test_app qv-standin bench_convert \
-    bench_engine_output
+fuzz_run() {
+  FUZZ_PRESET=ci-fuzz nice -n 10 bash scripts/fuzz.sh --run-only "${QV_FUZZ_SECONDS:-20}"
 }
 
 window_tests() {
-  ctest --preset release -L window
-}
-
-asan_build() {
-  configure asan -DQV_BENCH=OFF
-  build asan
+  ctest --preset ci-release -L window
 }
 
 asan_tests() {
-  ctest --preset asan -LE window -j "$jobs"
-}
-
-tsan_build() {
-  configure tsan -DQV_BENCH=OFF
-  build tsan
+  ctest --preset ci-asan -LE window -j "$jobs"
 }
 
 tsan_tests() {
-  bash scripts/tsan-ctest.sh --preset tsan -LE window -j "$jobs"
+  bash scripts/tsan-ctest.sh --preset ci-tsan -LE window -j "$jobs"
 }
 
-# A configure is mostly one core's work. Done side by side before the first build, they leave the
-# configure at the start of each build (which stays, and reports a failure in its own stage)
-# almost nothing to do.
-configure_side_by_side() {
-  is_selected window && configure release &
-  is_selected asan && configure asan -DQV_BENCH=OFF &
-  is_selected tsan && configure tsan -DQV_BENCH=OFF &
-  wait
-}
+# ---------------------------------------------------------------------------------------------
+# The schedule. Nothing below names a stage.
 
-selected=("$@")
-((${#selected[@]})) || selected=("${all_stages[@]}")
-for s in "${selected[@]}"; do
-  if [[ ! " ${all_stages[*]} " == *" $s "* ]]; then
-    echo "unknown stage '$s'; stages: ${all_stages[*]}" >&2
-    exit 2
-  fi
-done
+selected=()
+if (($#)); then
+  for s in "$@"; do
+    if [[ -z ${when[$s]:-} ]]; then
+      echo "unknown stage '$s'; stages: ${stage_names[*]}" >&2
+      exit 2
+    fi
+  done
+  for s in "${stage_names[@]}"; do [[ " $* " != *" $s "* ]] || selected+=("$s"); done
+else
+  selected=("${stage_names[@]}")
+fi
+
+is_needed() {
+  local s
+  for s in "${selected[@]}"; do [[ " ${needs[$s]} " != *" $1 "* ]] || return 0; done
+  return 1
+}
+chained_build() { [[ ${build[$1]} != - && ${build[$1]} != early\ * ]]; }
+early_build() { [[ ${build[$1]} == early\ * ]]; }
+has_build() { [[ ${build[$1]} != - ]]; }
+
+# Builds at low priority: the tests that run beside them keep their share of the machine, and a
+# build alone still has all of it.
+build_preset() {
+  local preset=$1
+  shift
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  cmake --preset "$preset" > /dev/null
+  nice -n 10 cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
+}
 
 declare -A took result
-is_selected() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 
-# Runs one part of a stage in a subshell (its own `set -e` and working folder, so a failure ends
-# only it) and adds its time to the stage's.
+# Runs one part of a stage in the foreground and adds its time to the stage's.
 run_part() {
   local stage=$1 part=$2 start=$SECONDS rc
-  (set -euo pipefail && "$part")
+  (set -euo pipefail && eval "$part")
   rc=$?
   took[$stage]=$((${took[$stage]:-0} + SECONDS - start))
   ((rc == 0)) || result[$stage]="FAILED (exit $rc)"
   return $rc
 }
 
-# Parts that run in the background keep their output in a log, shown when the part is waited for,
+# Parts that run in the background keep their output in a log, shown when the part is awaited,
 # and leave "<exit status> <seconds>" in a result file once they end.
-logs=build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 run_logged() {
   local name=$1 part=$2 start=$SECONDS
-  (set -euo pipefail && "$part") > "$logs/$name.log" 2>&1
+  (set -euo pipefail && eval "$part") > "$logs/$name.log" 2>&1
   echo "$? $((SECONDS - start))" > "$logs/$name.result"
 }
-declare -A background
+started=()
+declare -A part_pid
 start_background() {
-  local name=$1 part=$2
-  run_logged "$name" "$part" &
-  background[$name]=$!
+  run_logged "$1" "$2" &
+  part_pid[$1]=$!
+  started+=("$1")
 }
-# Waits for the part `name` (started in the background, or by the build chain), shows its output
+# Waits for the part `name` (started in the background or by the build chain), shows its output
 # and adds its time and result to `stage`'s. Answers whether it passed.
 finish_part() {
-  local name=$1 stage=$2 rc seconds
-  [[ -n ${background[$name]:-} || -n ${chained[$name]:-} ]] || return 1
+  local name=$1 stage=$2 rc seconds pid
+  [[ " ${started[*]} " == *" $name "* ]] || return 1
   echo "== $name (its output, from the background)"
-  if [[ -n ${background[$name]:-} ]]; then
-    wait "${background[$name]}"
-    unset "background[$name]"
-  else
-    # A chain that ended without the part's result (killed) counts as the part failing.
-    while [[ ! -f $logs/$name.result ]]; do
-      if ! kill -0 "$chain_pid" 2> /dev/null && [[ ! -f $logs/$name.result ]]; then
-        echo "1 0" > "$logs/$name.result"
-      fi
-      sleep 1
-    done
-  fi
+  # A part whose process (its own, or the chain's) ended without its result was killed: it failed.
+  pid=${part_pid[$name]:-${chain_pid:-}}
+  while [[ ! -f $logs/$name.result ]]; do
+    if ! kill -0 "$pid" 2> /dev/null && [[ ! -f $logs/$name.result ]]; then
+      echo "1 0" > "$logs/$name.result"
+    fi
+    sleep 0.2
+  done
   cat "$logs/$name.log" 2> /dev/null
   read -r rc seconds < "$logs/$name.result"
   took[$stage]=$((${took[$stage]:-0} + seconds))
@@ -182,88 +200,109 @@ finish_part() {
   return "$rc"
 }
 
-# What every stage needs: the Debian packages, the page's tools and the built page. Without them
-# no stage can run, so a failure here ends the run.
+# A stage's tests in the build chain wait for its build, which may have run beside the set-up.
+chained_tests() {
+  local s=$1 rc
+  if has_build "$s"; then
+    while [[ ! -f $logs/$s-build.result ]]; do sleep 0.2; done
+    read -r rc _ < "$logs/$s-build.result"
+    if ((rc != 0)); then
+      echo "not run: the build failed"
+      return 1
+    fi
+  fi
+  eval "${tests[$s]}"
+}
+
+# The set-up: what the chosen stages need. Without it none of them can run, so a failure here
+# ends the run.
 start=$SECONDS
-echo "== set-up (packages, npm ci, page build)"
-if ! {
-  bash scripts/install-deps.sh &&
-    { ! is_selected fuzz || start_background fuzz-build stage_fuzz_build; } &&
-    bash scripts/page-deps.sh &&
-    source scripts/node-env.sh &&
+made=()
+for n in packages page-tools page; do is_needed $n && made+=("$n"); done
+echo "== set-up (${made[*]:-nothing})"
+setup() {
+  if is_needed packages; then bash scripts/install-deps.sh --tests || return; fi
+  for s in "${selected[@]}"; do
+    early_build "$s" && start_background "$s-build" "${build[$s]#early }"
+  done
+  if is_needed page-tools || is_needed page; then
+    bash scripts/page-deps.sh && source scripts/node-env.sh || return
+  fi
+  if is_needed page; then
     (cd apps/launcher &&
-      npm run --silent build -- --outDir "$page_dir" --emptyOutDir --logLevel warn)
-}; then
+      npm run --silent build -- --outDir "$page_dir" --emptyOutDir --logLevel warn) || return
+  fi
+}
+if ! setup; then
   echo "!! set-up failed: no stage can run" >&2
-  kill -- "${background[@]}" 2> /dev/null
   exit 1
 fi
 setup_seconds=$((SECONDS - start))
 
-# The page's tests run beside the format check and the first builds.
-if is_selected page; then
-  echo "== page (in the background; its output follows when it ends)"
-  start_background page stage_page
-fi
-if is_selected format; then
-  echo "== format"
-  run_part format stage_format
-fi
+for s in "${selected[@]}"; do
+  [[ ${when[$s]} != beside ]] || {
+    echo "== $s (in the background; its output follows when it ends)"
+    start_background "$s" "${tests[$s]}"
+  }
+done
+for s in "${selected[@]}"; do
+  [[ ${when[$s]} != first ]] || {
+    echo "== $s"
+    run_part "$s" "${tests[$s]}"
+  }
+done
 
-# The builds, one after the other in the background: each at full width, in the order their
-# tests are wanted, and last the fuzz run, beside the last tests. A failed build ends only its own
-# stage.
-declare -A chained
+# The chain: the builds one after the other, then the tests that run last. A configure is mostly
+# one core's work: done side by side before the first build, they leave the configure at the start
+# of each build (which stays, and reports a failure in its own stage) almost nothing to do.
 chain=()
-is_selected window && chain+=(window-build:window_build)
-is_selected asan && chain+=(asan-build:asan_build)
-is_selected tsan && chain+=(tsan-build:tsan_build)
-is_selected fuzz && chain+=(fuzz-run:stage_fuzz_run)
-for link in "${chain[@]}"; do chained[${link%%:*}]=1; done
+presets=()
+for s in "${selected[@]}"; do
+  chained_build "$s" || continue
+  chain+=("$s-build:build_preset ${build[$s]}")
+  presets+=("${build[$s]%% *}")
+done
+for s in "${selected[@]}"; do
+  [[ ${when[$s]} != last ]] || chain+=("$s:chained_tests $s")
+done
 if ((${#chain[@]})); then
+  for link in "${chain[@]}"; do started+=("${link%%:*}"); done
   echo "== in the background, one after the other: ${chain[*]%%:*}"
   (
-    configure_side_by_side > /dev/null 2>&1
+    for preset in "${presets[@]}"; do cmake --preset "$preset" > /dev/null 2>&1 & done
+    wait
     for link in "${chain[@]}"; do run_logged "${link%%:*}" "${link#*:}"; done
   ) &
   chain_pid=$!
 fi
 
-# The window tests wait for the page's, so that two browsers never measure each other.
-if is_selected window; then
-  if finish_part window-build window; then
-    finish_part page page
-    echo "== window tests"
-    run_part window window_tests
-  fi
-fi
-finish_part page page
-if is_selected asan && finish_part asan-build asan; then
-  echo "== asan tests"
-  run_part asan asan_tests
-fi
-if is_selected tsan && finish_part tsan-build tsan; then
-  echo "== tsan tests"
-  run_part tsan tsan_tests
-fi
-if is_selected fuzz; then
-  finish_part fuzz-build fuzz
-  finish_part fuzz-run fuzz
-fi
+for s in "${selected[@]}"; do
+  case ${when[$s]} in
+    beside) finish_part "$s" "$s" ;;
+    in-turn)
+      if ! has_build "$s" || finish_part "$s-build" "$s"; then
+        echo "== $s tests"
+        run_part "$s" "${tests[$s]}"
+      fi
+      ;;
+  esac
+done
+for s in "${selected[@]}"; do
+  [[ ${when[$s]} == last ]] || continue
+  early_build "$s" && finish_part "$s-build" "$s"
+  finish_part "$s" "$s"
+done
 wait
 
 failed=()
-results=()
-for s in "${all_stages[@]}"; do
-  is_selected "$s" || continue
-  [[ -z ${result[$s]:-} ]] || failed+=("$s")
-  results+=("$(printf '  %-8s %4d s  %s' "$s" "${took[$s]:-0}" "${result[$s]:-passed}")")
-done
 echo
 echo "== stages (a stage's time is that of its builds and tests; many ran side by side)"
 printf '  %-8s %4d s  passed\n' set-up "$setup_seconds"
-printf '%s\n' "${results[@]}"
-echo "  total    $((SECONDS)) s"
+for s in "${selected[@]}"; do
+  [[ -z ${result[$s]:-} ]] || failed+=("$s")
+  printf '  %-8s %4d s  %s\n' "$s" "${took[$s]:-0}" "${result[$s]:-passed}"
+done
+echo "  total    $SECONDS s"
 if ((${#failed[@]})); then
   echo "!! failed: ${failed[*]}"
   exit 1

@@ -3,7 +3,8 @@
 # resource folder with the overlay font, a desktop entry that desktop-file-validate accepts and
 # the icon it names; the installed launcher, started under Xvfb, logs the font from its resource
 # folder on its start-up line. The launcher in the build tree finds the staged copy of the same
-# folder beside its bin/ the same way.
+# folder beside its bin/ the same way. The list of installed files that the installation keeps
+# names all of them.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" install_test.sh BUILD_DIR
 set -u
@@ -49,5 +50,16 @@ want="font=Some(\"$prefix/lib/quorvan-launcher/fonts/Archivo-Variable.ttf\")"
 started_with_font "$build/bin/quorvan-launcher" "$work/build-data"
 want="font=Some(\"$build/lib/quorvan-launcher/fonts/Archivo-Variable.ttf\")"
 [[ "$line" == *" $want"* ]] || fail "launcher in the build tree: wanted $want in: ${line:-no start-up line}"
+
+# The README's removal of a per-user installation: the list the installation keeps names every
+# file it holds, so removing those and the resource folder leaves no file behind.
+list=$prefix/lib/quorvan-launcher/installed-files
+if [ -f "$list" ]; then
+  xargs -d '\n' rm -f -- < "$list" && rm -r "$prefix/lib/quorvan-launcher"
+  left=$(find "$prefix" -type f)
+  [ -z "$left" ] || fail "left after removing the listed files: $left"
+else
+  fail "no list of the installed files: $list"
+fi
 
 finish_test "install checks"
