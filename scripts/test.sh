@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in stages (declared below, with what each needs and runs):
-#   page     the page's own tests: svelte-check, Vitest, then the built page in headless Chromium;
-#   format   the C++ against .clang-format;
+#   page     the page's own tests: svelte-check, Vitest, then the built page in headless Chromium
+#            and in WebKitGTK (MiniBrowser through WebKitWebDriver);
+#   format   the C++ against .clang-format, the page's files against Prettier;
 #   fuzz     the container library's fuzz targets, each for a short smoke run;
 #   window   the real window under Xvfb, against an optimised build (WebKit and LeakSanitizer do
 #            not mix) of only what those tests run, plus the benchmarks;
@@ -54,19 +55,11 @@ window_targets="quorvan-launcher window_test_app qv-standin bench_convert bench_
 
 #     name   needs            build                        tests         when
 stage page   "packages page"  -                            page_tests    beside
-stage format "packages"       -                            format_check  first
+stage format "packages page-tools" -                       format_check  first
 stage fuzz   "packages"       "early fuzz_build"           fuzz_run      last
 stage window "packages page"  "ci-release $window_targets" window_tests  in-turn
 stage asan   "packages page"  "ci-asan"                    asan_tests    in-turn
 stage tsan   "packages page"  "ci-tsan"                    tsan_tests    in-turn
-
-# Answers whether apps/launcher/package.json has the script `name` (a plain search: the set-up
-# asks before Node may be installed).
-has_npm_script() {
-  grep -q "^ *\"$1\" *:" "$root/apps/launcher/package.json"
-}
-# Prettier's check of the page's sources (format_check) needs the page's tools, not the built page.
-has_npm_script format:check && needs[format]+=" page-tools"
 
 # What the stages run. Each runs in a subshell of its own with `set -euo pipefail`, from the
 # repository's root.
@@ -77,7 +70,7 @@ page_tests() {
   npm test --silent
   QV_PAGE_DIST="$page_dir" npm run --silent test:e2e
   # The built page in WebKitGTK, the users' engine, through WebKitWebDriver.
-  if has_npm_script test:webkit; then QV_PAGE_DIST="$page_dir" npm run --silent test:webkit; fi
+  QV_PAGE_DIST="$page_dir" npm run --silent test:webkit
 }
 
 format_check() {
@@ -90,7 +83,8 @@ format_check() {
     echo "$unformatted" | tr -d ':' | sed 's/^/  /'
     return 1
   fi
-  if has_npm_script format:check; then (cd apps/launcher && npm run --silent format:check); fi
+  # The page's files against Prettier (apps/launcher/.prettierrc.json).
+  (cd apps/launcher && npm run --silent format:check)
 }
 
 fuzz_build() {
