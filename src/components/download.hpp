@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "components/download_options.hpp"
+#include "components/detail/download_options.hpp"
 
 // The verified download: one file over HTTPS, accepted only with the expected length and SHA-256.
 namespace components {

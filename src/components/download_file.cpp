@@ -15,7 +15,7 @@
 #include "base/io_error.hpp"
 #include "base/owned.hpp"
 #include "components/download.hpp"
-#include "components/sha256.hpp"
+#include "components/detail/sha256.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base/io_error.hpp"
-#include "components/tar_unpack.hpp"
+#include "components/detail/tar_unpack.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "logs/logs.hpp"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "components/corvalis_release.hpp"
+#include "components/detail/corvalis_release.hpp"
 #include "components/download.hpp"
-#include "components/download_progress.hpp"
+#include "components/detail/download_progress.hpp"
 #include "components/monotonic_clock.hpp"
 #include "paths/data_layout.hpp"
 

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "corvalis/command.hpp"
-#include "corvalis/game_files.hpp"
+#include "corvalis/detail/game_files.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "paths/file_ops.hpp"

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "discovery/emulator_settings.hpp"
-#include "discovery/names.hpp"
-#include "discovery/walk.hpp"
+#include "discovery/detail/emulator_settings.hpp"
+#include "discovery/detail/names.hpp"
+#include "discovery/detail/walk.hpp"
 
 namespace discovery {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "discovery/records.hpp"
+#include "discovery/detail/records.hpp"
 #include "sysenv/env.hpp"
 
 namespace discovery {

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "discovery/key_file.hpp"
-#include "discovery/names.hpp"
+#include "discovery/detail/names.hpp"
 
 namespace discovery {
 

@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-#include "discovery/records.hpp"
+#include "discovery/detail/records.hpp"
 
 // The inspections of a keys file and of a firmware dump that the user has picked.
 namespace discovery {

@@ -12,7 +12,7 @@
 #include <nx/error.hpp>
 #include <string_view>
 
-#include "discovery/names.hpp"
+#include "discovery/detail/names.hpp"
 
 namespace discovery {
 

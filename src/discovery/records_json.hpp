@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "discovery/records.hpp"
+#include "discovery/detail/records.hpp"
 
 // Compact JSON forms of the discovery answers, keys in field order. Any thread.
 namespace discovery {

@@ -7,9 +7,9 @@
 #include <nx/package.hpp>
 #include <system_error>
 
-#include "discovery/candidate.hpp"
-#include "discovery/names.hpp"
-#include "discovery/walk.hpp"
+#include "discovery/detail/candidate.hpp"
+#include "discovery/detail/names.hpp"
+#include "discovery/detail/walk.hpp"
 #include "i18n/tr.hpp"
 
 namespace discovery {

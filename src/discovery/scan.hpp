@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-#include "discovery/records.hpp"
+#include "discovery/detail/records.hpp"
 
 namespace discovery {
 

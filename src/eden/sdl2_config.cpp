@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "eden/ini_lines.hpp"
+#include "eden/detail/ini_lines.hpp"
 #include "i18n/tr.hpp"
 #include "paths/file_ops.hpp"
 

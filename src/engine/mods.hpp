@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/mod_size.hpp"
+#include "engine/detail/mod_size.hpp"
 #include "paths/data_layout.hpp"
 
 // The Emulator engine's mods: every sub-folder of load/0100152000022000 in its user folder is an

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/events.hpp"
-#include "engine/protocol.hpp"
+#include "engine/detail/events.hpp"
+#include "engine/detail/protocol.hpp"
 #include "json/escape.hpp"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include "i18n/locale.hpp"
 #include "i18n/tr.hpp"
 #include "lib/app_state.hpp"
-#include "lib/debug_path.hpp"
+#include "lib/detail/debug_path.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
 #include "logs/logs.hpp"

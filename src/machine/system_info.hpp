@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "i18n/locale.hpp"
-#include "machine/displays.hpp"
-#include "machine/gpus.hpp"
+#include "machine/detail/displays.hpp"
+#include "machine/detail/gpus.hpp"
 #include "paths/data_layout.hpp"
 #include "sysenv/env.hpp"
 

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include "i18n/tr.hpp"
-#include "native/content.hpp"
-#include "native/overlay.hpp"
-#include "native/sandbox.hpp"
+#include "native/detail/content.hpp"
+#include "native/detail/overlay.hpp"
+#include "native/detail/sandbox.hpp"
 #include "paths/file_ops.hpp"
 #include "paths/locators.hpp"
 

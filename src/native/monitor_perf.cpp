@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "native/perf_line.hpp"
+#include "native/detail/perf_line.hpp"
 
 namespace native {
 

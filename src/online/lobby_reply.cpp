@@ -5,7 +5,7 @@
 #include "json/events.hpp"
 #include "json/record.hpp"
 #include "online/lobby.hpp"
-#include "online/version_token.hpp"
+#include "online/detail/version_token.hpp"
 
 namespace online {
 

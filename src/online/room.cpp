@@ -11,8 +11,8 @@
 #include "i18n/tr.hpp"
 #include "json/record.hpp"
 #include "logs/logs.hpp"
-#include "online/lan_address.hpp"
-#include "online/room_server.hpp"
+#include "online/detail/lan_address.hpp"
+#include "online/detail/room_server.hpp"
 #include "paths/locators.hpp"
 #include "paths/manifest.hpp"
 

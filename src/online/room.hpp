@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "online/upnp.hpp"
+#include "online/detail/upnp.hpp"
 #include "paths/data_layout.hpp"
 #include "process/process.hpp"
 #include "settings/settings.hpp"

@@ -4,8 +4,8 @@
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "paths/locators.hpp"
-#include "prepare/engine_steps.hpp"
-#include "prepare/step_events.hpp"
+#include "prepare/detail/engine_steps.hpp"
+#include "prepare/detail/step_events.hpp"
 
 namespace prepare {
 

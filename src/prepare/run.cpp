@@ -15,10 +15,10 @@
 #include "paths/base_dirs.hpp"
 #include "paths/manifest.hpp"
 #include "prepare/content_names.hpp"
-#include "prepare/copy_file.hpp"
-#include "prepare/engine_steps.hpp"
-#include "prepare/firmware.hpp"
-#include "prepare/step_events.hpp"
+#include "prepare/detail/copy_file.hpp"
+#include "prepare/detail/engine_steps.hpp"
+#include "prepare/detail/firmware.hpp"
+#include "prepare/detail/step_events.hpp"
 
 namespace prepare {
 

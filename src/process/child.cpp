@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "process/pidfd.hpp"
+#include "process/detail/pidfd.hpp"
 #include "process/process.hpp"
 
 #ifndef P_PIDFD

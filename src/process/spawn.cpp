@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "process/pidfd.hpp"
+#include "process/detail/pidfd.hpp"
 #include "process/process.hpp"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "shell/shell_impl.hpp"
+#include "shell/detail/shell_impl.hpp"
 
 namespace shell {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "shell/csp.hpp"
-#include "shell/request_path.hpp"
-#include "shell/shell_impl.hpp"
+#include "shell/detail/csp.hpp"
+#include "shell/detail/request_path.hpp"
+#include "shell/detail/shell_impl.hpp"
 
 namespace shell {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "shell/bridge_script.hpp"
-#include "shell/shell_impl.hpp"
-#include "shell/url_rules.hpp"
+#include "shell/detail/bridge_script.hpp"
+#include "shell/detail/shell_impl.hpp"
+#include "shell/detail/url_rules.hpp"
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 
 #include "json/escape.hpp"
 #include "json/parser.hpp"
-#include "shell/shell_impl.hpp"
+#include "shell/detail/shell_impl.hpp"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "shell/shell_impl.hpp"
-#include "shell/url_rules.hpp"
+#include "shell/detail/shell_impl.hpp"
+#include "shell/detail/url_rules.hpp"
 
 namespace shell {
 

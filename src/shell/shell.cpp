@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "shell/shell_impl.hpp"
+#include "shell/detail/shell_impl.hpp"
 
 namespace shell {
 

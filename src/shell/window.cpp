@@ -1,6 +1,6 @@
 #include <string>
 
-#include "shell/shell_impl.hpp"
+#include "shell/detail/shell_impl.hpp"
 
 namespace shell {
 

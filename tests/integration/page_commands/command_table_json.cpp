@@ -4,7 +4,7 @@
 #include <string>
 
 #include "json/escape.hpp"
-#include "lib/command_table.hpp"
+#include "lib/detail/command_table.hpp"
 
 int main() {
   std::string out = "[";

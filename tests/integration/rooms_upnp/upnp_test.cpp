@@ -1,8 +1,8 @@
-#include "online/upnp.hpp"
+#include "online/detail/upnp.hpp"
 
 #include <chrono>
 
-#include "online/lan_address.hpp"
+#include "online/detail/lan_address.hpp"
 #include "upnp_fixture.hpp"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "contract/app_handle.hpp"
 #include "contract/responder.hpp"
 #include "contract/run_event.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/task_runtime.hpp"
+#include "lib/detail/dispatcher.hpp"
+#include "lib/detail/task_runtime.hpp"
 #include "shell/shell.hpp"
 
 namespace window_test {

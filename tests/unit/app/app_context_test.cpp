@@ -9,9 +9,9 @@
 #include "app/build_config.hpp"
 #include "app/embedded_ui.hpp"
 #include "app/generated_context.hpp"
-#include "shell/csp.hpp"
-#include "shell/file_table.hpp"
-#include "shell/url_rules.hpp"
+#include "shell/detail/csp.hpp"
+#include "shell/detail/file_table.hpp"
+#include "shell/detail/url_rules.hpp"
 
 namespace {
 

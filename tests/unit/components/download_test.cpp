@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "components/sha256.hpp"
+#include "components/detail/sha256.hpp"
 #include "support.hpp"
 #include "within.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "components/install_corvalis.hpp"
-#include "components/tar_unpack.hpp"
+#include "components/detail/tar_unpack.hpp"
 #include "logs/logs.hpp"
 #include "paths/data_layout.hpp"
 #include "support.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "components/download_progress.hpp"
+#include "components/detail/download_progress.hpp"
 #include "support.hpp"
 
 namespace components_test {

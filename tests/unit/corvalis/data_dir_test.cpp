@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvalis/game_files.hpp"
+#include "corvalis/detail/game_files.hpp"
 #include "pkggen.hpp"
 #include "temp_dir.hpp"
 

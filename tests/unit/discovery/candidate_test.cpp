@@ -1,4 +1,4 @@
-#include "discovery/candidate.hpp"
+#include "discovery/detail/candidate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "discovery/emulator_settings.hpp"
+#include "discovery/detail/emulator_settings.hpp"
 #include "env_table.hpp"
 #include "support.hpp"
 

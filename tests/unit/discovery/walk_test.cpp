@@ -1,4 +1,4 @@
-#include "discovery/walk.hpp"
+#include "discovery/detail/walk.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "eden/ini_lines.hpp"
+#include "eden/detail/ini_lines.hpp"
 
 #include <gtest/gtest.h>
 

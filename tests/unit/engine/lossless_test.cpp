@@ -1,4 +1,4 @@
-#include "engine/lossless.hpp"
+#include "engine/detail/lossless.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "engine/split_screen.hpp"
+#include "engine/detail/split_screen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/protocol.hpp"
+#include "engine/detail/protocol.hpp"
 
 #include <gtest/gtest.h>
 

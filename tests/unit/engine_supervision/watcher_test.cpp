@@ -1,4 +1,4 @@
-#include "engine/watcher.hpp"
+#include "engine/detail/watcher.hpp"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "contract/responder.hpp"
-#include "engine/native_tail.hpp"
+#include "engine/detail/native_tail.hpp"
 #include "engine/pump.hpp"
 #include "engine_fixture.hpp"
 #include "env_table.hpp"

@@ -5,11 +5,11 @@
 
 #include "contract/responder.hpp"
 #include "launch_fixture.hpp"
-#include "lib/answer_gate.hpp"
+#include "lib/detail/answer_gate.hpp"
 #include "lib/app_state.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
-#include "native/sandbox.hpp"
+#include "native/detail/sandbox.hpp"
 #include "paths/data_layout.hpp"
 #include "within.hpp"
 

@@ -7,7 +7,7 @@
 #include "corvalis/command.hpp"
 #include "engine/mods.hpp"
 #include "launch_fixture.hpp"
-#include "native/sandbox.hpp"
+#include "native/detail/sandbox.hpp"
 #include "paths/data_layout.hpp"
 
 namespace {

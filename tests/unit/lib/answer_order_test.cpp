@@ -14,8 +14,8 @@
 #include "contract/app_handle.hpp"
 #include "contract/responder.hpp"
 #include "json/parser.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/task_runtime.hpp"
+#include "lib/detail/dispatcher.hpp"
+#include "lib/detail/task_runtime.hpp"
 #include "lib_fixture.hpp"
 
 namespace {

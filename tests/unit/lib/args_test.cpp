@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "json/parser.hpp"
-#include "lib/command_table.hpp"
+#include "lib/detail/command_table.hpp"
 #include "lib_fixture.hpp"
 
 namespace {

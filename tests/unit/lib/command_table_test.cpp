@@ -1,4 +1,4 @@
-#include "lib/command_table.hpp"
+#include "lib/detail/command_table.hpp"
 
 #include <gtest/gtest.h>
 

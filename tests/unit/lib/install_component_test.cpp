@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/sha256.hpp"
+#include "components/detail/sha256.hpp"
 #include "contract/app_handle.hpp"
 #include "https_server.hpp"
 #include "lib_fixture.hpp"

@@ -15,7 +15,7 @@
 #include "i18n/tr.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
-#include "lib/workers.hpp"
+#include "lib/detail/workers.hpp"
 #include "pending_workers.hpp"
 #include "temp_dir.hpp"
 

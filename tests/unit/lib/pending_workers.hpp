@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/workers.hpp"
+#include "lib/detail/workers.hpp"
 #include "prepare/install_component.hpp"
 #include "prepare/run.hpp"
 

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "contract/responder.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/task_runtime.hpp"
+#include "lib/detail/dispatcher.hpp"
+#include "lib/detail/task_runtime.hpp"
 #include "lib_fixture.hpp"
 #include "within.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "contract/run_event.hpp"
-#include "lib/debug_path.hpp"
+#include "lib/detail/debug_path.hpp"
 #include "lib_fixture.hpp"
 #include "process/process.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "machine/displays.hpp"
+#include "machine/detail/displays.hpp"
 #include "machine/system_info.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "native/content.hpp"
+#include "native/detail/content.hpp"
 
 #include <gtest/gtest.h>
 

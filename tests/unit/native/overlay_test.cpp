@@ -1,4 +1,4 @@
-#include "native/overlay.hpp"
+#include "native/detail/overlay.hpp"
 
 #include <gtest/gtest.h>
 

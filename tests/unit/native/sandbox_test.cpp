@@ -1,4 +1,4 @@
-#include "native/sandbox.hpp"
+#include "native/detail/sandbox.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "native/perf_line.hpp"
+#include "native/detail/perf_line.hpp"
 
 #include <gtest/gtest.h>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "native/content_files.hpp"
+#include "native/detail/content_files.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "native/image_state.hpp"
+#include "native/detail/image_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "native/patch_stamp.hpp"
+#include "native/detail/patch_stamp.hpp"
 #include "settings/settings.hpp"
 #include "temp_dir.hpp"
 

@@ -1,4 +1,4 @@
-#include "native/pipe_text.hpp"
+#include "native/detail/pipe_text.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "native/progress_line.hpp"
+#include "native/detail/progress_line.hpp"
 
 namespace {
 

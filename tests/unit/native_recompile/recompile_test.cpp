@@ -15,7 +15,7 @@
 
 #include "i18n/tr.hpp"
 #include "logs/logs.hpp"
-#include "native/sandbox.hpp"
+#include "native/detail/sandbox.hpp"
 #include "paths/manifest.hpp"
 #include "standin.hpp"
 #include "temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "online/room_server.hpp"
+#include "online/detail/room_server.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "online/version_token.hpp"
+#include "online/detail/version_token.hpp"
 
 #include <gtest/gtest.h>
 

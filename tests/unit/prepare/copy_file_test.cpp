@@ -1,4 +1,4 @@
-#include "prepare/copy_file.hpp"
+#include "prepare/detail/copy_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The steps after the common ones: the Native engine's (runtime, recompilation, DLSS) with the
 // setup tool's stand-in, and the online engine's (installation, data folder).
-#include "prepare/engine_steps.hpp"
+#include "prepare/detail/engine_steps.hpp"
 
 #include <gtest/gtest.h>
 

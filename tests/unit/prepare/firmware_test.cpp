@@ -1,4 +1,4 @@
-#include "prepare/firmware.hpp"
+#include "prepare/detail/firmware.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "prepare/step_events.hpp"
+#include "prepare/detail/step_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/csp.hpp"
+#include "shell/detail/csp.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/file_table.hpp"
+#include "shell/detail/file_table.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>

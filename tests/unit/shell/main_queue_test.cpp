@@ -1,4 +1,4 @@
-#include "shell/main_queue.hpp"
+#include "shell/detail/main_queue.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/request_path.hpp"
+#include "shell/detail/request_path.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/url_rules.hpp"
+#include "shell/detail/url_rules.hpp"
 
 #include <gtest/gtest.h>
 

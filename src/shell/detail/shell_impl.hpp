@@ -1,0 +1,92 @@
+#pragma once
+
+// The shell's inside, shared by its .cpp files only. This is the one header that names GTK and
+// WebKit types; nothing outside src/shell includes it.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/detail/file_table.hpp"
+#include "shell/detail/main_queue.hpp"
+#include "shell/shell.hpp"
+
+namespace shell {
+
+// The press that a drag of the window starts from; GTK needs a fresh one, so every press on the
+// page is remembered.
+struct PointerPress {
+  bool valid = false;
+  guint button = 0;
+  int x_root = 0;
+  int y_root = 0;
+  guint32 time = 0;
+};
+
+// The page's alert or confirm that is open now, and the box that shows it.
+struct ScriptDialog {
+  WebKitScriptDialog* dialog;  // a reference of our own, given back when it is answered
+  GtkWidget* box;
+  bool confirm;
+};
+
+struct Shell::Impl {
+  Impl(AppContext context, Hooks hooks, Options options);
+
+  AppContext context;
+  Hooks hooks;
+  Options options;
+  FileTable files;
+  MainQueue queue;
+  std::unique_ptr<contract::AppHandle> app;
+
+  // Main thread only. Null before creation and after the window is gone.
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  PointerPress last_press;
+  ScriptDialog* script_dialog = nullptr;
+  bool quitting = false;
+};
+
+// A reply to the page's bridge: "1" followed by the answer's JSON, or "0" followed by the
+// error's plain text. The page-side bridge turns it into a resolved or rejected promise.
+std::string reply_ok(std::string_view json);
+std::string reply_error(std::string_view message);
+
+// Main thread. Each installs one part of the shell on the window or its web view.
+void create_window(Shell::Impl& impl);
+void create_web_view(Shell::Impl& impl);
+void install_app_scheme(Shell::Impl& impl, WebKitWebContext* context);
+void install_bridge(Shell::Impl& impl, WebKitUserContentManager* manager);
+void install_navigation_rules(Shell::Impl& impl);
+void install_script_dialogs(Shell::Impl& impl);
+
+// Main thread. Answers the page's open alert or confirm, if any, as cancelled and closes it;
+// the window does so before it goes, whichever way it is closed.
+void close_script_dialog(Shell::Impl& impl);
+
+// Main thread. Shows the native open dialog described by the page's options (JSON text) and
+// calls `done` with the bridge reply: the chosen path, or null.
+void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
+                      std::function<void(std::string reply)> done);
+
+// Main thread. Carries out one window operation of the page's title bar.
+std::expected<void, std::string> window_operation(Shell::Impl& impl, std::string_view op);
+
+// Main thread. Opens a folder path or a URI with the desktop's default application.
+std::expected<void, std::string> open_with_default_app(Shell::Impl& impl,
+                                                       std::string_view path_or_uri);
+
+// Main thread. Opens a URI from the page with the desktop's default application exactly as it is
+// (never as a file name).
+std::expected<void, std::string> open_uri_as_is(Shell::Impl& impl, const std::string& uri);
+
+// The contract::AppHandle that commands and workers see: events go through the main queue.
+std::unique_ptr<contract::AppHandle> make_app_handle(Shell::Impl& impl);
+
+}  // namespace shell
