@@ -14,8 +14,8 @@
 #include "base/file_io.hpp"
 #include "base/io_error.hpp"
 #include "base/owned.hpp"
-#include "components/download.hpp"
 #include "components/detail/sha256.hpp"
+#include "components/download.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "base/file_io.hpp"
 #include "base/io_error.hpp"
-#include "components/download.hpp"
 #include "components/detail/sha256.hpp"
+#include "components/download.hpp"
 
 namespace components {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "components/detail/corvalis_release.hpp"
-#include "components/download.hpp"
 #include "components/detail/download_progress.hpp"
+#include "components/download.hpp"
 #include "components/monotonic_clock.hpp"
 #include "paths/data_layout.hpp"
 

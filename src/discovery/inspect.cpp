@@ -6,8 +6,8 @@
 #include <nx/firmware.hpp>
 #include <system_error>
 
-#include "discovery/key_file.hpp"
 #include "discovery/detail/names.hpp"
+#include "discovery/key_file.hpp"
 
 namespace discovery {
 

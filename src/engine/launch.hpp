@@ -5,9 +5,9 @@
 #include <string>
 
 #include "contract/app_handle.hpp"
+#include "engine/detail/watcher.hpp"
 #include "engine/room_target.hpp"
 #include "engine/stop_request.hpp"
-#include "engine/detail/watcher.hpp"
 #include "native/monitor_perf.hpp"
 #include "paths/data_layout.hpp"
 #include "process/thread_start.hpp"

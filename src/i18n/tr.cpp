@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "i18n/messages.hpp"
+#include "i18n/detail/messages.hpp"
 
 namespace i18n {
 

@@ -4,8 +4,8 @@
 
 #include "json/events.hpp"
 #include "json/record.hpp"
-#include "online/lobby.hpp"
 #include "online/detail/version_token.hpp"
+#include "online/lobby.hpp"
 
 namespace online {
 

@@ -1,4 +1,4 @@
-#include "i18n/messages.hpp"
+#include "i18n/detail/messages.hpp"
 
 namespace i18n {
 

@@ -6,8 +6,8 @@
 
 #include "json/parser.hpp"
 #include "lib/detail/answer_gate.hpp"
-#include "lib/lib.hpp"
 #include "lib/detail/task_runtime.hpp"
+#include "lib/lib.hpp"
 
 namespace lib {
 

@@ -5,8 +5,8 @@
 
 #include "json/record.hpp"
 #include "lib/detail/answer_gate.hpp"
-#include "lib/state_registry.hpp"
 #include "lib/detail/task_runtime.hpp"
+#include "lib/state_registry.hpp"
 #include "prepare/install_component.hpp"
 #include "prepare/run.hpp"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "components/install_corvalis.hpp"
 #include "components/detail/tar_unpack.hpp"
+#include "components/install_corvalis.hpp"
 #include "logs/logs.hpp"
 #include "paths/data_layout.hpp"
 #include "support.hpp"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "i18n/messages.hpp"
+#include "i18n/detail/messages.hpp"
 #include "i18n/placeholders.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "contract/responder.hpp"
 #include "launch_fixture.hpp"
-#include "lib/detail/answer_gate.hpp"
 #include "lib/app_state.hpp"
+#include "lib/detail/answer_gate.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
 #include "native/detail/sandbox.hpp"

@@ -13,9 +13,9 @@
 #include "env_table.hpp"
 #include "fake_app.hpp"
 #include "i18n/tr.hpp"
+#include "lib/detail/workers.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
-#include "lib/detail/workers.hpp"
 #include "pending_workers.hpp"
 #include "temp_dir.hpp"
 
