@@ -3,6 +3,7 @@
 // the page can be scrolled so that its last control lies clear of them.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { toastLayout } from './layout-probe.mjs';
 import { openBrowser } from './browser.mjs';
 import { openWithShell, storedSettings } from './fake-shell.mjs';
 
@@ -12,22 +13,7 @@ before(async () => {
 });
 after(async () => env?.close());
 
-// The boxes that must not move, and whether the tower has to scroll.
-const layout = (page) =>
-  page.evaluate(() => {
-    const box = (selector) => {
-      const { top, bottom, left, right } = document.querySelector(selector).getBoundingClientRect();
-      return { top, bottom, left, right };
-    };
-    const tower = document.querySelector('.tower');
-    return {
-      body: box('.body'),
-      tower: box('.tower'),
-      page: box('#page'),
-      status: box('.tower .status'),
-      towerScrolls: tower.scrollHeight > tower.clientHeight,
-    };
-  });
+const layout = (page) => page.evaluate(toastLayout);
 const overlaps = (a, b) =>
   a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 

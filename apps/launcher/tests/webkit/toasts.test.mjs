@@ -3,6 +3,7 @@
 // what lies beneath.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { toastLayout } from '../e2e/layout-probe.mjs';
 import { startWebKit } from './webkit.mjs';
 
 let page;
@@ -11,21 +12,7 @@ before(async () => {
 });
 after(async () => page?.close());
 
-const layout = () =>
-  page.run(() => {
-    const box = (selector) => {
-      const { top, bottom, left, right } = document.querySelector(selector).getBoundingClientRect();
-      return { top, bottom, left, right };
-    };
-    const tower = document.querySelector('.tower');
-    return {
-      body: box('.body'),
-      tower: box('.tower'),
-      page: box('#page'),
-      status: box('.tower .status'),
-      towerScrolls: tower.scrollHeight > tower.clientHeight,
-    };
-  });
+const layout = () => page.run(toastLayout);
 
 describe('toasts in WebKitGTK', () => {
   it('at 1024×640 a toast leaves the body and the tower as they were and takes no click', async () => {
