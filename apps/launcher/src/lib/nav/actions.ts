@@ -3,7 +3,8 @@ import { tick } from 'svelte';
 import { appStore, sections } from '../store.svelte';
 
 export const BACK_EVENT = 'qv:back';
-export const START_FOCUS_DELAY_MS = 30;
+// How many display frames the start button may take to appear after Start (about a second).
+const START_FOCUS_FRAMES = 60;
 // The section tower, the list of sections beside the page.
 const TOWER = '.tower';
 
@@ -37,10 +38,16 @@ export function switchSection(step: 1 | -1): void {
   if (onTower) focusCurrentEntry();
 }
 
+// Goes home and focuses the start button. Home's page is made anew when the section changes, and
+// its start button may come a few frames later (it waits for the settings), so the focus follows
+// it once it is on screen rather than after a fixed pause that a busy machine can outlast.
 export function start(): void {
   if (appStore.settings.setupDone) appStore.page = 'home';
-  setTimeout(
-    () => document.querySelector<HTMLElement>('[data-autofocus]')?.focus(),
-    START_FOCUS_DELAY_MS,
-  );
+  void tick().then(() => focusWhenShown('[data-autofocus]', START_FOCUS_FRAMES));
+}
+
+function focusWhenShown(selector: string, frames: number): void {
+  const target = document.querySelector<HTMLElement>(selector);
+  if (target) target.focus();
+  else if (frames > 0) requestAnimationFrame(() => focusWhenShown(selector, frames - 1));
 }
