@@ -42,7 +42,7 @@ struct EngineCommand {
   std::string masked_arg;
 };
 
-using CommandResult = std::expected<EngineCommand, std::string>;
+using EngineCommandOrError = std::expected<EngineCommand, std::string>;
 
 std::string_view display_name(Engine kind) {
   switch (kind) {
@@ -60,9 +60,10 @@ std::string with_error(std::string_view english, const std::string& e) {
   return i18n::fill(i18n::tr(english), {{"e", e}});
 }
 
-CommandResult compat_command(contract::AppHandle& app, const paths::DataLayout& layout,
-                             const settings::Settings& s, const paths::Manifest& manifest,
-                             const std::optional<RoomTarget>& room, const LaunchOptions& options) {
+EngineCommandOrError compat_command(contract::AppHandle& app, const paths::DataLayout& layout,
+                                    const settings::Settings& s, const paths::Manifest& manifest,
+                                    const std::optional<RoomTarget>& room,
+                                    const LaunchOptions& options) {
   if (!layout.compat_engine_dir) {
     return std::unexpected(std::string(i18n::tr("Emulator engine not found")));
   }
@@ -115,7 +116,7 @@ CommandResult compat_command(contract::AppHandle& app, const paths::DataLayout& 
   return command;
 }
 
-CommandResult native_command(const paths::DataLayout& layout, const settings::Settings& s) {
+EngineCommandOrError native_command(const paths::DataLayout& layout, const settings::Settings& s) {
   auto prepared = native::prepare_launch(layout, s);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   EngineCommand command;
@@ -124,8 +125,8 @@ CommandResult native_command(const paths::DataLayout& layout, const settings::Se
   return command;
 }
 
-CommandResult online_command(const paths::DataLayout& layout, const settings::Settings& s,
-                             const paths::Manifest& manifest) {
+EngineCommandOrError online_command(const paths::DataLayout& layout, const settings::Settings& s,
+                                    const paths::Manifest& manifest) {
   const auto install = paths::find_online_engine(layout);
   if (!install) {
     return std::unexpected(std::string(
@@ -163,10 +164,10 @@ std::expected<StopSender, std::string> launch_engine(contract::AppHandle& app,
         std::string(i18n::tr("Online rooms are only available with the Emulator engine")));
   }
 
-  CommandResult command = s.engine == Engine::Compat
-                              ? compat_command(app, layout, s, *manifest, room, options)
-                          : s.engine == Engine::Native ? native_command(layout, s)
-                                                       : online_command(layout, s, *manifest);
+  EngineCommandOrError command =
+      s.engine == Engine::Compat   ? compat_command(app, layout, s, *manifest, room, options)
+      : s.engine == Engine::Native ? native_command(layout, s)
+                                   : online_command(layout, s, *manifest);
   if (!command) return std::unexpected(std::move(command.error()));
   process::SpawnSpec& spawn_spec = command->spawn_spec;
   spawn_spec.stdin_mode = process::Stdin::Null;
