@@ -1,6 +1,7 @@
 // A stand-in for the desktop shell's injected global, driven by a test: the answer of each
 // command (or {error} to refuse it), commands held until the test releases them, the path the
 // open dialog picks, and a record of every call with the page's clock.
+import assert from 'node:assert/strict';
 import { newPage } from './browser.mjs';
 
 // Runs inside the page, before its scripts; `config` comes as a serialised argument.
@@ -166,4 +167,29 @@ export async function openWithShell(
         if ('pick' in p) config.pick = p.pick;
       }, patch),
   };
+}
+
+// Runs `body(page, tab)` on a page whose fake shell holds the default settings, set up and with a
+// valid driver name, changed by `changes` ({ "image.upscaler": "dlss" }); `options` go to
+// openWithShell (save_settings answers null unless they say otherwise). The page must have
+// broken no content security rule by the end.
+export async function withSetUpShell(env, { changes = {}, answers = {}, ...options }, body) {
+  const settings = storedSettings({ setupDone: true });
+  settings.online.nickname = 'Alex_64';
+  for (const [path, value] of Object.entries(changes)) {
+    const keys = path.split('.');
+    const last = keys.pop();
+    keys.reduce((at, key) => at[key], settings)[last] = value;
+  }
+  const tab = await openWithShell(env, {
+    ...options,
+    settings,
+    answers: { save_settings: null, ...answers },
+  });
+  try {
+    await body(tab.page, tab);
+    assert.deepEqual(tab.violations, []);
+  } finally {
+    await tab.close();
+  }
 }

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { openBrowser } from './browser.mjs';
-import { linuxSystem, openWithShell, storedSettings } from './fake-shell.mjs';
+import { linuxSystem, openWithShell, storedSettings, withSetUpShell } from './fake-shell.mjs';
 
 let env;
 before(async () => {
@@ -13,27 +13,7 @@ before(async () => {
 after(async () => env?.close());
 
 // A set-up page on a fake shell with the given machine facts and answers.
-async function withShell(
-  { system = linuxSystem, answers = {}, hold = [], viewport, watch = null },
-  body,
-) {
-  const settings = storedSettings({ setupDone: true });
-  settings.online.nickname = 'Alex_64';
-  const tab = await openWithShell(env, {
-    settings,
-    system,
-    answers: { save_settings: null, ...answers },
-    hold,
-    viewport,
-    watch,
-  });
-  try {
-    await body(tab.page, tab);
-    assert.deepEqual(tab.violations, []);
-  } finally {
-    await tab.close();
-  }
-}
+const withShell = (options, body) => withSetUpShell(env, options, body);
 
 const open = async (page, section) => {
   await page.locator('.tower .row', { hasText: section }).click();

@@ -9,7 +9,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { openBrowser, withPage as browserWithPage } from './browser.mjs';
-import { openWithShell, storedSettings } from './fake-shell.mjs';
+import { openWithShell, storedSettings, withSetUpShell } from './fake-shell.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const shots = resolve(here, '../../../../build/shots');
@@ -40,27 +40,8 @@ const withPage = (query, body, options) => browserWithPage(env, query, body, opt
 
 // A page on a fake shell whose stored settings are the defaults, set up, with the given changes
 // ("image.upscaler": "dlss"); commands answer from `answers` ({ error } refuses), `hold` waits.
-async function withShell({ settings = {}, answers = {}, hold = [] }, body) {
-  const stored = storedSettings({ setupDone: true });
-  stored.online.nickname = 'Alex_64';
-  for (const [path, value] of Object.entries(settings)) {
-    const keys = path.split('.');
-    const last = keys.pop();
-    keys.reduce((at, key) => at[key], stored)[last] = value;
-  }
-  const tab = await openWithShell(env, {
-    settings: stored,
-    system: rtxSystem,
-    answers: { save_settings: null, ...answers },
-    hold,
-  });
-  try {
-    await body(tab.page, tab);
-    assert.deepEqual(tab.violations, []);
-  } finally {
-    await tab.close();
-  }
-}
+const withShell = ({ settings = {}, ...options }, body) =>
+  withSetUpShell(env, { system: rtxSystem, changes: settings, ...options }, body);
 
 const group = (page, label) => page.locator(`[role="radiogroup"][aria-label="${label}"]`);
 const checked = (page, label) => group(page, label).locator('[aria-checked="true"]').textContent();
