@@ -75,6 +75,13 @@ endfunction()
 # used only where the macros it defines (_REENTRANT) are the same.
 function(qv_test_compile_settings name)
   target_compile_options(${name} PRIVATE ${QV_TEST_CXX_FLAGS} -pthread)
+  # g++ 12 at -O2 and above reports string concatenations of the tests' own code (file paths
+  # joined with std::string's operator+) as writing out of bounds inside libstdc++'s memcpy: a
+  # known false positive of its -Warray-bounds and -Wstringop-overflow, which the code under test
+  # does not meet.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
   if(QV_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM qv_test_pch)
   endif()

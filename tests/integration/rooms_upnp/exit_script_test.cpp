@@ -7,6 +7,7 @@
 #include <string>
 
 #include "process/process.hpp"
+#include "processes.hpp"
 #include "standin.hpp"
 #include "upnp_fixture.hpp"
 
