@@ -704,6 +704,13 @@ describe('System page and toasts, the small things', () => {
       const on = await look();
       assert.equal(on.appearance, 'none', "not the browser's own checkbox");
       await filter.uncheck();
+      // The box's colour eases to the other one: wait until it has left the checked one.
+      await page
+        .waitForFunction(
+          ([box, before]) => getComputedStyle(box).backgroundColor !== before,
+          [await filter.elementHandle(), on.ground],
+        )
+        .catch(() => {});
       assert.notEqual((await look()).ground, on.ground, 'checked and unchecked look different');
     });
   });
