@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <base/utf8.hpp>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "components/native_engine.hpp"
 #include "corvalis/command.hpp"
 #include "json/record.hpp"

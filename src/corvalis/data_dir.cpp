@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <base/ascii_text.hpp>
-#include <base/io_error.hpp>
-#include <base/utf8.hpp>
 #include <mutex>
 #include <set>
 
+#include "base/ascii_text.hpp"
+#include "base/io_error.hpp"
+#include "base/utf8.hpp"
 #include "corvalis/command.hpp"
 #include "corvalis/detail/game_files.hpp"
 #include "i18n/placeholders.hpp"

@@ -1,13 +1,13 @@
 #include "discovery/inspect.hpp"
 
-#include <base/io_error.hpp>
 #include <filesystem>
-#include <nx/error.hpp>
-#include <nx/firmware.hpp>
 #include <system_error>
 
+#include "base/io_error.hpp"
 #include "discovery/detail/names.hpp"
 #include "discovery/key_file.hpp"
+#include "nx/error.hpp"
+#include "nx/firmware.hpp"
 
 namespace discovery {
 

@@ -4,15 +4,15 @@
 #include <unistd.h>
 
 #include <array>
-#include <base/file_io.hpp>
-#include <base/io_error.hpp>
-#include <base/owned.hpp>
-#include <base/utf8.hpp>
 #include <cerrno>
-#include <nx/error.hpp>
 #include <string_view>
 
+#include "base/file_io.hpp"
+#include "base/io_error.hpp"
+#include "base/owned.hpp"
+#include "base/utf8.hpp"
 #include "discovery/detail/names.hpp"
+#include "nx/error.hpp"
 
 namespace discovery {
 

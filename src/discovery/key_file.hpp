@@ -2,8 +2,9 @@
 
 #include <expected>
 #include <filesystem>
-#include <nx/firmware.hpp>
 #include <string>
+
+#include "nx/firmware.hpp"
 
 namespace discovery {
 

@@ -2,15 +2,15 @@
 
 #include <unistd.h>
 
-#include <base/file_io.hpp>
-#include <nx/error.hpp>
-#include <nx/package.hpp>
 #include <system_error>
 
+#include "base/file_io.hpp"
 #include "discovery/detail/candidate.hpp"
 #include "discovery/detail/names.hpp"
 #include "discovery/detail/walk.hpp"
 #include "i18n/tr.hpp"
+#include "nx/error.hpp"
+#include "nx/package.hpp"
 
 namespace discovery {
 

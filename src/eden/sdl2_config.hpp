@@ -1,11 +1,11 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/io_error.hpp"
 #include "settings/settings.hpp"
 
 // The Emulator engine's config/sdl2-config.ini, kept in line with the launcher's settings.

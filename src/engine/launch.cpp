@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <base/file_io.hpp>
 #include <chrono>
 #include <filesystem>
 #include <utility>
 
+#include "base/file_io.hpp"
 #include "corvalis/command.hpp"
 #include "corvalis/data_dir.hpp"
 #include "eden/sdl2_config.hpp"

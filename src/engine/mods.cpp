@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <base/io_error.hpp>
-#include <base/text.hpp>
-#include <base/utf8.hpp>
 #include <system_error>
 #include <utility>
 
+#include "base/io_error.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "i18n/tr.hpp"
 #include "json/record.hpp"
 #include "paths/file_ops.hpp"

@@ -3,14 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <base/file_io.hpp>
-#include <base/utf8.hpp>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
 #include "engine/detail/events.hpp"
 #include "engine/detail/protocol.hpp"
 #include "json/escape.hpp"

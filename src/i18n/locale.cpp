@@ -1,8 +1,9 @@
 #include "i18n/locale.hpp"
 
-#include <base/ascii_text.hpp>
-#include <base/utf8.hpp>
 #include <cstdlib>
+
+#include "base/ascii_text.hpp"
+#include "base/utf8.hpp"
 
 namespace i18n {
 namespace {

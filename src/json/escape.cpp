@@ -1,7 +1,8 @@
 #include "json/escape.hpp"
 
-#include <base/utf8.hpp>
 #include <cstdint>
+
+#include "base/utf8.hpp"
 
 namespace json {
 namespace {

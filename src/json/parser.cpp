@@ -1,11 +1,11 @@
 #include "json/parser.hpp"
 
-#include <base/ascii_text.hpp>
-#include <base/utf8.hpp>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.hpp"
+#include "base/utf8.hpp"
 #include "json/events.hpp"
 
 namespace json {

@@ -1,7 +1,7 @@
 #include "logs/log_tail.hpp"
 
-#include <base/file_io.hpp>
-#include <base/utf8.hpp>
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
 
 namespace logs {
 

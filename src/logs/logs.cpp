@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <base/file_io.hpp>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <mutex>
 #include <string>
+
+#include "base/file_io.hpp"
 
 namespace logs {
 namespace {

@@ -1,11 +1,11 @@
 #include "machine/lossless.hpp"
 
-#include <base/text.hpp>
-#include <base/utf8.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "paths/file_ops.hpp"
 #include "paths/locators.hpp"
 

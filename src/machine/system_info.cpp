@@ -2,10 +2,9 @@
 
 #include <sched.h>
 
-#include <base/numbers.hpp>
-#include <base/text.hpp>
-#include <base/utf8.hpp>
-
+#include "base/numbers.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "json/record.hpp"
 #include "machine/lossless.hpp"
 #include "paths/file_ops.hpp"

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <base/file_io.hpp>
-#include <base/utf8.hpp>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
 #include "native/detail/perf_line.hpp"
 
 namespace native {

@@ -4,15 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <base/owned.hpp>
-#include <base/text.hpp>
-#include <base/utf8.hpp>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/owned.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "logs/logs.hpp"

@@ -1,10 +1,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <base/ascii_text.hpp>
 #include <memory>
 #include <mutex>
 
+#include "base/ascii_text.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "online/lobby.hpp"

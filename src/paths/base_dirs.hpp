@@ -1,8 +1,8 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <expected>
 
+#include "base/io_error.hpp"
 #include "paths/data_layout.hpp"
 
 namespace paths {

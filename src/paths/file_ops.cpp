@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <base/file_io.hpp>
 #include <cstddef>
 #include <span>
 #include <string>
+
+#include "base/file_io.hpp"
 
 namespace paths {
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/io_error.hpp"
 
 // Small whole-file operations shared by the modules that edit the engines' files.
 namespace paths {

@@ -1,8 +1,7 @@
 #include "paths/manifest.hpp"
 
-#include <base/file_io.hpp>
-#include <base/utf8.hpp>
-
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
 #include "json/parser.hpp"
 #include "json/writer.hpp"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/io_error.hpp"
 #include "json/record.hpp"
 #include "paths/data_layout.hpp"
 

@@ -1,11 +1,11 @@
 #include "paths/resolve.hpp"
 
-#include <base/utf8.hpp>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "paths/locators.hpp"
 
 namespace fs = std::filesystem;

@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <base/ascii_text.hpp>
-#include <base/io_error.hpp>
-#include <base/owned.hpp>
-#include <base/utf8.hpp>
 #include <memory>
-#include <nx/ncz_convert.hpp>
 #include <string_view>
 
+#include "base/ascii_text.hpp"
+#include "base/io_error.hpp"
+#include "base/owned.hpp"
+#include "base/utf8.hpp"
 #include "logs/logs.hpp"
+#include "nx/ncz_convert.hpp"
 
 namespace prepare {
 

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <nx/ncz_convert.hpp>
-#include <nx/package.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,6 +10,8 @@
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "logs/logs.hpp"
+#include "nx/ncz_convert.hpp"
+#include "nx/package.hpp"
 #include "paths/base_dirs.hpp"
 #include "paths/manifest.hpp"
 #include "prepare/content_names.hpp"

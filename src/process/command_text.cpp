@@ -1,8 +1,9 @@
 #include "process/command_text.hpp"
 
 #include <algorithm>
-#include <base/quote.hpp>
 #include <vector>
+
+#include "base/quote.hpp"
 
 namespace process {
 

@@ -1,5 +1,4 @@
-#include <base/io_error.hpp>
-
+#include "base/io_error.hpp"
 #include "process/process.hpp"
 
 namespace process {

@@ -1,12 +1,12 @@
 #include "settings/settings_file.hpp"
 
-#include <base/file_io.hpp>
-#include <base/quote.hpp>
-#include <base/utf8.hpp>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "base/file_io.hpp"
+#include "base/quote.hpp"
+#include "base/utf8.hpp"
 #include "logs/logs.hpp"
 #include "settings/settings_json.hpp"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
 
+#include "base/io_error.hpp"
 #include "settings/settings.hpp"
 
 namespace settings {

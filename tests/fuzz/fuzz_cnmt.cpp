@@ -1,8 +1,9 @@
 // Fuzzes the cnmt.xml reader (and the number parsers it uses).
 #include <cstddef>
 #include <cstdint>
-#include <nx/package.hpp>
 #include <string_view>
+
+#include "nx/package.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,9 +1,9 @@
 // Fuzzes the firmware zip inspection (libzip with ZIP_CHECKCONS, every entry opened).
 #include <cstddef>
 #include <cstdint>
-#include <nx/firmware.hpp>
 
 #include "fuzz_memfd.hpp"
+#include "nx/firmware.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemFile file(data, size);

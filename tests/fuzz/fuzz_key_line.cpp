@@ -2,8 +2,9 @@
 // a later line, and the entries found are summarised.
 #include <cstddef>
 #include <cstdint>
-#include <nx/firmware.hpp>
 #include <string_view>
+
+#include "nx/firmware.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);

@@ -1,9 +1,9 @@
 // Fuzzes the NCZ header reader over one entry's bytes.
 #include <cstddef>
 #include <cstdint>
-#include <nx/ncz.hpp>
 
 #include "fuzz_memfd.hpp"
+#include "nx/ncz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemFile file(data, size);

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <nx/ncz.hpp>
-#include <nx/ncz_restore.hpp>
-#include <nx/pfs0_writer.hpp>
 
 #include "fuzz_memfd.hpp"
+#include "nx/ncz.hpp"
+#include "nx/ncz_restore.hpp"
+#include "nx/pfs0_writer.hpp"
 
 namespace {
 

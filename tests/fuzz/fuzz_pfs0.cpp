@@ -2,10 +2,10 @@
 // cnmt.xml and NCZ headers inside the container).
 #include <cstddef>
 #include <cstdint>
-#include <nx/package.hpp>
-#include <nx/pfs0.hpp>
 
 #include "fuzz_memfd.hpp"
+#include "nx/package.hpp"
+#include "nx/pfs0.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemFile file(data, size);

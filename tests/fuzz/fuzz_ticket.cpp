@@ -1,9 +1,9 @@
 // Fuzzes the ticket reader over one entry's bytes.
 #include <cstddef>
 #include <cstdint>
-#include <nx/package.hpp>
 
 #include "fuzz_memfd.hpp"
+#include "nx/package.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemFile file(data, size);

@@ -1,8 +1,9 @@
 // qv-dev firmware <folder-or-zip>: what the firmware inspection counts in a dump.
+#include "nx/firmware.hpp"
+
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <nx/firmware.hpp>
 #include <span>
 
 #include "json/record.hpp"

@@ -1,13 +1,13 @@
 // qv-dev inspect <package>: what the package inspector reads from an NSP or NSZ file.
 #include <cstdint>
 #include <cstdio>
-#include <nx/package.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "json/record.hpp"
+#include "nx/package.hpp"
 #include "subcommand.hpp"
 
 namespace {

@@ -1,10 +1,10 @@
 // qv-dev keys <prod.keys>: the summary of a key file.
 #include <cstdio>
-#include <nx/firmware.hpp>
 #include <span>
 
 #include "discovery/key_file.hpp"
 #include "json/record.hpp"
+#include "nx/firmware.hpp"
 #include "subcommand.hpp"
 
 namespace nx::firmware {

@@ -1,13 +1,12 @@
 #include "corvalis/detail/game_files.hpp"
 
-#include <base/ascii_text.hpp>
-#include <base/file_io.hpp>
-#include <base/utf8.hpp>
-#include <nx/package.hpp>
-
+#include "base/ascii_text.hpp"
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "json/record.hpp"
+#include "nx/package.hpp"
 
 namespace corvalis {
 

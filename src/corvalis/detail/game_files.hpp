@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <nx/pfs0.hpp>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "nx/pfs0.hpp"
 
 // The two per-game files of the engine's data folder, in the engine's own format: updates.json
 // (the update package) and dlc.json (each DLC package with its NCA entries).

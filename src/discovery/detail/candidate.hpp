@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <nx/package.hpp>
 #include <optional>
 #include <string>
 
 #include "discovery/detail/records.hpp"
+#include "nx/package.hpp"
 
 // How one inspected package becomes a GameFileCandidate and where the scan places it.
 namespace discovery {

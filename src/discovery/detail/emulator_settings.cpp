@@ -1,10 +1,10 @@
 #include "discovery/detail/emulator_settings.hpp"
 
 #include <array>
-#include <base/file_io.hpp>
-#include <base/utf8.hpp>
 #include <cstddef>
 
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
 #include "discovery/detail/names.hpp"
 #include "json/parser.hpp"
 

@@ -1,7 +1,7 @@
 #include "discovery/detail/names.hpp"
 
-#include <base/ascii_text.hpp>
-#include <base/utf8.hpp>
+#include "base/ascii_text.hpp"
+#include "base/utf8.hpp"
 
 namespace discovery {
 

@@ -1,6 +1,6 @@
 #include "eden/detail/ini_lines.hpp"
 
-#include <base/text.hpp>
+#include "base/text.hpp"
 
 namespace eden {
 

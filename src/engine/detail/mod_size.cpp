@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <base/owned.hpp>
 #include <string_view>
 #include <utility>
+
+#include "base/owned.hpp"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <base/file_io.hpp>
-#include <base/utf8.hpp>
 #include <cerrno>
 
+#include "base/file_io.hpp"
 #include "base/owned.hpp"
+#include "base/utf8.hpp"
 #include "logs/last_lines.hpp"
 #include "process/process.hpp"
 

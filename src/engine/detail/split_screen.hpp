@@ -1,9 +1,9 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <cstdint>
 #include <expected>
 
+#include "base/io_error.hpp"
 #include "paths/data_layout.hpp"
 
 namespace engine {

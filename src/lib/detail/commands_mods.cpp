@@ -1,7 +1,6 @@
 #include "lib/detail/commands_mods.hpp"
 
-#include <base/utf8.hpp>
-
+#include "base/utf8.hpp"
 #include "engine/mods.hpp"
 #include "json/escape.hpp"
 #include "lib/detail/args.hpp"

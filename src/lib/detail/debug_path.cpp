@@ -1,6 +1,6 @@
 #include "lib/detail/debug_path.hpp"
 
-#include <base/quote.hpp>
+#include "base/quote.hpp"
 
 namespace lib {
 

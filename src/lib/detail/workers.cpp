@@ -1,8 +1,8 @@
 #include "lib/detail/workers.hpp"
 
-#include <base/io_error.hpp>
 #include <system_error>
 
+#include "base/io_error.hpp"
 #include "json/record.hpp"
 #include "lib/detail/answer_gate.hpp"
 #include "lib/detail/task_runtime.hpp"

@@ -1,9 +1,8 @@
 #include "machine/detail/capture.hpp"
 
-#include <base/owned.hpp>
-#include <base/text.hpp>
-#include <base/utf8.hpp>
-
+#include "base/owned.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "process/process.hpp"
 
 namespace machine {

@@ -1,11 +1,11 @@
 #include "machine/detail/displays.hpp"
 
-#include <base/text.hpp>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
 
+#include "base/text.hpp"
 #include "machine/detail/capture.hpp"
 #include "paths/file_ops.hpp"
 

@@ -1,13 +1,13 @@
 #include "machine/detail/gpus.hpp"
 
-#include <base/numbers.hpp>
-#include <base/text.hpp>
-#include <base/utf8.hpp>
 #include <cstdio>
 #include <set>
 #include <string_view>
 #include <system_error>
 
+#include "base/numbers.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "machine/detail/capture.hpp"
 #include "paths/file_ops.hpp"
 

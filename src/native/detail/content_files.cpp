@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <base/file_io.hpp>
-#include <base/owned.hpp>
-#include <base/utf8.hpp>
 #include <cerrno>
 #include <memory>
 
+#include "base/file_io.hpp"
+#include "base/owned.hpp"
+#include "base/utf8.hpp"
 #include "paths/file_ops.hpp"
 
 namespace native {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/io_error.hpp"
 
 // The game files the Native runtime reads, placed in its sandbox's content folder.
 namespace native {

@@ -1,9 +1,9 @@
 #include "native/detail/image_state.hpp"
 
-#include <base/text.hpp>
-#include <base/utf8.hpp>
 #include <optional>
 
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "json/parser.hpp"
 #include "native/detail/patch_stamp.hpp"
 #include "paths/file_ops.hpp"

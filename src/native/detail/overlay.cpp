@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <base/text.hpp>
 #include <cstddef>
 #include <cstdint>
 
+#include "base/text.hpp"
 #include "paths/file_ops.hpp"
 
 namespace native {

@@ -3,12 +3,12 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include <base/text.hpp>
-#include <base/utf8.hpp>
 #include <charconv>
 #include <cstdint>
 #include <vector>
 
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "json/record.hpp"
 
 namespace native {

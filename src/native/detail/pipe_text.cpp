@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <base/utf8.hpp>
 #include <cerrno>
 
+#include "base/utf8.hpp"
 #include "process/process.hpp"
 
 namespace native {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
 
+#include "base/io_error.hpp"
 #include "base/owned.hpp"
 
 // Reading what the setup tool writes to its pipes.

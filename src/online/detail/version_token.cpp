@@ -1,8 +1,9 @@
 #include "online/detail/version_token.hpp"
 
-#include <base/text.hpp>
-#include <base/utf8.hpp>
 #include <cstddef>
+
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 
 namespace online {
 

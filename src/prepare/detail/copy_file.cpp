@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <base/file_io.hpp>
-#include <base/owned.hpp>
-
+#include "base/file_io.hpp"
+#include "base/owned.hpp"
 #include "paths/file_ops.hpp"
 
 namespace prepare {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <base/io_error.hpp>
 #include <expected>
 #include <filesystem>
+
+#include "base/io_error.hpp"
 
 // File copies of the preparation. Every call runs on the preparation's thread.
 namespace prepare {

@@ -6,17 +6,17 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <base/ascii_text.hpp>
-#include <base/file_io.hpp>
-#include <base/owned.hpp>
-#include <base/utf8.hpp>
 #include <memory>
-#include <nx/zip_error_text.hpp>
 #include <system_error>
 #include <utility>
 
+#include "base/ascii_text.hpp"
+#include "base/file_io.hpp"
+#include "base/owned.hpp"
+#include "base/utf8.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
+#include "nx/zip_error_text.hpp"
 #include "prepare/detail/copy_file.hpp"
 #include "prepare/detail/step_events.hpp"
 

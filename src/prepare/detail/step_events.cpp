@@ -1,7 +1,6 @@
 #include "prepare/detail/step_events.hpp"
 
-#include <base/utf8.hpp>
-
+#include "base/utf8.hpp"
 #include "i18n/tr.hpp"
 #include "json/record.hpp"
 #include "logs/logs.hpp"

@@ -3,10 +3,11 @@
 #include <glib.h>
 
 #include <array>
-#include <base/ascii_text.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/ascii_text.hpp"
 
 namespace shell {
 

@@ -21,7 +21,7 @@ TREE = {
         add_library(qv_page STATIC page.cpp)
         """,
     "src/base/CMakeLists.txt": "qv_module(qv_base DEPS core fmt::fmt Threads::Threads)\n",
-    "src/base/base.hpp": '#pragma once\n#include <nx/utf8.hpp>\n#include "base/other.hpp"\n',
+    "src/base/base.hpp": '#pragma once\n#include "nx/utf8.hpp"\n#include "base/other.hpp"\n',
     "src/mid/CMakeLists.txt": "qv_module(qv_mid DEPS qv_base  # the base\n          core)\n",
     "src/mid/mid.cpp": '#include "mid/mid.hpp"\n#include "base/base.hpp"\n',
     "src/top/CMakeLists.txt": "qv_module(qv_top DEPS qv_mid)\n"

@@ -1,10 +1,11 @@
+#include "nx/firmware.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <nx/firmware.hpp>
 #include <optional>
 #include <string>
 

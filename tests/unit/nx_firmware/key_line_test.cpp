@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <nx/firmware.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "nx/firmware.hpp"
 
 namespace {
 

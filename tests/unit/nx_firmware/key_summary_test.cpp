@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nx/firmware.hpp>
 #include <string>
 #include <vector>
+
+#include "nx/firmware.hpp"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nx/package.hpp>
 #include <optional>
 #include <string>
+
+#include "nx/package.hpp"
 
 namespace {
 

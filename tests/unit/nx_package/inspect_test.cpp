@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <nx/package.hpp>
 #include <optional>
 #include <string>
 
 #include "fixtures.hpp"
+#include "nx/package.hpp"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <nx/package.hpp>
 #include <optional>
 #include <string>
+
+#include "nx/package.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <base/owned.hpp>
 #include <set>
 #include <tuple>
 
+#include "base/owned.hpp"
 #include "paths/data_layout.hpp"
 #include "support.hpp"
 
