@@ -283,7 +283,11 @@ describe('Play page inside the shell', () => {
       await page.waitForFunction(() =>
         window.__QV_CALLS__.some((c) => c.command === 'stop_engine'),
       );
-      assert.equal(await page.locator('.racing').count(), 1, 'running until the engine exits');
+      assert.equal(
+        await page.locator('.racing').isVisible(),
+        true,
+        'running until the engine exits',
+      );
       await tab.emit('engine://exit', { code: 0, message: null });
       await page.locator('.go', { hasText: 'Play' }).waitFor();
     } finally {

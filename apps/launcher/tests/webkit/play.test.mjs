@@ -81,7 +81,7 @@ describe('Play page in WebKitGTK', () => {
       await page.settled();
       const records = await page.run(() => window.__QV_BOXES__);
       const seen = new Set(records.map((r) => r.state));
-      for (const state of ['ready', 'lights', 'racing'])
+      for (const state of ['ready', 'lights', 'starting', 'racing'])
         assert.ok(seen.has(state), `${state} seen`);
       const worst = largestMove(records);
       assert.ok(worst.by <= 1, `moved: ${JSON.stringify(worst)}`);
