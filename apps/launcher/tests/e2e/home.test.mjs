@@ -35,6 +35,16 @@ function watchLamps() {
   }).observe(document, { subtree: true, attributes: true, childList: true });
 }
 
+// The boxes of the two panels and of the tower's Engine and Game lines, to the pixel.
+function placeOfParts() {
+  return [...document.querySelectorAll('.panels > .panel, .tower .status .line:not(.live)')].map(
+    (element) => {
+      const { left, top, width, height } = element.getBoundingClientRect();
+      return [left, top, width, height].map(Math.round);
+    },
+  );
+}
+
 async function openHome(options) {
   return openWithShell(env, {
     settings: storedSettings({ setupDone: true }),
@@ -66,6 +76,7 @@ describe('Play page with the sample backend', () => {
         'Sharp and steady at 60 fps on almost any recent graphics card.',
       );
       await page.screenshot({ path: join(shots, 'home-ready.png') });
+      const ready = await page.evaluate(placeOfParts);
 
       // The button's label during the lights, seen by the page itself: the lights may be over by the
       // time the test could read it.
@@ -85,10 +96,12 @@ describe('Play page with the sample backend', () => {
       assert.match(await text(page, '.tower .status'), /60 fps/);
       assert.equal(await page.locator('.lamp.lit').count(), 0);
       await page.screenshot({ path: join(shots, 'home-racing.png') });
+      assert.deepEqual(await page.evaluate(placeOfParts), ready, 'the same places while racing');
 
       await page.locator('.quit').click();
       await page.locator('.go', { hasText: 'Play' }).waitFor();
       assert.equal(await text(page, '.side h2'), 'Current setup');
+      assert.deepEqual(await page.evaluate(placeOfParts), ready, 'the same places once back');
       assert.deepEqual(violations, []);
     } finally {
       await close();
@@ -283,7 +296,11 @@ describe('Play page inside the shell', () => {
       await page.waitForFunction(() =>
         window.__QV_CALLS__.some((c) => c.command === 'stop_engine'),
       );
-      assert.equal(await page.locator('.racing').count(), 1, 'running until the engine exits');
+      assert.equal(
+        await page.locator('.racing').isVisible(),
+        true,
+        'running until the engine exits',
+      );
       await tab.emit('engine://exit', { code: 0, message: null });
       await page.locator('.go', { hasText: 'Play' }).waitFor();
     } finally {

@@ -36,9 +36,12 @@ describe('shell pieces', () => {
     expect(appStore.page).toBe('sistema');
     expect(text('.row.active .label')).toBe('System');
 
-    expect(document.querySelector('.live')).toBeNull();
+    // The race's line keeps its room, hidden and out of reach, while no game runs.
+    const live = document.querySelector('.live')!;
+    expect([live.classList.contains('held'), live.hasAttribute('inert')]).toEqual([true, true]);
     appStore.launch.running = true;
     flushSync();
+    expect([live.classList.contains('held'), live.hasAttribute('inert')]).toEqual([false, false]);
     expect(text('.live')).toBe('-- fps');
     appStore.launch.fps = 59.6;
     flushSync();

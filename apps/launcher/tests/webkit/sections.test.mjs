@@ -78,4 +78,46 @@ describe('sections in WebKitGTK', () => {
       assert.deepEqual(title, { inView: true, top: 0 });
     });
   }
+
+  // A section that scrolls gives the scrollbar's width to its track; one that does not must keep
+  // the same room, or the right column of controls jumps at each change of section.
+  for (const [width, height] of [
+    [1280, 800],
+    [1024, 640],
+  ]) {
+    it(`gives every section one right edge at ${width}×${height}`, async () => {
+      await page.open('?page=home', { width, height });
+      const edges = [];
+      for (const label of SECTIONS) {
+        await page.waitFor(
+          (l) =>
+            document.querySelector('.tower [aria-current="page"] .label')?.textContent === l &&
+            document.querySelector('#page h1') !== null,
+          [label],
+          { message: `section ${label}` },
+        );
+        await page.settled();
+        edges.push(
+          await page.run((l) => {
+            const area = document.getElementById('page');
+            return {
+              label: l,
+              right: area.getBoundingClientRect().left + area.clientLeft + area.clientWidth,
+              scrolls: area.scrollHeight > area.clientHeight,
+            };
+          }, label),
+        );
+        await page.press('PageDown');
+      }
+      assert.ok(
+        edges.some((e) => e.scrolls),
+        `some section scrolls: ${JSON.stringify(edges)}`,
+      );
+      assert.deepEqual(
+        new Set(edges.map((e) => e.right)).size,
+        1,
+        `right edges: ${JSON.stringify(edges)}`,
+      );
+    });
+  }
 });

@@ -121,3 +121,208 @@ describe('setup wizard in WebKitGTK at 1024×640', () => {
     assert.deepEqual([withBar.left, withBar.right], [without.left, without.right]);
   });
 });
+
+// Where the step's parts lie in the scrolling area: the rail's top, the focused element and the
+// action row.
+const stepPlace = () =>
+  page.run(
+    () =>
+      new Promise((done) =>
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => {
+            const area = document.querySelector('main.setup').getBoundingClientRect();
+            const focused = document.activeElement;
+            const box = focused.getBoundingClientRect();
+            done({
+              title: document.querySelector('.wizard .panel h1')?.textContent.trim(),
+              railTop: document.querySelector('.rail').getBoundingClientRect().top,
+              areaTop: area.top,
+              areaBottom: area.bottom,
+              inPanel: focused.closest('.panel') !== null,
+              name: focused.textContent.trim().slice(0, 30),
+              top: box.top,
+              bottom: box.bottom,
+              rowTop: document.querySelector('.actions').getBoundingClientRect().top,
+            });
+          }),
+        ),
+      ),
+  );
+
+const scrollToEnd = () =>
+  page.run(() => {
+    const area = document.querySelector('main.setup');
+    area.scrollTop = area.scrollHeight;
+    return area.scrollTop;
+  });
+
+describe('a wizard step opens at its top in WebKitGTK', () => {
+  it('after a scrolled step, forward and back, the rail is in view and the first control has the focus, whole', async () => {
+    await page.open('?page=setup', { width: 1024, height: 640 });
+    await page.waitFor(() => document.querySelector('.wizard .language'));
+    // Each step is left scrolled to its end, by Next (with what must be ready first) or Back.
+    const road = [
+      ['next', 'Your game', '.package .size'],
+      ['next', 'Keys and firmware', '.card.firmware.ok'],
+      ['next', 'Choose the engine', '.engine-card'],
+      ['back', 'Keys and firmware', '.card.firmware.ok'],
+      ['back', 'Your game', '.package .size'],
+      ['back', "Let's prepare your copy", '.language'],
+      ['next', 'Your game', '.package .size'],
+      ['next', 'Keys and firmware', '.card.firmware.ok'],
+    ];
+    let scrolledSome = false;
+    const tall = [];
+    for (const [way, title, ready] of road) {
+      scrolledSome = (await scrollToEnd()) > 0 || scrolledSome;
+      const button = way === 'next' ? '.actions .main' : '.actions .back';
+      // Next is disabled while an automatic inspection runs, which may start between a check that
+      // it is enabled and the click: a click that lands on it disabled is given again.
+      for (let tries = 0; tries < 20; tries++) {
+        await page.waitFor((b) => !document.querySelector(b).disabled, [button], {
+          message: `${button} enabled`,
+        });
+        await page.click(button);
+        const moved = await page
+          .waitFor(
+            (t) => document.querySelector('.wizard .panel h1')?.textContent.trim() === t,
+            [title],
+            { timeout: 500 },
+          )
+          .catch(() => false);
+        if (moved) break;
+      }
+      await page.waitFor(
+        (t, r) =>
+          document.querySelector('.wizard .panel h1')?.textContent.trim() === t &&
+          document.querySelector(r),
+        [title, ready],
+        { message: title },
+      );
+      const seen = await stepPlace();
+      const where = `${way} to ${title}: ${JSON.stringify(seen)}`;
+      assert.ok(seen.railTop >= seen.areaTop && seen.railTop < seen.areaBottom, where);
+      assert.ok(seen.inPanel, `the focus is on the step's first control; ${where}`);
+      // Whole, unless it cannot be with the rail in view (an engine card is taller than the room
+      // under the rail at 1024×640): then its top part shows.
+      const fitsUnderRail = seen.bottom - (seen.railTop - seen.areaTop) <= seen.rowTop;
+      assert.ok(seen.top >= seen.areaTop, where);
+      assert.ok(fitsUnderRail ? seen.bottom <= seen.rowTop : seen.top < seen.rowTop - 100, where);
+      if (!fitsUnderRail) tall.push(title);
+      if (title === 'Keys and firmware' && way === 'next' && process.env.QV_SHOTS) {
+        const { writeFileSync, mkdirSync } = await import('node:fs');
+        mkdirSync(process.env.QV_SHOTS, { recursive: true });
+        writeFileSync(`${process.env.QV_SHOTS}/wizard-keys-1024x640.png`, await page.screenshot());
+      }
+    }
+    assert.ok(scrolledSome, 'some step scrolls at 1024×640');
+    assert.deepEqual(tall, ['Choose the engine']);
+    assert.deepEqual(await page.errors(), []);
+  });
+
+  // The issue's case: Welcome's language row, focused at the start. And the keys card's button,
+  // which the window at 1280×800 shows at the top of the area and 1024×640 under the action row.
+  for (const [query, ready, control] of [
+    ['', '.language', '.language [tabindex="0"]'],
+    ['?page=setup&step=2', '.card.firmware.ok', '.card.keys button'],
+  ]) {
+    it(`brings the focused control back clear of the action row when the window shrinks (${control})`, async () => {
+      await page.open(query, { width: 1280, height: 800 });
+      await page.waitFor((r) => document.querySelector(r), [ready]);
+      await page.run((c) => document.querySelector(c).focus(), control);
+      await page.waitFor((c) => document.activeElement === document.querySelector(c), [control]);
+      await page.resize(1024, 640);
+      const seen = await page
+        .waitFor(
+          () => {
+            const box = document.activeElement.getBoundingClientRect();
+            const area = document.querySelector('main.setup').getBoundingClientRect();
+            const row = document.querySelector('.actions').getBoundingClientRect();
+            return box.top >= area.top && box.bottom <= row.top && { box, row };
+          },
+          [],
+          { timeout: 2000 },
+        )
+        .catch(() => null);
+      assert.ok(seen, `the focused ${control} lies whole above the action row after the resize`);
+    });
+  }
+});
+
+// The text's ink (its glyphs as drawn, which the slanted display face pushes past the advance)
+// against the element's box: what lies outside is not repainted when the element goes.
+function inkOutside(selector) {
+  const element = document.querySelector(selector);
+  const style = getComputedStyle(element);
+  const text = element.textContent.trim();
+  const last = element.lastChild;
+  const range = document.createRange();
+  range.setStart(last, last.textContent.trimEnd().length - 1);
+  range.setEnd(last, last.textContent.trimEnd().length);
+  const lastChar = range.getBoundingClientRect();
+  const canvas = document.createElement('canvas').getContext('2d');
+  canvas.font = `${style.fontStyle} ${style.fontWeight} expanded ${style.fontSize} Archivo`;
+  const glyph = canvas.measureText(text.at(-1));
+  const whole = canvas.measureText(text);
+  const box = element.getBoundingClientRect();
+  const baseline = lastChar.top + whole.fontBoundingBoxAscent;
+  const first = range.cloneRange();
+  first.setStart(element.firstChild, 0);
+  first.setEnd(element.firstChild, 1);
+  return {
+    top:
+      box.top -
+      (first.getBoundingClientRect().top +
+        whole.fontBoundingBoxAscent -
+        whole.actualBoundingBoxAscent),
+    right: lastChar.left + glyph.actualBoundingBoxRight - box.right,
+    bottom: baseline + whole.actualBoundingBoxDescent - box.bottom,
+  };
+}
+
+describe('marks of the wizard in WebKitGTK at 1024×640', () => {
+  for (const lang of ['en', 'it']) {
+    it(`keeps each engine card's name clear of the chosen card's tick (${lang})`, async () => {
+      await page.open(`?page=setup&step=3&lang=${lang}`, { width: 1024, height: 640 });
+      await page.waitFor(() => document.querySelector('.engine-card[data-engine=native]:enabled'));
+      for (const engine of ['native', 'compat', 'online']) {
+        await page.click(`.engine-card[data-engine=${engine}]`);
+        const seen = await page.run((e) => {
+          const card = document.querySelector(`.engine-card[data-engine=${e}]`);
+          const name = card.querySelector('.engine-name');
+          const box = card.getBoundingClientRect();
+          const tick = getComputedStyle(card, '::after');
+          const mark = {
+            left: box.right - parseFloat(tick.right) - parseFloat(tick.width),
+            top: box.top + parseFloat(tick.top),
+          };
+          mark.bottom = mark.top + parseFloat(tick.height);
+          const title = name.getBoundingClientRect();
+          const lineHeight = parseFloat(getComputedStyle(name).lineHeight);
+          return {
+            name: name.textContent,
+            apart: title.right <= mark.left || title.bottom <= mark.top || title.top >= mark.bottom,
+            oneLine: title.height < lineHeight * 1.5,
+            title: [title.left, title.right, title.top, title.bottom],
+            mark,
+          };
+        }, engine);
+        assert.ok(seen.apart, JSON.stringify(seen));
+        assert.ok(seen.oneLine, `${seen.name} on one line: ${JSON.stringify(seen)}`);
+      }
+    });
+  }
+
+  it("draws each step's slanted title inside its own box", async () => {
+    for (const step of [0, 1, 2, 3]) {
+      await page.open(`?page=setup&step=${step}`, { width: 1024, height: 640 });
+      await page.waitFor(() => document.querySelector('.wizard .panel h1'));
+      await page.settled();
+      const ink = await page.run(inkOutside, '.wizard .panel h1');
+      assert.ok(
+        ink.top <= 0 && ink.right <= 0 && ink.bottom <= 0,
+        `step ${step}: ${JSON.stringify(ink)}`,
+      );
+    }
+  });
+});
