@@ -47,6 +47,28 @@ function(qv_unit_test name)
     set(cost 100)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES COST ${cost})
+  qv_unbuilt_tests(${name} "${sources}")
+endfunction()
+
+# qv_unbuilt_tests(<target> <sources>)
+# The tests of a program are listed by running it, so a program that is not built has none to
+# match: `ctest -R 'Argument'` would pass without running them. When the program is missing, ctest
+# lists instead one failing test per TEST, TEST_F and TEST_P of its sources, under the name that
+# GoogleTest gives it (Suite.Name; a parameterised one without its instance prefix), which prints
+# how to build the program. The sources are read each time ctest starts, so the names stay those
+# of the files as they are.
+function(qv_unbuilt_tests name sources)
+  get_filename_component(preset ${CMAKE_BINARY_DIR} NAME)
+  set(message "${name} is not built: cmake --build --preset ${preset} --target ${name}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_unbuilt.cmake)
+  file(GENERATE OUTPUT ${script} CONTENT
+"set(qv_unbuilt_program [==[$<TARGET_FILE:${name}>]==])
+set(qv_unbuilt_sources [==[${sources}]==])
+set(qv_unbuilt_message [==[${message}]==])
+set(qv_unbuilt_cmake [==[${CMAKE_COMMAND}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/unbuilt_tests.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # Test programs are compiled with QV_TEST_CXX_FLAGS after the build's own flags (the sanitizer

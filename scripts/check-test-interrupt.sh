@@ -31,6 +31,11 @@ fail() {
   status=1
 }
 ms_since() { echo $((($(qv_now) - $1) / 1000)); }
+# What is left of the run: its marked processes and every member of its session (the kernel gives
+# the session's number to no other while a member lives; this only counts, it stops nothing).
+run_left() {
+  { qv_run_pids "$token" "$sid"; qv_session_processes "$sid" | cut -d ' ' -f 1; } | sort -u
+}
 
 # With job control on, the command starts as a terminal's foreground job would: a script's
 # background job would otherwise ignore SIGINT, and could not catch it.
@@ -69,7 +74,7 @@ interrupt() {
   rc=$?
   ended_ms=$(ms_since "$sent")
   while (($(ms_since "$sent") < 5000)); do sleep 0.1; done
-  left=$(qv_run_pids "$token" "$sid")
+  left=$(run_left)
   echo "the test command exited with status $rc after $ended_ms ms;" \
     "processes of its run left after 5 s: $(wc -w <<< "$left")"
   ((ended_ms <= 5000)) || fail "the command took more than 5 s to exit"
@@ -98,7 +103,7 @@ case $mode in
       "run left behind"
     bash scripts/test.sh format > "$second_out" 2>&1
     rc=$?
-    left=$(qv_run_pids "$token" "$sid")
+    left=$(run_left)
     echo "a second run exited with status $rc; processes of the first run left:" \
       "$(wc -w <<< "$left")"
     grep -q 'stopping what an earlier run left running' "$second_out" ||

@@ -30,6 +30,7 @@ echo "== $preset: every test up to $repeats times, ${#burners[@]} busy loops bes
 
 ctest_args=(--preset "$preset" -LE window -j "$(nproc)" --repeat "until-fail:$repeats" "$@")
 start=$SECONDS
+# The ThreadSanitizer runs go through tsan-ctest.sh, with the tests' suppressions (tests/tsan.supp).
 if [[ $preset == tsan || $preset == ci-tsan ]]; then
   bash scripts/tsan-ctest.sh "${ctest_args[@]}"
 else

@@ -3,7 +3,9 @@
 # fuzzers, X servers, browsers, servers) are the processes of that session and those whose
 # environment carries the run's mark, TEST_COMMAND_RUN (which finds one that started a session of
 # its own; the name has none of the prefixes that the stand-ins record, QV_ among them, so tests
-# that compare a child's environment do not see it). On SIGINT, SIGTERM or SIGHUP, or when the run
+# that compare a child's environment do not see it). The session counts only while a process
+# carrying the mark is in it (qv_run_pids): its number may belong to another program's session
+# once the run's processes have gone. On SIGINT, SIGTERM or SIGHUP, or when the run
 # ends, every one of them is stopped: the signal first, which lets ninja delete the outputs it was
 # writing, then SIGKILL after a grace time.
 #
@@ -24,18 +26,41 @@ qv_start_time() {
   echo "${fields[19]}"
 }
 
-# The pids of the run marked `token` whose session is `sid`, but never this shell's. (Two
-# processes in all: on a loaded machine a loop over /proc in the shell takes most of a second.)
+# The processes of session `sid`, one "pid start-time" line each, but never this shell; a zombie
+# has ended already (only its parent's wait can take it away). After the command's name in
+# /proc/<pid>/stat: state, parent, process group, session, and the start time 18 fields later.
+# (Two processes in all: on a loaded machine a loop over /proc in the shell takes most of a second.)
+qv_session_processes() {
+  cat /proc/[0-9]*/stat 2> /dev/null |
+    awk -v sid="$1" -v self="$$" '{ pid = $1; sub(/.*\) /, "")
+      if ($4 == sid && $1 != "Z" && pid != self) print pid, $20 }'
+}
+
+# The pids of the processes that carry the run's mark `token` in their environment.
+qv_marked_pids() {
+  grep -lzx -- "TEST_COMMAND_RUN=$1" /proc/[0-9]*/environ 2> /dev/null |
+    sed -n 's#^/proc/\([0-9]*\)/environ$#\1#p' | grep -vx "$$"
+}
+
+# The pids of the run marked `token` whose session is `sid`, but never this shell's. A session's
+# number alone names nothing: once its leader is gone, the number is a pid like any other, and
+# another program's session (a daemon that forked and left its leader behind) may hold it. The
+# kernel gives a session's number to no new process while any member of the session lives, so
+# the session is the run's while one of its members carries the run's mark; then its unmarked
+# members (programs that cleared their environment) are the run's too. `known` ("pid:start-time"
+# words) names members seen in the run's session before, which stay the run's while they live
+# with that start time, also once no marked member is left.
 qv_run_pids() {
-  local token=$1 sid=$2
+  local token=$1 sid=$2 known=${3:-} marked
+  marked=$(qv_marked_pids "$token")
   {
-    # After the command's name in /proc/<pid>/stat: state, parent, process group, session. A
-    # zombie has ended already; only its parent's wait can take it away.
-    cat /proc/[0-9]*/stat 2> /dev/null |
-      awk -v sid="$sid" '{ pid = $1; sub(/.*\) /, ""); if ($4 == sid && $1 != "Z") print pid }'
-    grep -lzx -- "TEST_COMMAND_RUN=$token" /proc/[0-9]*/environ 2> /dev/null |
-      sed -n 's#^/proc/\([0-9]*\)/environ$#\1#p'
-  } | grep -vx "$$" | sort -u
+    [[ -z $marked ]] || echo "$marked"
+    [[ -z $sid ]] || qv_session_processes "$sid" |
+      awk -v marked=" ${marked//$'\n'/ } " -v known=" $known " '
+        { members[$1] = $2; if (index(marked, " " $1 " ")) vouched = 1 }
+        END { for (pid in members)
+                if (vouched || index(known, " " pid ":" members[pid] " ")) print pid }'
+  } | sort -u
 }
 
 # Microseconds since the epoch.
@@ -45,11 +70,14 @@ qv_now() { echo "${EPOCHREALTIME/./}"; }
 # milliseconds (2500 by default), then SIGKILL to what is left. Returns once none is left, or
 # fails after 1 s more.
 qv_stop_run() {
-  local token=$1 sid=$2 grace=${3:-2500} pids start signal=TERM
+  local token=$1 sid=$2 grace=${3:-2500} pids start signal=TERM known='' pid
   start=$(qv_now)
   while :; do
-    pids=$(qv_run_pids "$token" "$sid")
+    pids=$(qv_run_pids "$token" "$sid" "$known")
     [[ -n $pids ]] || return 0
+    # The session's members found as the run's stay its own, with their start times, when the
+    # marked ones have gone first.
+    for pid in $pids; do known+=" $pid:$(qv_start_time "$pid")"; done
     (($(qv_now) - start < grace * 1000)) || signal=KILL
     (($(qv_now) - start < (grace + 1000) * 1000)) || return 1
     # shellcheck disable=SC2086
@@ -71,8 +99,8 @@ qv_take_lock() {
     exit 2
   fi
   if [[ -f $qv_record ]] && read -r pid sid token leader_start < "$qv_record"; then
-    # The session's number is the earlier run's only while its leader, or any process of it, is
-    # alive; a live leader that started at another time leads a new session of the same number.
+    # A live leader that started at another time leads a new session of the same number. With
+    # the leader gone, qv_run_pids takes the session's members only when a marked one is there.
     if leader=$(qv_start_time "$sid") && [[ $leader != "$leader_start" ]]; then sid=; fi
   fi
   if [[ -n ${token:-} && -n $(qv_run_pids "$token" "$sid") ]]; then

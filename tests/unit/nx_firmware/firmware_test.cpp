@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pkggen.hpp"
 
@@ -149,6 +152,33 @@ TEST(InspectZip, LeavesNoDescriptorOpen) {
     (void)inspect_zip(firmware_dir() / "Firmware 17.0.1.zip");
   }
   EXPECT_EQ(open_fds(), before);
+}
+
+// The preparation inspects a firmware zip while the page may ask for another one: two archives
+// opened at once must both be read whole, and under ThreadSanitizer without a report (libzip
+// converts each entry's DOS time through glibc's mktime, whose time-zone lock the sanitizer does
+// not see; tests/tsan.supp explains the suppression).
+TEST(InspectZip, ReadsTwoArchivesAtOnce) {
+  const fs::path archives[] = {firmware_dir() / "Firmware 17.0.1.zip",
+                               firmware_dir() / "deflated 16.0.3.zip"};
+  const Counts expected[] = {{"17.0.1", 2, 1}, {"16.0.3", 2, 1}};
+  constexpr int kRounds = 20;
+  std::vector<nx::NxResult<nx::firmware::FirmwareInfo>> results[2];
+  std::latch start(2);
+  auto reader = [&](int which) {
+    start.arrive_and_wait();
+    for (int round = 0; round < kRounds; ++round)
+      results[which].push_back(inspect_zip(archives[which]));
+  };
+  std::thread first(reader, 0);
+  std::thread second(reader, 1);
+  first.join();
+  second.join();
+  for (int which = 0; which < 2; ++which) {
+    ASSERT_EQ(results[which].size(), static_cast<std::size_t>(kRounds));
+    for (const auto& info : results[which])
+      expect_counts(info, expected[which]);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The page's only door to the launcher. Inside the desktop shell every facility goes through the
 // shell's interface modules, each loaded on first use; outside it, commands go to the sample
-// backend and events arrive as window custom events.
-import { mockBackend } from './mock';
+// backend, loaded on first use too, and events arrive as window custom events.
+import type { CommandName } from './commands';
 import { SHELL_GLOBAL } from './shell/global';
 import type {
   CandidatePaths,
@@ -29,41 +29,8 @@ export const isDesktopShell: boolean =
 
 type Args = Record<string, unknown>;
 
-// Every backend command the page calls, with the keys of its arguments; the methods of `backend`
-// below send exactly these. The backend's table must hold the same commands with the same keys:
-// tests/backend/commands.test.ts compares this with the built backend.
-export const COMMANDS = {
-  get_settings: [],
-  save_settings: ['settings'],
-  read_log: ['which'],
-  find_candidates: [],
-  scan_game_folder: ['path'],
-  inspect_keys: ['path'],
-  inspect_firmware: ['path'],
-  system_info: [],
-  launch: ['engine', 'room'],
-  stop_engine: [],
-  open_online_client: [],
-  list_mods: [],
-  set_mod_enabled: ['name', 'enabled'],
-  mods_folder: [],
-  open_folder: ['which'],
-  prepare: ['engine'],
-  cancel_prepare: [],
-  components_status: [],
-  install_component: ['name'],
-  list_rooms: [],
-  host_room: [],
-  stop_room: [],
-  room_status: [],
-} as const satisfies Record<string, readonly string[]>;
-
-// The backend's commands that the page never calls (for the developer driver only). The sample
-// backend answers them too, so that it answers exactly the backend's commands.
-export const BACKEND_ONLY = [] as const satisfies readonly string[];
-
-export type CommandName = keyof typeof COMMANDS;
-export type BackendCommandName = CommandName | (typeof BACKEND_ONLY)[number];
+export { BACKEND_ONLY, COMMANDS } from './commands';
+export type { BackendCommandName, CommandName } from './commands';
 
 function once<T>(load: () => Promise<T>): () => Promise<T> {
   let loaded: Promise<T> | undefined;
@@ -75,11 +42,14 @@ const shellEvent = once(() => import('./shell/event'));
 const shellDialog = once(() => import('./shell/dialog'));
 const shellOpener = once(() => import('./shell/opener'));
 const shellWindow = once(() => import('./shell/window'));
+// The sample backend is loaded only outside the shell, as a module of its own: the launcher's
+// embedded page leaves it out (vite.config.ts), and a command waits for it on its first call.
+const sampleBackend = once(() => import('./mock'));
 
 // Resolves with the command's answer; rejects with the backend's error text, unchanged.
 export async function invokeCommand<T>(command: CommandName, args: Args = {}): Promise<T> {
   if (isDesktopShell) return (await shellCore()).invoke<T>(command, args);
-  return mockBackend(command, args) as Promise<T>;
+  return (await sampleBackend()).mockBackend(command, args) as Promise<T>;
 }
 
 // Resolves to the function that ends the subscription once it is registered.

@@ -1,41 +1,13 @@
 // The sample backend: answers every command of the backend with sample data after 120 ms and
 // plays sample events on the page's window, so the page runs in an ordinary browser. Its texts
-// are English and never translated.
-import { SHELL_GLOBAL } from './shell/global';
+// are English and never translated. The bridge loads it only outside the shell; the page's own
+// modules read the sample's parameters from ./mock-params, so none of them pulls this one in.
+import type { BackendCommandName } from './commands';
+import { mockParams, type MockParams } from './mock-params';
 import { freshDefaults } from './presets';
-import type { BackendCommandName } from './bridge';
 import type { EventName, EventPayloads, Settings, StepEvent } from './types';
 
-export interface MockParams {
-  page: string;
-  engine: string | null;
-  online: string | null;
-  lang: string | null;
-  step: string | null;
-}
-
-// Present only outside the shell and only when the query has `page` (any value, also empty).
-export function readMockParams(search: string, insideShell: boolean): MockParams | null {
-  if (insideShell) return null;
-  const query = new URLSearchParams(search);
-  const page = query.get('page');
-  if (page === null) return null;
-  return {
-    page,
-    engine: query.get('engine'),
-    online: query.get('online'),
-    lang: query.get('lang'),
-    step: query.get('step'),
-  };
-}
-
-const inBrowser = typeof window !== 'undefined';
-export const mockParams: MockParams | null = inBrowser
-  ? readMockParams(
-      window.location.search,
-      (window as unknown as Record<string, unknown>)[SHELL_GLOBAL] != null,
-    )
-  : null;
+export { readMockParams, type MockParams } from './mock-params';
 
 export const SAMPLE_DELAY_MS = 120;
 const DATA_DIR = 'C:\\Users\\Player\\AppData\\Local\\Quorvan\\data';
@@ -369,12 +341,13 @@ const answers: Record<BackendCommandName, Answerer> = {
 // The commands the sample answers.
 export const sampleCommands: readonly string[] = Object.keys(answers);
 
-// Answers a command of the backend; rejects any other name with the backend's own text.
+// Answers a command of the backend. It never fails: any other name answers no value (null, as
+// the commands without an answer do) and changes nothing.
 export async function mockBackend(
   command: string,
   args: Record<string, unknown> = {},
 ): Promise<unknown> {
   await wait(SAMPLE_DELAY_MS);
-  if (!Object.hasOwn(answers, command)) throw `command ${command} not found`;
+  if (!Object.hasOwn(answers, command)) return null;
   return answers[command as BackendCommandName](args);
 }

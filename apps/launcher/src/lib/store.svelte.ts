@@ -3,7 +3,7 @@
 import { EVENTS, backend, listenEvent } from './bridge';
 import { LatestValue, LineBuffer } from './frame-batch';
 import { resolveLanguage, setLanguage, translate } from './i18n.svelte';
-import { mockParams, type MockParams } from './mock';
+import { mockParams, type MockParams } from './mock-params';
 import { CUSTOM_PRESET, freshDefaults } from './presets';
 import type { EngineExit, Settings, SystemInfo } from './types';
 

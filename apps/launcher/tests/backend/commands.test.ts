@@ -43,7 +43,7 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
     for (const { name } of table) {
       if (!page.has(name) && !backendOnly.has(name)) {
         problems.push(
-          `the backend's \`${name}\` is neither called by the page nor in BACKEND_ONLY (bridge.ts)`,
+          `the backend's \`${name}\` is neither called by the page nor in BACKEND_ONLY (commands.ts)`,
         );
       }
       if (page.has(name) && backendOnly.has(name)) {

@@ -3,6 +3,9 @@
 // open dialog picks, and a record of every call with the page's clock.
 import assert from 'node:assert/strict';
 import { newPage } from './browser.mjs';
+import { storedSettings } from './stored-settings.mjs';
+
+export { storedSettings };
 
 // Runs inside the page, before its scripts; `config` comes as a serialised argument.
 function installFakeShell(config) {
@@ -54,60 +57,6 @@ function installFakeShell(config) {
       close: async () => null,
     },
   };
-}
-
-export function storedSettings(overrides = {}) {
-  const settings = {
-    version: 1,
-    setupDone: false,
-    engine: 'compat',
-    preset: 'bilanciato',
-    paths: {
-      gameFolder: '',
-      base: '',
-      update: '',
-      dlc: [],
-      prodKeys: '',
-      titleKeys: '',
-      firmware: '',
-    },
-    display: { fullscreen: true, vsync: 'fifo', aspect: '16:9', outputHeight: 1440 },
-    image: {
-      compatScale: 5,
-      renderScale: 100,
-      upscaler: 'fsr1',
-      sharpness: 60,
-      antiAliasing: 'smaa',
-      anisotropy: '16x',
-      hdr: false,
-      hdrPaperWhite: 203,
-      hdrPeak: 1000,
-    },
-    smoothness: { frameGen: 'off', multiplier: 2, flowScale: 0, hud: 'compact', speedLimit: true },
-    advanced: {
-      gpuAccuracy: 'high',
-      asyncShaders: false,
-      diskShaderCache: true,
-      astcDecode: 'gpu',
-      vramMode: 'aggressive',
-      cpuAccuracy: 'auto',
-    },
-    audio: { volume: 80, muteInBackground: true, output: 'auto' },
-    controls: { rumble: true, motion: true, players: 1, split60: false },
-    online: {
-      nickname: '',
-      lobbyUrl: 'https://lobby.quorvan.dev',
-      hostPort: 24872,
-      maxPlayers: 8,
-      password: '',
-      roomName: 'Quorvan room',
-      upnp: true,
-    },
-    system: { language: 'auto', region: 'eur' },
-    native: { dlss: false },
-    ui: { language: 'auto' },
-  };
-  return { ...settings, ...overrides };
 }
 
 export const linuxSystem = {

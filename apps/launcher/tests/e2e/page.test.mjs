@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { newPage, openBrowser } from './browser.mjs';
+import { storedSettings } from './stored-settings.mjs';
 
 let env;
 before(async () => {
@@ -178,61 +179,12 @@ function fakeShell(settings) {
   };
 }
 
-const storedSettings = {
-  version: 1,
-  setupDone: true,
-  engine: 'compat',
-  preset: 'bilanciato',
-  paths: {
-    gameFolder: '',
-    base: '',
-    update: '',
-    dlc: [],
-    prodKeys: '',
-    titleKeys: '',
-    firmware: '',
-  },
-  display: { fullscreen: true, vsync: 'fifo', aspect: '16:9', outputHeight: 1440 },
-  image: {
-    compatScale: 5,
-    renderScale: 100,
-    upscaler: 'fsr1',
-    sharpness: 60,
-    antiAliasing: 'smaa',
-    anisotropy: '16x',
-    hdr: false,
-    hdrPaperWhite: 203,
-    hdrPeak: 1000,
-  },
-  smoothness: { frameGen: 'off', multiplier: 2, flowScale: 0, hud: 'compact', speedLimit: true },
-  advanced: {
-    gpuAccuracy: 'high',
-    asyncShaders: false,
-    diskShaderCache: true,
-    astcDecode: 'gpu',
-    vramMode: 'aggressive',
-    cpuAccuracy: 'auto',
-  },
-  audio: { volume: 80, muteInBackground: true, output: 'auto' },
-  controls: { rumble: true, motion: true, players: 1, split60: false },
-  online: {
-    nickname: '',
-    lobbyUrl: 'https://lobby.quorvan.dev',
-    hostPort: 24872,
-    maxPlayers: 8,
-    password: '',
-    roomName: 'Quorvan room',
-    upnp: true,
-  },
-  system: { language: 'auto', region: 'eur' },
-  native: { dlss: false },
-  ui: { language: 'auto' },
-};
+const stored = storedSettings({ setupDone: true });
 
 describe('inside the shell', () => {
   it('sends {} to commands without arguments, room null to a launch, and saves 350 ms after loading', async () => {
     const { page, violations, close } = await open('?page=grafica&lang=it', {
-      initScript: { fn: fakeShell, arg: storedSettings },
+      initScript: { fn: fakeShell, arg: stored },
     });
     try {
       await page.locator('.tower').waitFor();
@@ -253,7 +205,7 @@ describe('inside the shell', () => {
       );
       assert.deepEqual(
         invoke('save_settings').map((c) => c.payload),
-        [{ settings: storedSettings }],
+        [{ settings: stored }],
       );
       assert.deepEqual(
         calls

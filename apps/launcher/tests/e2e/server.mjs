@@ -1,11 +1,13 @@
 // Serves a built page on 127.0.0.1 with the launcher's own serving rules: one trailing slash
 // removed, percent escapes decoded, an empty path meaning /index.html, the ".html",
 // "/index.html" and /index.html fallbacks, content types by kind, and on HTML documents the
-// content security policy with 'self' and the hashes of every script file.
+// content security policy with 'self' and the hashes of every script file. The sample backend,
+// which the page build writes beside the page (`<dist-folder>-sample`, see vite.config.ts), is
+// served as if it were one of the page's files, as it is when the page runs outside the launcher.
 //
 //   node tests/e2e/server.mjs [dist-folder] [port]
 import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -85,9 +87,13 @@ export function scriptHashes(files) {
 }
 
 export async function startServer(folder, port = 0) {
-  const files = readTree(folder);
-  if (!files.has('/index.html')) throw new Error(`${folder} holds no index.html`);
-  const policy = htmlPolicy(config.contentSecurityPolicy, scriptHashes(files));
+  const page = readTree(folder);
+  if (!page.has('/index.html')) throw new Error(`${folder} holds no index.html`);
+  // The policy hashes the page's own scripts, as the launcher hashes those it embeds; the sample
+  // is served beside them (a page file wins), allowed by 'self'.
+  const policy = htmlPolicy(config.contentSecurityPolicy, scriptHashes(page));
+  const sample = `${folder}-sample`;
+  const files = new Map([...(existsSync(sample) ? readTree(sample) : []), ...page]);
   const server = createServer((request, response) => {
     const rawPath = (request.url ?? '/').split(/[?#]/)[0];
     const path = resolvePath(rawPath, (p) => files.has(p));

@@ -79,10 +79,16 @@ describe('inside the shell', () => {
       expect(sent, `${method} sends ${command}, sent already`).not.toHaveProperty([command]);
       sent[command] = Object.keys(args as object).sort();
     }
-    const declared = Object.fromEntries(
-      Object.entries(bridge.COMMANDS).map(([command, keys]) => [command, [...keys].sort()]),
-    );
-    expect(sent).toEqual(declared);
+    const problems: string[] = [];
+    for (const [command, keys] of Object.entries(bridge.COMMANDS)) {
+      const want = [...keys].sort().join(', ');
+      if (!(command in sent)) problems.push(`${command}: declared, sent by no method`);
+      else if (sent[command].join(', ') !== want)
+        problems.push(`${command}: sends [${sent[command].join(', ')}], declared [${want}]`);
+    }
+    for (const command of Object.keys(sent))
+      if (!(command in bridge.COMMANDS)) problems.push(`${command}: sent, not declared`);
+    expect(problems).toEqual([]);
   });
 
   it('passes a rejection on as the backend text itself', async () => {

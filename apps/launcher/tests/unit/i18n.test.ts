@@ -3,6 +3,15 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { dictionaryGroups, italianDictionary } from '../../src/lib/dictionary';
+import { graphicsRows } from '../../src/lib/dictionary/graphics';
+import { onlineRows } from '../../src/lib/dictionary/online';
+import { optionRows } from '../../src/lib/dictionary/options';
+import { pagesRows } from '../../src/lib/dictionary/pages';
+import { playRows } from '../../src/lib/dictionary/play';
+import { shellRows } from '../../src/lib/dictionary/shell';
+import { storeRows } from '../../src/lib/dictionary/store';
+import { systemRows } from '../../src/lib/dictionary/system';
+import { wizardRows } from '../../src/lib/dictionary/wizard';
 import {
   currentLanguage,
   resolveLanguage,
@@ -91,7 +100,26 @@ const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) 
 
 describe('Italian dictionary', () => {
   it('holds 388 keys from 431 rows in nine groups, a repeated key always with one text', () => {
-    expect(dictionaryGroups.map((g) => g.length)).toEqual([19, 80, 40, 25, 58, 34, 95, 21, 59]);
+    // Each group by the name of its file, with the rows it holds, in the order of the union.
+    const groups = [
+      ['shell', shellRows, 19],
+      ['graphics', graphicsRows, 80],
+      ['play', playRows, 40],
+      ['options', optionRows, 25],
+      ['online', onlineRows, 58],
+      ['pages', pagesRows, 34],
+      ['wizard', wizardRows, 95],
+      ['store', storeRows, 21],
+      ['system', systemRows, 59],
+    ] as const;
+    const problems: string[] = [];
+    groups.forEach(([name, rows, count], at) => {
+      if (dictionaryGroups[at] !== rows) problems.push(`${name}: not group ${at + 1} of the union`);
+      if (rows.length !== count) problems.push(`${name}: ${rows.length} rows, expected ${count}`);
+    });
+    if (dictionaryGroups.length !== groups.length)
+      problems.push(`the union has ${dictionaryGroups.length} groups, expected ${groups.length}`);
+    expect(problems).toEqual([]);
     expect(italianDictionary.size).toBe(388);
     const seen = new Map<string, string>();
     for (const group of dictionaryGroups) {

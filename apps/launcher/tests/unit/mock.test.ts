@@ -80,13 +80,9 @@ describe('mockBackend', () => {
     expect(((await again) as Settings).audio.volume).toBe(12);
   });
 
-  it('answers the key, package and unknown commands with sample shapes', async () => {
+  it('answers the key and package commands with sample shapes', async () => {
     const keys = mockBackend('inspect_keys', { path: 'D:\\prod.keys\\prod.keys' });
     const scan = mockBackend('scan_game_folder', { path: 'D:\\Games' });
-    // Like the backend, the sample refuses a name it does not know.
-    const other = expect(mockBackend('no_such_command')).rejects.toBe(
-      'command no_such_command not found',
-    );
     await vi.advanceTimersByTimeAsync(120);
     expect(await keys).toMatchObject({
       count: 212,
@@ -103,6 +99,23 @@ describe('mockBackend', () => {
       note: 'Solid compression: converted to NSP once',
     });
     expect(folder.dlc[0]).toMatchObject({ container: 'nsp', note: null, displayVersion: null });
-    await other;
+  });
+
+  it('answers a name it does not know with no value and no effect, after the same wait', async () => {
+    const answersOf = async (names: string[]) => {
+      const pending = names.map((name) => mockBackend(name));
+      await vi.advanceTimersByTimeAsync(120);
+      return Promise.all(pending);
+    };
+    const before = await answersOf(['get_settings', 'system_info', 'components_status']);
+    let settled = false;
+    const unknown = ['no_such_command', 'save_settings_v2', ''].map((name) =>
+      mockBackend(name, { settings: { audio: { volume: 1 } } }).finally(() => (settled = true)),
+    );
+    await vi.advanceTimersByTimeAsync(119);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await Promise.all(unknown)).toEqual([null, null, null]);
+    expect(await answersOf(['get_settings', 'system_info', 'components_status'])).toEqual(before);
   });
 });
