@@ -60,6 +60,18 @@ static_assert(names_unique(), "every command name must be unique");
 
 }  // namespace
 
+std::string_view runs_name(RunsOn runs) {
+  switch (runs) {
+    case RunsOn::MainThread:
+      return "main";
+    case RunsOn::Task:
+      return "task";
+    case RunsOn::BlockingPool:
+      return "pool";
+  }
+  return "unknown";
+}
+
 std::span<const CommandSpec> command_table() {
   return kCommands;
 }

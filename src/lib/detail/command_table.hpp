@@ -9,9 +9,14 @@
 
 namespace lib {
 
-// Where a command's body runs. A task runs on a task thread of the runtime and answers from
-// there; a blocking-pool task also does its work on the runtime's blocking pool and waits for it.
+// Where a command's body runs. A main-thread body runs inside the dispatcher call; a task runs on
+// a task thread of the runtime and answers from there; a blocking-pool task also does its work
+// on the runtime's blocking pool and waits for it. Only a BlockingPool body may wait on the pool
+// (task_runtime.hpp refuses the others), so a row cannot say one thing while its body does another.
 enum class RunsOn { MainThread, Task, BlockingPool };
+
+// The word for `runs` that src/lib/COMMANDS.md's "runs" column uses: main, task or pool.
+std::string_view runs_name(RunsOn runs);
 
 // A command's body: decodes its arguments (supplied ones first, then the JSON ones in the order
 // of `json_args`, through lib/args.hpp) and runs. It may throw; the dispatcher turns that into an

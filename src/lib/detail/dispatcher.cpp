@@ -22,13 +22,15 @@ struct OpenAtEnd {
 // Runs the body and gives its one answer; an exception out of the body becomes an error answer,
 // so the page never waits for an answer that cannot come. The body sees the window through its
 // gate, and threads it starts are held at the gate, until the answer has been queued: none of
-// the events of its work can come before the answer.
+// the events of its work can come before the answer. The body is known as running for its row,
+// so only a BlockingPool row's body can wait on the pool (pool_wait_refusal).
 void run_body(const CommandSpec& command, contract::AppHandle& app, const json::Value& args,
               contract::Responder& responder) {
   const OpenAtEnd after_answer{std::make_shared<AnswerGate>(app)};
   Answer answer;
   try {
     const AnswerGateScope scope(after_answer.gate);
+    const CommandBodyScope body(command);
     answer = command.handler(Request{after_answer.gate->app(), command.name,
                                      CommandArgs(command.name, command.json_args, args)});
   } catch (...) {

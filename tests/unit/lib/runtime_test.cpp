@@ -100,6 +100,55 @@ TEST(RunBlocking, GivesTheJobsResultOrTheRuntimesDescriptionOfItsAbnormalEnd) {
   EXPECT_EQ(own.error(), "no such folder");
 }
 
+// Bodies that wait on the blocking pool, the usual way and through the future itself; each
+// answers what its job returned.
+lib::Answer pool_body(const lib::Request&) {
+  return lib::run_blocking([]() -> lib::Answer { return "\"pooled\""; });
+}
+lib::Answer future_body(const lib::Request&) {
+  return lib::runtime().spawn_blocking([]() -> lib::Answer { return "\"pooled\""; }).get();
+}
+
+// The table's "runs" is what happens: a main-thread body that waited on the pool would hold the
+// window still for the whole job, and a task row that did would say less than it does.
+TEST(Dispatch, OnlyABlockingPoolRowsBodyMayWaitOnThePool) {
+  struct Case {
+    lib::RunsOn runs;
+    lib::Handler body;
+    const char* answer;
+  };
+  const std::string refused_main =
+      "command `scan` waits on the blocking pool, but its row of the command table says it runs "
+      "on `main`, not `pool`";
+  const std::string refused_task =
+      "command `scan` waits on the blocking pool, but its row of the command table says it runs "
+      "on `task`, not `pool`";
+  const Case cases[] = {
+      {lib::RunsOn::MainThread, pool_body, refused_main.c_str()},
+      {lib::RunsOn::Task, pool_body, refused_task.c_str()},
+      {lib::RunsOn::BlockingPool, pool_body, "\"pooled\""},
+      // Through the future, the refusal is the exception that ended the body.
+      {lib::RunsOn::MainThread, future_body,
+       "the command ended abnormally: command `scan` waits on the blocking pool, but its row of "
+       "the "
+       "command table says it runs on `main`, not `pool`"},
+      {lib::RunsOn::BlockingPool, future_body, "\"pooled\""},
+  };
+  lib_test::RecordingApp app;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(lib::runs_name(c.runs)) + " " + c.answer);
+    lib_test::AnswerBox box;
+    lib::dispatch({"scan", c.runs, {}, c.body}, app, json::Value::object({}), box.responder());
+    auto answer = box.wait();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->ok, c.runs == lib::RunsOn::BlockingPool);
+    EXPECT_EQ(answer->text, c.answer);
+  }
+  // Outside a body (tests, the driver's own steps) the pool serves any thread.
+  auto value = lib::run_blocking([] { return 1; });
+  EXPECT_TRUE(value.has_value());
+}
+
 TEST(BlockingPool, RunsJobsSideBySideAndLetsIdleThreadsGo) {
   // Never destroyed: its threads refer to it until they end.
   static auto* const pool = new lib::BlockingPool(8, std::chrono::milliseconds(50));

@@ -4,22 +4,13 @@
 import type { CommandName } from './commands';
 import { SHELL_GLOBAL } from './shell/global';
 import type {
-  CandidatePaths,
-  ComponentsStatus,
+  CommandAnswers,
   DialogOptions,
   Engine,
   EventName,
   EventPayloads,
-  FirmwareReport,
-  GameFolderScan,
-  HostedRoomInfo,
-  KeysReport,
-  LobbyRoom,
-  ModEntry,
-  RoomStatus,
   RoomTarget,
   Settings,
-  SystemInfo,
 } from './types';
 
 // Fixed once, when this module is first evaluated.
@@ -46,10 +37,14 @@ const shellWindow = once(() => import('./shell/window'));
 // embedded page leaves it out (vite.config.ts), and a command waits for it on its first call.
 const sampleBackend = once(() => import('./mock'));
 
-// Resolves with the command's answer; rejects with the backend's error text, unchanged.
-export async function invokeCommand<T>(command: CommandName, args: Args = {}): Promise<T> {
-  if (isDesktopShell) return (await shellCore()).invoke<T>(command, args);
-  return (await sampleBackend()).mockBackend(command, args) as Promise<T>;
+// Resolves with the command's answer, of its shape in `CommandAnswers` (./types); rejects with
+// the backend's error text, unchanged.
+export async function invokeCommand<C extends CommandName>(
+  command: C,
+  args: Args = {},
+): Promise<CommandAnswers[C]> {
+  if (isDesktopShell) return (await shellCore()).invoke<CommandAnswers[C]>(command, args);
+  return (await sampleBackend()).mockBackend(command, args) as Promise<CommandAnswers[C]>;
 }
 
 // Resolves to the function that ends the subscription once it is registered.
@@ -107,32 +102,32 @@ export const EVENTS = {
   onlineClosed: 'online://closed',
 } as const satisfies Record<string, EventName>;
 
-// One method per command of `COMMANDS`; each returns the command's promise unchanged.
+// One method per command of `COMMANDS`; each returns the command's promise unchanged, its answer
+// typed by `CommandAnswers`.
 export const backend = {
-  getSettings: () => invokeCommand<Settings>('get_settings'),
-  saveSettings: (settings: Settings) => invokeCommand<null>('save_settings', { settings }),
-  systemInfo: () => invokeCommand<SystemInfo>('system_info'),
-  findCandidates: () => invokeCommand<CandidatePaths>('find_candidates'),
-  scanGameFolder: (path: string) => invokeCommand<GameFolderScan>('scan_game_folder', { path }),
-  inspectKeys: (path: string) => invokeCommand<KeysReport>('inspect_keys', { path }),
-  inspectFirmware: (path: string) => invokeCommand<FirmwareReport>('inspect_firmware', { path }),
-  prepare: (engine: Engine) => invokeCommand<null>('prepare', { engine }),
-  cancelPrepare: () => invokeCommand<null>('cancel_prepare'),
-  componentsStatus: () => invokeCommand<ComponentsStatus>('components_status'),
-  installComponent: (name: string) => invokeCommand<null>('install_component', { name }),
-  openOnlineClient: () => invokeCommand<null>('open_online_client'),
+  getSettings: () => invokeCommand('get_settings'),
+  saveSettings: (settings: Settings) => invokeCommand('save_settings', { settings }),
+  systemInfo: () => invokeCommand('system_info'),
+  findCandidates: () => invokeCommand('find_candidates'),
+  scanGameFolder: (path: string) => invokeCommand('scan_game_folder', { path }),
+  inspectKeys: (path: string) => invokeCommand('inspect_keys', { path }),
+  inspectFirmware: (path: string) => invokeCommand('inspect_firmware', { path }),
+  prepare: (engine: Engine) => invokeCommand('prepare', { engine }),
+  cancelPrepare: () => invokeCommand('cancel_prepare'),
+  componentsStatus: () => invokeCommand('components_status'),
+  installComponent: (name: string) => invokeCommand('install_component', { name }),
+  openOnlineClient: () => invokeCommand('open_online_client'),
   launch: (engine: Engine, room?: RoomTarget | null) =>
-    invokeCommand<null>('launch', { engine, room: room ?? null }),
-  stopEngine: () => invokeCommand<null>('stop_engine'),
-  listRooms: () => invokeCommand<LobbyRoom[]>('list_rooms'),
-  hostRoom: () => invokeCommand<HostedRoomInfo>('host_room'),
-  stopRoom: () => invokeCommand<null>('stop_room'),
-  roomStatus: () => invokeCommand<RoomStatus>('room_status'),
-  listMods: () => invokeCommand<ModEntry[]>('list_mods'),
+    invokeCommand('launch', { engine, room: room ?? null }),
+  stopEngine: () => invokeCommand('stop_engine'),
+  listRooms: () => invokeCommand('list_rooms'),
+  hostRoom: () => invokeCommand('host_room'),
+  stopRoom: () => invokeCommand('stop_room'),
+  roomStatus: () => invokeCommand('room_status'),
+  listMods: () => invokeCommand('list_mods'),
   setModEnabled: (name: string, enabled: boolean) =>
-    invokeCommand<null>('set_mod_enabled', { name, enabled }),
-  modsFolder: () => invokeCommand<string>('mods_folder'),
-  openFolder: (which: 'mods' | 'logs' | 'data') => invokeCommand<null>('open_folder', { which }),
-  readLog: (which: 'engine' | 'launcher' = 'launcher') =>
-    invokeCommand<string>('read_log', { which }),
+    invokeCommand('set_mod_enabled', { name, enabled }),
+  modsFolder: () => invokeCommand('mods_folder'),
+  openFolder: (which: 'mods' | 'logs' | 'data') => invokeCommand('open_folder', { which }),
+  readLog: (which: 'engine' | 'launcher' = 'launcher') => invokeCommand('read_log', { which }),
 };

@@ -5,7 +5,14 @@
 import type { BackendCommandName } from './commands';
 import { mockParams, type MockParams } from './mock-params';
 import { freshDefaults } from './presets';
-import type { EventName, EventPayloads, Settings, StepEvent } from './types';
+import type {
+  CommandAnswers,
+  EventName,
+  EventPayloads,
+  GamePackage,
+  Settings,
+  StepEvent,
+} from './types';
 
 export { readMockParams, type MockParams } from './mock-params';
 
@@ -65,14 +72,14 @@ function emit<E extends EventName>(event: E, detail: EventPayloads[E]): void {
 
 function samplePackage(
   folder: string,
-  kind: string,
+  kind: GamePackage['kind'],
   fileName: string,
   titleId: string,
   version: number,
   displayVersion: string | null,
   size: number,
   solid: boolean,
-) {
+): GamePackage {
   return {
     path: `${folder}\\${fileName}`,
     fileName,
@@ -184,11 +191,36 @@ async function sampleRace(): Promise<void> {
   emit('engine://exit', { code: 0, message: null });
 }
 
-type Answerer = (args: Record<string, unknown>) => unknown;
+type Args = Record<string, unknown>;
+
+// One answerer per command of the backend, each answering the page's shape of that command's
+// answer (CommandAnswers in ./types).
+type Answerers = { [C in BackendCommandName]: (args: Args) => CommandAnswers[C] };
+
+// `Value` with every field that `Shape` does not have turned into `never`, at any depth: an answer
+// assignable to it adds no field of its own. TypeScript checks the fields of an object literal
+// that a function returns only against those it must have, so a field renamed in a sample answer
+// would otherwise pass as an extra one beside an optional field of the same name.
+type NoExtraFields<Shape, Value> = Value extends readonly (infer Element)[]
+  ? Shape extends readonly (infer ShapeElement)[]
+    ? NoExtraFields<ShapeElement, Element>[]
+    : Shape
+  : Value extends object
+    ? Shape extends object
+      ? { [K in keyof Value]: K extends keyof Shape ? NoExtraFields<Shape[K], Value[K]> : never }
+      : Shape
+    : Value;
+type ExactAnswerers<T> = {
+  [C in keyof T]: C extends BackendCommandName
+    ? T[C] extends (args: Args) => infer A
+      ? (args: Args) => NoExtraFields<CommandAnswers[C], A>
+      : never
+    : never;
+};
 
 // One answer per command of the backend, no more and no fewer (tests/backend/commands.test.ts
-// compares them with the built backend's table).
-const answers: Record<BackendCommandName, Answerer> = {
+// compares them with the built backend's table), each of exactly the page's shape.
+const answers = {
   get_settings: () => structuredClone(state.settings),
   save_settings: (args) => {
     state.settings = structuredClone(args.settings) as Settings;
@@ -336,7 +368,8 @@ const answers: Record<BackendCommandName, Answerer> = {
   mods_folder: () => `${DATA_DIR}\\compat\\load\\0100152000022000`,
   open_folder: () => null,
   read_log: () => '[ 0.000] Quorvan launcher started\n[ 0.120] Emulator engine found\n',
-};
+} satisfies Answerers;
+const exactAnswers: ExactAnswerers<typeof answers> = answers;
 
 // The commands the sample answers.
 export const sampleCommands: readonly string[] = Object.keys(answers);
@@ -349,5 +382,5 @@ export async function mockBackend(
 ): Promise<unknown> {
   await wait(SAMPLE_DELAY_MS);
   if (!Object.hasOwn(answers, command)) return null;
-  return answers[command as BackendCommandName](args);
+  return exactAnswers[command as BackendCommandName](args);
 }

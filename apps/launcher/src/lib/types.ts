@@ -182,6 +182,36 @@ export interface ModEntry {
   size: number;
 }
 
+// Every backend command's answer, by the command's name as the page spells it: the one
+// declaration of the answers' shapes. The bridge's `backend` returns these, the sample backend
+// (mock.ts) must answer exactly these (svelte-check refuses a field it lacks or adds), and
+// tests/backend/answers.test.ts reads this to hold the built backend's answers to it.
+export interface CommandAnswers {
+  get_settings: Settings;
+  save_settings: null;
+  read_log: string;
+  find_candidates: CandidatePaths;
+  scan_game_folder: GameFolderScan;
+  inspect_keys: KeysReport;
+  inspect_firmware: FirmwareReport;
+  system_info: SystemInfo;
+  launch: null;
+  stop_engine: null;
+  open_online_client: null;
+  list_mods: ModEntry[];
+  set_mod_enabled: null;
+  mods_folder: string;
+  open_folder: null;
+  prepare: null;
+  cancel_prepare: null;
+  components_status: ComponentsStatus;
+  install_component: null;
+  list_rooms: LobbyRoom[];
+  host_room: HostedRoomInfo;
+  stop_room: null;
+  room_status: RoomStatus;
+}
+
 export type StepState = 'pending' | 'running' | 'done' | 'skipped' | 'error';
 
 export interface StepEvent {

@@ -3,14 +3,72 @@ import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { BACKEND_ONLY, COMMANDS } from '../../src/lib/bridge';
 import { sampleCommands } from '../../src/lib/mock';
+import { pageAnswerShapes, type Shape } from './answer-shapes';
 
-// Needs the program that prints the backend's command table as JSON, `[{name, args}]` with the
-// argument keys in decoding order (ctest passes it in QV_COMMAND_TABLE).
+// Needs the program that prints the backend's command table as JSON, `[{name, runs, args}]` with
+// where each runs (main, task, pool) and its argument keys in decoding order (ctest passes it in
+// QV_COMMAND_TABLE).
 const dumper = process.env.QV_COMMAND_TABLE;
 
 interface BackendCommand {
   name: string;
+  runs: string;
   args: string[];
+}
+
+interface DocumentedCommand {
+  args: string[];
+  runs: string;
+  answer: string;
+}
+
+// COMMANDS.md's rows: "| `name` | `key` (kind), `key` … | runs | answer |".
+function documentedCommands(): Map<string, DocumentedCommand> {
+  const text = readFileSync(new URL('../../../../src/lib/COMMANDS.md', import.meta.url), 'utf8');
+  const documented = new Map<string, DocumentedCommand>();
+  for (const [, name, args, runs, answer] of text.matchAll(
+    /^\| `([a-z_]+)` \|([^|]*)\|([^|]*)\|(.*)\|\s*$/gm,
+  )) {
+    documented.set(name, {
+      args: [...args.matchAll(/`([a-z_]+)`/g)].map(([, key]) => key),
+      runs: runs.trim(),
+      answer: answer.trim(),
+    });
+  }
+  return documented;
+}
+
+// Where COMMANDS.md's answer column differs from the page's shape of the answer (which
+// answers.test.ts holds the built backend's answers to). The column reads `null …`, `text …`,
+// `{keys}`, `list of {keys}`, `list of …` or `the … record`.
+function answerColumnProblem(name: string, answer: string, shape: Shape): string | null {
+  const keysIn = (text: string) =>
+    text
+      .slice(1, -1)
+      .split(',')
+      .map((key) => key.trim());
+  const braces = /^(list of )?`?(\{[^}]*\})`?/.exec(answer);
+  const expected = (what: string) =>
+    `COMMANDS.md answers \`${name}\` with ${what}, the page's shape is ${shape.kind}`;
+  if (braces) {
+    const list = braces[1] !== undefined;
+    const record = list ? (shape.kind === 'array' ? shape.of : null) : shape;
+    if (!record || record.kind !== 'record')
+      return expected(list ? 'a list of records' : 'a record');
+    const page = Object.keys(record.fields);
+    const doc = keysIn(braces[2]);
+    const extra = doc.filter((key) => !page.includes(key));
+    const missing = page.filter((key) => !doc.includes(key));
+    if (extra.length || missing.length) {
+      return `COMMANDS.md's answer of \`${name}\` has ${keyList(extra)} that the page's ${record.name} has not, and lacks ${keyList(missing)}`;
+    }
+    return null;
+  }
+  if (/^null\b/.test(answer)) return shape.kind === 'null' ? null : expected('null');
+  if (/^text\b/.test(answer)) return shape.kind === 'string' ? null : expected('text');
+  if (/^list of\b/.test(answer)) return shape.kind === 'array' ? null : expected('a list');
+  if (/^the .* record$/.test(answer)) return shape.kind === 'record' ? null : expected('a record');
+  return `COMMANDS.md answers \`${name}\` with "${answer}": write it as null, text, {keys}, list of {keys}, list of … or the … record`;
 }
 
 const keyList = (keys: readonly string[]) => `[${[...keys].sort().join(', ')}]`;
@@ -74,24 +132,25 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
     expect(problems).toEqual([]);
   });
 
-  it("src/lib/COMMANDS.md documents exactly the table's commands, with their argument keys", () => {
-    // Its rows read "| `name` | `key` (kind), `key` … | runs | answer |".
-    const text = readFileSync(new URL('../../../../src/lib/COMMANDS.md', import.meta.url), 'utf8');
-    const documented = new Map<string, string[]>();
-    for (const [, name, args] of text.matchAll(/^\| `([a-z_]+)` \|([^|]*)\|/gm)) {
-      documented.set(
-        name,
-        [...args.matchAll(/`([a-z_]+)`/g)].map(([, key]) => key),
-      );
-    }
+  it("src/lib/COMMANDS.md documents exactly the table's commands, with their argument keys and where they run", () => {
+    const documented = documentedCommands();
     const problems: string[] = [];
-    for (const { name, args } of table) {
-      const keys = documented.get(name);
-      if (!keys) {
+    for (const { name, args, runs } of table) {
+      const row = documented.get(name);
+      if (!row) {
         problems.push(`COMMANDS.md has no row for \`${name}\``);
-      } else if (keyList(keys) !== keyList(args)) {
+        continue;
+      }
+      if (keyList(row.args) !== keyList(args)) {
         problems.push(
-          `COMMANDS.md gives \`${name}\` ${keyList(keys)}, the backend reads ${keyList(args)}`,
+          `COMMANDS.md gives \`${name}\` ${keyList(row.args)}, the backend reads ${keyList(args)}`,
+        );
+      }
+      // "main, starts a thread" runs on the main thread.
+      const docRuns = row.runs.split(',')[0].trim();
+      if (docRuns !== runs) {
+        problems.push(
+          `COMMANDS.md says \`${name}\` runs on \`${docRuns}\`, the backend's table says \`${runs}\``,
         );
       }
     }
@@ -99,6 +158,24 @@ describe.skipIf(!dumper)("the page's commands and the backend's table", () => {
       if (!backend.has(name)) {
         problems.push(`COMMANDS.md documents \`${name}\`, which the backend's table does not have`);
       }
+    }
+    expect(problems).toEqual([]);
+  });
+});
+
+// Needs no backend: the page's shapes are the built backend's by answers.test.ts.
+describe("COMMANDS.md's answers", () => {
+  it("src/lib/COMMANDS.md's answer column agrees with the page's answer shapes", () => {
+    const shapes = pageAnswerShapes();
+    const problems: string[] = [];
+    for (const [name, row] of documentedCommands()) {
+      const shape = shapes.get(name);
+      if (!shape) {
+        problems.push(`COMMANDS.md documents \`${name}\`, for which types.ts declares no answer`);
+        continue;
+      }
+      const problem = answerColumnProblem(name, row.answer, shape);
+      if (problem) problems.push(problem);
     }
     expect(problems).toEqual([]);
   });
