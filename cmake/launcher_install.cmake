@@ -29,6 +29,21 @@ add_custom_target(qv_resources ALL
                   DEPENDS ${qv_staged_fonts}/Archivo-Variable.ttf ${qv_staged_fonts}/OFL.txt)
 add_dependencies(quorvan-launcher qv_resources)
 
+# The manual page, with the project's version, compressed as Debian policy wants it: gzip -9
+# without a name or time stamp, so the same page always gives the same file. Made with the
+# launcher, whose installation takes it.
+set(qv_man_page ${CMAKE_BINARY_DIR}/man/quorvan-launcher.1)
+set(qv_man_page_gz ${qv_man_page}.gz)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/man/quorvan-launcher.1 ${qv_man_page} @ONLY)
+add_custom_command(
+  OUTPUT ${qv_man_page_gz}
+  COMMAND gzip -9nkf ${qv_man_page}
+  DEPENDS ${qv_man_page}
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(qv_man_page ALL DEPENDS ${qv_man_page_gz})
+add_dependencies(quorvan-launcher qv_man_page)
+
 set(qv_desktop_dir ${PROJECT_SOURCE_DIR}/src/app/desktop)
 install(TARGETS quorvan-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The resource folder sits at lib/ whatever the system's library folder is called: the launcher
@@ -38,3 +53,4 @@ install(FILES ${qv_desktop_dir}/quorvan-launcher.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${qv_desktop_dir}/quorvan-launcher.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${qv_man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

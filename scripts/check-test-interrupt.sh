@@ -13,7 +13,7 @@
 #   QV_SIGNAL=TERM bash scripts/check-test-interrupt.sh asan
 #   QV_WAIT_FOR='^(chrome|chromium)' bash scripts/check-test-interrupt.sh page
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 source scripts/lib/run-guard.sh
 mode=interrupt
 case ${1:-} in
@@ -81,8 +81,7 @@ interrupt() {
   ((rc != 0)) || fail "exit status 0"
   if [[ -n $left ]]; then
     fail "still running:"
-    # shellcheck disable=SC2086
-    ps -o pid=,pgid=,sid=,args= -p $(echo $left | tr ' ' ,)
+    ps -o pid=,pgid=,sid=,args= -p "$(paste -sd, <<< "$left")"
   fi
 }
 

@@ -15,17 +15,18 @@ run_packages=(
   nodejs
 )
 
-# The tests alone: test libraries, the format checker, the fuzz and sanitizer toolchains (clang 16,
-# lld), the fixture generators' Python and tools, the window tests' X server and screenshot tools,
-# the browsers the page is tested in (Chromium, WebKitGTK through WebKitWebDriver), the Italian
+# The tests alone: test libraries, the format and shell script checkers, the fuzz and sanitizer
+# toolchains (clang 16, lld), the fixture generators' Python and tools, the window tests' X server
+# and screenshot tools, the browsers the page is tested in (Chromium, WebKitGTK through
+# WebKitWebDriver), man (the installed manual page is read without a warning), the Italian
 # locale's messages and the network namespaces' UPnP router.
 test_packages=(
-  git clang-format
+  git clang-format shellcheck
   nlohmann-json3-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
   python3 python3-cryptography python3-zstandard zstd brotli openssl
   xvfb xauth xdotool imagemagick desktop-file-utils
-  chromium webkit2gtk-driver
+  chromium webkit2gtk-driver man-db
   locales libc-l10n
   iproute2 nftables miniupnpd-nftables
 )

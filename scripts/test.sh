@@ -2,7 +2,8 @@
 # Builds and runs every test, in stages (declared below, with what each needs and runs):
 #   page     the page's own tests: svelte-check, Vitest, then the built page in headless Chromium
 #            and in WebKitGTK (MiniBrowser through WebKitWebDriver);
-#   format   the C++ against .clang-format, the page's files against Prettier;
+#   format   the C++ against .clang-format, the page's files against Prettier, every shell script
+#            through ShellCheck;
 #   fuzz     the container library's fuzz targets, each for a short smoke run;
 #   window   the real window under Xvfb, against an optimised build (WebKit and LeakSanitizer do
 #            not mix) of only what those tests run, plus the benchmarks;
@@ -73,18 +74,29 @@ page_tests() {
   QV_PAGE_DIST="$page_dir" npm run --silent test:webkit
 }
 
+# Each check runs even when one before it failed, so one run lists everything to fix.
 format_check() {
-  local unformatted
+  local failed=0 unformatted
   unformatted=$(git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc' |
     xargs -0 -P "$jobs" -n 16 clang-format --dry-run 2>&1 |
     { grep -oE '^[^: ]+\.(cpp|hpp|h|cc):' || true; } | sort -u)
   if [[ -n $unformatted ]]; then
     echo "Not formatted as .clang-format says (clang-format -i on each):"
     echo "$unformatted" | tr -d ':' | sed 's/^/  /'
-    return 1
+    failed=1
+  fi
+  # Every shell script, also those only sourced (each names its shell in a directive), through
+  # ShellCheck at warning level, following what a script sources (.shellcheckrc). Its style and
+  # info notes are left to the author. One script a process: it checks each one whole, with
+  # what it sources.
+  if ! git ls-files -z -- '*.sh' .ci/run |
+    xargs -0 -P "$jobs" -n 1 shellcheck --severity=warning --format=gcc; then
+    echo "shellcheck: fix the shell scripts above"
+    failed=1
   fi
   # The page's files against Prettier (apps/launcher/.prettierrc.json).
-  (cd apps/launcher && npm run --silent format:check)
+  (cd apps/launcher && npm run --silent format:check) || failed=1
+  return "$failed"
 }
 
 fuzz_build() {

@@ -2,5 +2,5 @@
 
 // The launcher's entry: everything happens inside run_app, which ends the process.
 int main() {
-  lib::run_app();
+  app::run_app();
 }

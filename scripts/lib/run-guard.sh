@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test.sh: runs the test command as a child in a session of its own, watched
 # by this shell, which does nothing but wait for it. The run's processes (builds, test programs,
 # fuzzers, X servers, browsers, servers) are the processes of that session and those whose

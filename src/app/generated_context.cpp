@@ -6,7 +6,7 @@
 
 #include "app/build_config.hpp"
 
-namespace lib {
+namespace app {
 
 namespace {
 
@@ -132,4 +132,4 @@ shell::AppContext generated_context(std::span<const shell::EmbeddedFile> files,
   return context;
 }
 
-}  // namespace lib
+}  // namespace app

@@ -6,7 +6,7 @@
 #include "shell/app_context.hpp"
 #include "shell/embedded_file.hpp"
 
-namespace lib {
+namespace app {
 
 // The application context: identity, the window "main" on "index.html", the content security
 // policy, the addresses the page may open, the embedded files and the window icon. Fixed when
@@ -14,4 +14,4 @@ namespace lib {
 shell::AppContext generated_context(std::span<const shell::EmbeddedFile> files,
                                     std::span<const std::string_view> script_hashes);
 
-}  // namespace lib
+}  // namespace app

@@ -11,20 +11,23 @@
 #include "lib/state_registry.hpp"
 #include "shell/shell.hpp"
 
-namespace lib {
+namespace app {
 
 void run_app() {
   shell::Hooks hooks;
-  hooks.setup = [](contract::AppHandle& app) { return setup_app(app, StartupEnv::from_process()); };
+  hooks.setup = [](contract::AppHandle& app) {
+    return lib::setup_app(app, lib::StartupEnv::from_process());
+  };
   hooks.invoke = [](contract::AppHandle& app, std::string_view command, std::string_view args_json,
                     contract::Responder::Sink answer) {
-    invoke_handler(app, command, args_json, contract::Responder(std::move(answer)));
+    lib::invoke_handler(app, command, args_json, contract::Responder(std::move(answer)));
   };
-  hooks.run_event = stop_room_on_exit;
+  hooks.run_event = lib::stop_room_on_exit;
   // WebKit's own storage lives in the launcher's data folder, never in a cache shared with
   // other programs.
   hooks.website_data_dir = []() -> std::optional<std::filesystem::path> {
-    if (const AppState* state = registered_state()) return state->paths.data_dir / "webkit";
+    if (const lib::AppState* state = lib::registered_state())
+      return state->paths.data_dir / "webkit";
     return std::nullopt;
   };
 
@@ -38,4 +41,4 @@ void run_app() {
   shell->run();
 }
 
-}  // namespace lib
+}  // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace lib {
+namespace app {
 
 // Main thread, called once by the program's entry. Builds the shell with the application context,
 // the setup hook and the command dispatcher, and runs the window until it closes. The process
@@ -8,4 +8,4 @@ namespace lib {
 // reason on standard error.
 [[noreturn]] void run_app();
 
-}  // namespace lib
+}  // namespace app

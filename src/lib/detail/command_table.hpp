@@ -19,8 +19,8 @@ enum class RunsOn { MainThread, Task, BlockingPool };
 std::string_view runs_name(RunsOn runs);
 
 // A command's body: decodes its arguments (supplied ones first, then the JSON ones in the order
-// of `json_args`, through lib/args.hpp) and runs. It may throw; the dispatcher turns that into an
-// error answer.
+// of `json_args`, through lib/detail/args.hpp) and runs. It may throw; the dispatcher turns that
+// into an error answer.
 using Handler = Answer (*)(const Request&);
 
 // The most JSON arguments one command reads.

@@ -34,7 +34,7 @@ class CommandArgs {
 // One command request as a command's body sees it: the application handle, the command's name
 // and its JSON arguments. The handle is the window seen through the request's AnswerGate: it
 // lives while the body runs and in the threads the body starts through the runtime's hand-offs,
-// which all hold it. Bodies read the arguments through the readers of lib/args.hpp.
+// which all hold it. Bodies read the arguments through the readers of lib/detail/args.hpp.
 struct Request {
   contract::AppHandle& app;
   std::string_view command;

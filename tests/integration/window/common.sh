@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the window tests' scripts. CMake runs each script under xvfb-run, so the whole
 # script, and every program it starts, draws on one Xvfb display of its own (1600x1000).
 #
@@ -127,6 +128,8 @@ stop_app() {
   wait_for_exit 30 && return 0
   kill -KILL "$app_pid" 2> /dev/null
   wait "$app_pid"
+  # Read by the scripts that source this file.
+  # shellcheck disable=SC2034
   app_status=$?
   app_pid=
 }

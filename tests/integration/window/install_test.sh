@@ -1,7 +1,7 @@
 #!/bin/bash
 # The installed launcher: `cmake --install` into a temporary prefix lays out the launcher, its
 # resource folder with the overlay font, a desktop entry that desktop-file-validate accepts and
-# the icon it names; the installed launcher, started under Xvfb, logs the font from its resource
+# the icon it names, the manual page that man reads without a warning; the installed launcher, started under Xvfb, logs the font from its resource
 # folder on its start-up line. The launcher in the build tree finds the staged copy of the same
 # folder beside its bin/ the same way. The list of installed files that the installation keeps
 # names all of them.
@@ -18,7 +18,7 @@ cmake --install "$build" --prefix "$prefix" > "$work/install.out" 2>&1 ||
 
 for file in bin/quorvan-launcher lib/quorvan-launcher/fonts/Archivo-Variable.ttf \
   lib/quorvan-launcher/fonts/OFL.txt share/applications/quorvan-launcher.desktop \
-  share/icons/hicolor/scalable/apps/quorvan-launcher.svg; do
+  share/icons/hicolor/scalable/apps/quorvan-launcher.svg share/man/man1/quorvan-launcher.1.gz; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 [ -x "$prefix/bin/quorvan-launcher" ] || fail "the installed launcher is not executable"
@@ -30,6 +30,13 @@ if [ -f "$desktop" ]; then
   grep -qx 'Exec=quorvan-launcher' "$desktop" || fail "Exec does not name the launcher"
   icon=$(sed -n 's/^Icon=//p' "$desktop")
   [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon named $icon"
+fi
+
+manual=$prefix/share/man/man1/quorvan-launcher.1.gz
+if [ -f "$manual" ]; then
+  report=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 > /dev/null) ||
+    fail "man failed on the manual page: $report"
+  [ -z "$report" ] || fail "man warns on the manual page: $report"
 fi
 
 # started_with_font LAUNCHER DATA: starts a launcher on the data folder DATA, waits for its

@@ -153,7 +153,7 @@ stop_app
 [ "$(cat "$record")" = setup ] || fail "after a setup error: $(cat "$record")"
 
 # 5. No display: the shell cannot be built.
-DISPLAY= WAYLAND_DISPLAY= timeout 30 "$test_app" "$work/nodisplay.txt" > /dev/null 2> "$work/nodisplay.err"
+DISPLAY='' WAYLAND_DISPLAY='' timeout 30 "$test_app" "$work/nodisplay.txt" > /dev/null 2> "$work/nodisplay.err"
 status=$?
 [ $status = 1 ] || fail "no display: status $status"
 grep -q '^error while building Quorvan: ' "$work/nodisplay.err" || fail "no display: $(cat "$work/nodisplay.err")"

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   options.page_console_to_stdout = true;
 
   auto built = shell::Shell::build(
-      lib::generated_context(window_test::embedded_ui_files, window_test::embedded_script_hashes),
+      app::generated_context(window_test::embedded_ui_files, window_test::embedded_script_hashes),
       std::move(hooks), std::move(options));
   if (!built) {
     std::fprintf(stderr, "error while building Quorvan: %s\n", built.error().c_str());

@@ -16,7 +16,7 @@
 namespace {
 
 shell::AppContext context() {
-  return lib::generated_context(lib::embedded_ui_files, lib::embedded_script_hashes);
+  return app::generated_context(app::embedded_ui_files, app::embedded_script_hashes);
 }
 
 std::string sha256_source(const std::string& bytes) {
@@ -55,7 +55,7 @@ TEST(AppContext, IconHasSmoothTransparentCorners) {
 
 TEST(AppContext, PolicyComesFromTheSharedBuildFile) {
   const auto c = context();
-  EXPECT_EQ(c.csp, lib::build_config::content_security_policy);
+  EXPECT_EQ(c.csp, app::build_config::content_security_policy);
   EXPECT_EQ(c.csp.size(), 149u);
   EXPECT_TRUE(c.csp.starts_with("default-src 'self'; img-src 'self' asset: data: blob:; "));
   EXPECT_TRUE(c.csp.ends_with("connect-src ipc: http://ipc.localhost"));
@@ -82,7 +82,7 @@ TEST(EmbeddedPage, EveryFileExpandsToItsSizeAndTheScriptHashesMatch) {
   std::vector<std::string> hashes;
   bool has_index = false;
   int scripts = 0;
-  for (const auto& file : lib::embedded_ui_files) {
+  for (const auto& file : app::embedded_ui_files) {
     auto bytes = shell::expand(file);
     ASSERT_TRUE(bytes.has_value()) << file.path << ": " << bytes.error();
     EXPECT_EQ(bytes->size(), file.expanded_size) << file.path;
@@ -100,8 +100,8 @@ TEST(EmbeddedPage, EveryFileExpandsToItsSizeAndTheScriptHashesMatch) {
   EXPECT_TRUE(has_index);
   // The page's own module and the shell's five interface modules.
   EXPECT_EQ(scripts, 6);
-  std::vector<std::string> recorded(lib::embedded_script_hashes.begin(),
-                                    lib::embedded_script_hashes.end());
+  std::vector<std::string> recorded(app::embedded_script_hashes.begin(),
+                                    app::embedded_script_hashes.end());
   std::ranges::sort(hashes);
   std::ranges::sort(recorded);
   EXPECT_EQ(recorded, hashes);
@@ -112,7 +112,7 @@ TEST(EmbeddedPage, EveryFileExpandsToItsSizeAndTheScriptHashesMatch) {
 TEST(EmbeddedPage, ShipsBothArchivoFacesAsTrueType) {
   int upright = 0;
   int italic = 0;
-  for (const auto& file : lib::embedded_ui_files) {
+  for (const auto& file : app::embedded_ui_files) {
     if (!file.path.ends_with(".ttf")) continue;
     auto bytes = shell::expand(file);
     ASSERT_TRUE(bytes.has_value()) << file.path;
@@ -123,7 +123,7 @@ TEST(EmbeddedPage, ShipsBothArchivoFacesAsTrueType) {
   EXPECT_EQ(upright, 1);
   EXPECT_EQ(italic, 1);
   // The document, the style sheet, six scripts and the two faces.
-  EXPECT_EQ(lib::embedded_ui_files.size(), 10u);
+  EXPECT_EQ(app::embedded_ui_files.size(), 10u);
 }
 
 TEST(EmbeddedPage, DocumentPolicyAdmitsTheScriptsAndKeepsInlineStyles) {
