@@ -49,28 +49,63 @@ describe('readable texts in WebKitGTK at 1024×640', () => {
       'an owner with a description',
     );
 
-    // A name and a description far longer than the row: cut while the row is not focused, whole
-    // once its Join button has the focus.
-    const fits = () =>
-      page.run(() => {
-        const room = document.querySelector('.room');
-        const name = room.querySelector('.name');
-        const owner = room.querySelector('.owner');
-        return [name, owner].map((element) => element.scrollWidth <= element.clientWidth + 1);
-      });
+    // A name and a description far longer than the row: cut in the row, and whole in a panel
+    // under it once keys have put the focus on its Join button, without moving the rows.
     await page.run(() => {
       const room = document.querySelector('.room');
       room.querySelector('.name').textContent = 'Thursday Grand Prix '.repeat(8) + 'final round';
       room.querySelector('.owner').textContent =
         'Marta_R — ' + '150cc only, no blue shells, '.repeat(6) + 'see you there';
+      room.querySelector('.whole strong').textContent = room.querySelector('.name').textContent;
+      room.querySelector('.whole span').textContent = room.querySelector('.owner').textContent;
     });
+    const look = () =>
+      page.run(() => {
+        const room = document.querySelector('.room');
+        const name = room.querySelector('.name');
+        const whole = room.querySelector('.whole');
+        const box = whole.getBoundingClientRect();
+        return {
+          cut: name.scrollWidth > name.clientWidth + 1,
+          // Where each row is and how tall, from the top of the list (the focus may scroll it).
+          rows: [...document.querySelectorAll('.room')].map((r) => {
+            const top = document.querySelector('.sheet.rooms').getBoundingClientRect().top;
+            const box = r.getBoundingClientRect();
+            return [box.top - top, box.height];
+          }),
+          panel: getComputedStyle(whole).display !== 'none' && box.height > 0,
+          inPanel: whole.scrollWidth <= whole.clientWidth + 1 && whole.textContent.trim(),
+        };
+      });
     await page.settled();
-    assert.deepEqual(await fits(), [false, false], 'cut while the row has no focus');
+    const before = await look();
+    assert.equal(before.cut, true, 'cut in the row');
+    assert.equal(before.panel, false, 'no panel without the focus');
+    // The page starts under keys (no pointer has pressed yet); the focus moves as the keys' own
+    // navigation moves it.
+    assert.equal(await page.run(() => document.documentElement.dataset.input), 'keys');
     await page.run(() => document.querySelector('.room .join').focus());
     await page.settled();
-    assert.deepEqual(await fits(), [true, true], 'whole while the row has the focus');
-    const [[, lines]] = await linesOf('.room .name');
-    assert.ok(lines > 1, `the focused name wraps (${lines} lines)`);
+    const focused = await look();
+    assert.equal(focused.panel, true, 'the panel shows under the focused row');
+    assert.match(focused.inPanel, /Thursday Grand Prix .*final round\s*Marta_R — .*see you there/s);
+    assert.deepEqual(focused.rows, before.rows, 'the rows stay where they were');
+    const [[, lines]] = await linesOf('.room .whole strong');
+    assert.ok(lines > 1, `the whole name wraps in the panel (${lines} lines)`);
+
+    // A mouse press leaves the row as it is, so the click ends on the button it began on: the
+    // password room's Join opens its dialog.
+    await page.run(() => {
+      const room = [...document.querySelectorAll('.room')].find((r) =>
+        r.querySelector('.lock').textContent.trim(),
+      );
+      room.querySelector('.name').textContent = 'Booster Course Pass tour '.repeat(10);
+      room.querySelector('.join').id = 'locked-join';
+    });
+    await page.click('#locked-join');
+    await page.waitFor(() => document.querySelector('[role="dialog"]'), [], {
+      message: 'the password dialog',
+    });
   });
 
   it("the mods folder's path, cut in its middle, carries its whole text", async () => {
@@ -85,6 +120,15 @@ describe('readable texts in WebKitGTK at 1024×640', () => {
     });
     assert.ok(folder.cut, 'the path is cut at 1024×640');
     assert.equal(folder.title, folder.text);
+
+    // Under keys, a button of the bar shows the whole path in a panel under it.
+    await page.run(() => document.querySelector('.bar button').focus());
+    await page.settled();
+    const panel = await page.run(() => {
+      const whole = document.querySelector('.bar .whole');
+      return getComputedStyle(whole).display !== 'none' && whole.textContent;
+    });
+    assert.equal(panel, folder.text);
   });
 
   it("This PC's values keep to one line; the data folder is in the page's type, broken between folders", async () => {
