@@ -68,10 +68,10 @@ bool entry_exists(const fs::path& path) {
 std::string copy_in_the_way(std::string_view name, bool enabled) {
   const std::string_view text =
       enabled ? i18n::tr(
-                    "A mod named “{name}” is already on: rename or remove one of its two "
+                    "A mod named “{name}” is already on; rename or remove one of its two "
                     "copies in the mods folders")
               : i18n::tr(
-                    "A mod named “{name}” is already off: rename or remove one of its two "
+                    "A mod named “{name}” is already off; rename or remove one of its two "
                     "copies in the mods folders");
   return i18n::fill(text, {{"name", name}});
 }

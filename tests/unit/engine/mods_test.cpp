@@ -98,16 +98,16 @@ TEST(ModSwitch, ACopyInTheOtherRootIsNamedAndNothingMoves) {
   };
   const Case cases[] = {
       {false, true,
-       "A mod named “Speed Pack” is already on: rename or remove one of its two copies in the "
+       "A mod named “Speed Pack” is already on; rename or remove one of its two copies in the "
        "mods folders"},
       {false, false,
-       "A mod named “Speed Pack” is already off: rename or remove one of its two copies in the "
+       "A mod named “Speed Pack” is already off; rename or remove one of its two copies in the "
        "mods folders"},
       {true, true,
-       "Una mod di nome “Speed Pack” è già attiva: rinomina o togli una delle sue due copie "
+       "Una mod di nome “Speed Pack” è già attiva; rinomina o togli una delle sue due copie "
        "nelle cartelle delle mod"},
       {true, false,
-       "Una mod di nome “Speed Pack” è già disattivata: rinomina o togli una delle sue due copie "
+       "Una mod di nome “Speed Pack” è già disattivata; rinomina o togli una delle sue due copie "
        "nelle cartelle delle mod"},
   };
   for (const Case& c : cases) {
