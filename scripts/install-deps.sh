@@ -3,6 +3,8 @@
 # those that only the tests need. Installs only what is missing; safe to run again.
 #   bash scripts/install-deps.sh           scripts/run.sh and scripts/build.sh
 #   bash scripts/install-deps.sh --tests   scripts/test.sh
+#   bash scripts/install-deps.sh --fonts   apps/launcher/scripts/glyph-font.py (remaking the page's
+#                                          glyph font, which the repository keeps made)
 set -euo pipefail
 
 # Building the launcher and its page: the compiler and build tools, the libraries it links, woff2
@@ -31,18 +33,26 @@ test_packages=(
   iproute2 nftables miniupnpd-nftables
 )
 
+# Remaking the page's glyph font alone: the font tools and the Noto CJK faces it is cut from.
+font_packages=(
+  python3-fonttools python3-brotli fonts-noto-cjk
+)
+
 tests=0
+fonts=0
 case ${1:-} in
   '') ;;
   --tests) tests=1 ;;
+  --fonts) fonts=1 ;;
   *)
-    echo "usage: install-deps.sh [--tests]" >&2
+    echo "usage: install-deps.sh [--tests | --fonts]" >&2
     exit 2
     ;;
 esac
 
 packages=("${run_packages[@]}")
 ((tests)) && packages+=("${test_packages[@]}")
+((fonts)) && packages+=("${font_packages[@]}")
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -1,7 +1,6 @@
 #include "engine/mods.hpp"
 
 #include <errno.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include "base/io_error.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "engine/detail/mod_move.hpp"
+#include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "json/record.hpp"
 #include "paths/file_ops.hpp"
@@ -55,6 +56,24 @@ void fill_sizes(std::vector<ModEntry>& out, std::size_t first, const std::vector
   const std::vector<std::uint64_t> sizes = walk_mod_sizes(folders, limits);
   for (std::size_t i = 0; i < sizes.size(); ++i)
     out[first + i].size = sizes[i];
+}
+
+bool entry_exists(const fs::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The answer when a mod of the same name already sits in the root it would move to: the rename
+// would fail with a bare "Directory not empty", which does not say that two copies are the cause.
+std::string copy_in_the_way(std::string_view name, bool enabled) {
+  const std::string_view text =
+      enabled ? i18n::tr(
+                    "A mod named “{name}” is already on; rename or remove one of its two "
+                    "copies in the mods folders")
+              : i18n::tr(
+                    "A mod named “{name}” is already off; rename or remove one of its two "
+                    "copies in the mods folders");
+  return i18n::fill(text, {{"name", name}});
 }
 
 bool valid_name(std::string_view name) {
@@ -122,8 +141,17 @@ std::expected<void, std::string> set_mod_enabled(const paths::DataLayout& layout
   if (auto made = paths::create_dir_all(target); !made) {
     return std::unexpected(made.error().text());
   }
-  if (::rename((source / name).c_str(), (target / name).c_str()) != 0) {
-    return std::unexpected(base::os_error_text(errno));
+  const fs::path from = source / name;
+  const fs::path to = target / name;
+  // A mod already in the requested state is left to the rename, which answers that it is missing.
+  if (entry_exists(from) && entry_exists(to))
+    return std::unexpected(copy_in_the_way(name, enabled));
+  // The copy can still appear between that look and the rename: the rename then refuses too.
+  if (const int failure = rename_unless_taken(from, to); failure != 0) {
+    if (failure == EEXIST || failure == ENOTEMPTY) {
+      return std::unexpected(copy_in_the_way(name, enabled));
+    }
+    return std::unexpected(base::os_error_text(failure));
   }
   return {};
 }

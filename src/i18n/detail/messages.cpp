@@ -6,6 +6,14 @@ namespace i18n {
 // Italian template carries exactly the placeholders of its English row (a unit test holds the table
 // to that).
 const std::array<Message, MESSAGE_COUNT> MESSAGES = {{
+    Message{"A mod named “{name}” is already off; rename or remove one of its two copies in the "
+            "mods folders",
+            "Una mod di nome “{name}” è già disattivata; rinomina o togli una delle sue due copie "
+            "nelle cartelle delle mod"},
+    Message{"A mod named “{name}” is already on; rename or remove one of its two copies in the "
+            "mods folders",
+            "Una mod di nome “{name}” è già attiva; rinomina o togli una delle sue due copie nelle "
+            "cartelle delle mod"},
     Message{"A preparation is already running", "Una preparazione è già in corso"},
     Message{"Already here ({path})", "Già presente ({path})"},
     Message{"Already installed", "Già installato"},

@@ -178,6 +178,19 @@ TEST_F(ModCommands, SetEnabledMovesBetweenRootsAndRefusesBadNames) {
   EXPECT_TRUE(fs::exists(disabled() / "Speed/romfs/x"));
 }
 
+// The command answers with the text that names the mod; neither copy moves.
+TEST_F(ModCommands, SetEnabledWithACopyInTheOtherRootNamesTheMod) {
+  write_file(enabled() / "Speed/romfs/on.bin", "on");
+  write_file(disabled() / "Speed/romfs/off.bin", "off");
+  auto r = invoke("set_mod_enabled", R"({"name":"Speed","enabled":true})");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "A mod named “Speed” is already on; rename or remove one of its two copies in the mods "
+            "folders\n");
+  EXPECT_TRUE(fs::exists(enabled() / "Speed/romfs/on.bin"));
+  EXPECT_TRUE(fs::exists(disabled() / "Speed/romfs/off.bin"));
+}
+
 TEST_F(ModCommands, FoldersAreCreatedAndOpened) {
   auto folder = invoke("mods_folder");
   ASSERT_EQ(folder.status, 0) << folder.err;

@@ -16,3 +16,9 @@ export function pathEnd(path: string): { head: string; tail: string } {
   const at = from < 0 ? -1 : Math.max(path.lastIndexOf('/', from), path.lastIndexOf('\\', from));
   return at < 0 ? { head: '', tail: path } : { head: path.slice(0, at), tail: path.slice(at) };
 }
+
+// A path in pieces that each end with a separator ("/", "\\"), the last with the path's end, so
+// that a page can offer a line break after each separator and nowhere inside a folder's name.
+export function pathPieces(path: string): string[] {
+  return path.split(/(?<=[\\/])/).filter((piece) => piece !== '');
+}

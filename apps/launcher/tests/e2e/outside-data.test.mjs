@@ -420,7 +420,7 @@ describe('long texts from outside', () => {
         const engines = await boxOf(page, '.facts.engines');
         for (const [what, drawn, sheet] of [
           ['graphics card', (await drawnText(page, '.facts.pc dd'))[3], pc],
-          ['data folder', (await drawnText(page, '.facts.engines dd.data'))[0], engines],
+          ['data folder', (await drawnText(page, '.facts.engines dd.path-value'))[0], engines],
         ]) {
           assert.ok(
             drawn.right <= sheet.right && drawn.left >= sheet.left,

@@ -390,7 +390,7 @@ describe('theme', () => {
         bar: 40,
         tower: 232,
         footer: 44,
-        font: 'Archivo, "Segoe UI", system-ui, sans-serif',
+        font: 'Archivo, "Noto Sans CJK JP Glyphs", "Segoe UI", system-ui, sans-serif',
         lang: 'en',
       });
 

@@ -6,7 +6,7 @@ import {
   nativeCard,
   onlineCard,
 } from '../../src/lib/components';
-import { modLine, modSize, pathEnd } from '../../src/lib/mods';
+import { modLine, modSize, pathEnd, pathPieces } from '../../src/lib/mods';
 import { joinable, nameValid, versionMismatch, visibleRooms } from '../../src/lib/online';
 import { padRowName, readPads } from '../../src/lib/pads';
 import type { ComponentsStatus, LobbyRoom, SystemInfo } from '../../src/lib/types';
@@ -82,6 +82,17 @@ describe('mods', () => {
     ['', '', ''],
   ])('splits the folder %j before the separator of its last part', (path, head, tail) => {
     expect(pathEnd(path)).toEqual({ head, tail });
+  });
+
+  it.each<[string, string[]]>([
+    ['/home/a b/.local/share/quorvan', ['/', 'home/', 'a b/', '.local/', 'share/', 'quorvan']],
+    ['C:\\Users\\P\\data\\', ['C:\\', 'Users\\', 'P\\', 'data\\']],
+    ['mixed\\and/both', ['mixed\\', 'and/', 'both']],
+    ['folder', ['folder']],
+    ['', []],
+  ])('cuts the path %j after each separator', (path, pieces) => {
+    expect(pathPieces(path)).toEqual(pieces);
+    expect(pathPieces(path).join('')).toBe(path);
   });
 });
 

@@ -3,7 +3,7 @@
 // 127.0.0.1 with its sample backend. Everything started here ends with `close()`, and also when
 // the test process ends in any other way.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -145,10 +145,30 @@ async function answers(url) {
   }
 }
 
-async function startDriver(display, home) {
+// A fontconfig set-up that knows only the fonts in `folders`, for a browser that stands for a
+// machine with only those fonts installed.
+function fontConfig(home, folders) {
+  const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+  const file = join(home, 'fonts.conf');
+  writeFileSync(
+    file,
+    [
+      '<?xml version="1.0"?>',
+      '<fontconfig>',
+      ...folders.map((folder) => `  <dir>${escape(folder)}</dir>`),
+      `  <cachedir>${escape(join(home, 'fontconfig'))}</cachedir>`,
+      '</fontconfig>',
+      '',
+    ].join('\n'),
+  );
+  return { FONTCONFIG_FILE: file };
+}
+
+async function startDriver(display, home, fontFolders) {
   const port = await freePort();
   const env = {
     ...process.env,
+    ...(fontFolders ? fontConfig(home, fontFolders) : {}),
     DISPLAY: display,
     NO_AT_BRIDGE: '1',
     GTK_A11Y: 'none',
@@ -166,8 +186,9 @@ async function startDriver(display, home) {
   return { driver, url };
 }
 
-// Starts everything and opens one browser session, shared by the tests of a file.
-export async function startWebKit() {
+// Starts everything and opens one browser session, shared by the tests of a file. With
+// `fontFolders`, the browser sees only the fonts in those folders besides the page's own.
+export async function startWebKit({ fontFolders } = {}) {
   if (!existsSync(join(distFolder, 'index.html'))) {
     throw new Error(`no built page in ${distFolder}: run npm run build first`);
   }
@@ -186,7 +207,7 @@ export async function startWebKit() {
   try {
     const shown = await startDisplay();
     xvfb = shown.xvfb;
-    const started = await startDriver(shown.display, home);
+    const started = await startDriver(shown.display, home, fontFolders);
     driverProcess = started.driver;
     server = await startServer(distFolder);
     session = await new Builder()
