@@ -18,16 +18,19 @@ function(qv_module name)
   endif()
 endfunction()
 
-# qv_unit_test(<name> [LONG_TESTS] [DEPS <targets>...] [ENV <NAME=value>...])
+# qv_unit_test(<name> [LONG_TESTS] [OWN_DATA_DIR] [DEPS <targets>...] [ENV <NAME=value>...])
 # One GoogleTest executable from the .cpp files of the calling folder. Tests get the source root,
 # the build's bin folder and Debian's python3 as compile definitions, so they can run the fixture
 # generators and the developer driver. ENV entries are set in the environment of every test of
 # the program (for the children it starts; a test never changes its own environment).
+# OWN_DATA_DIR gives every test a fresh QUORVAN_DATA_DIR of its own (tests/support/own_data_dir.sh)
+# for the qv-dev runs it starts: tests run side by side, and qv-dev refuses a data folder that
+# another process has open.
 # LONG_TESTS marks a program that holds some of the longest tests: ctest starts its tests before
 # the others (COST), so that a parallel run does not end with one of them running alone. ctest
 # learns every test's time after a run in a build folder; this orders the first run too.
 function(qv_unit_test name)
-  cmake_parse_arguments(T "LONG_TESTS" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(T "LONG_TESTS;OWN_DATA_DIR" "" "DEPS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -37,10 +40,18 @@ function(qv_unit_test name)
     QV_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     QV_PYTHON="${QV_PYTHON}")
   qv_test_compile_settings(${name})
+  # The tests run through `env`, which sets the entries, and the data folder's wrapper:
+  # gtest_discover_tests of CMake 3.25 cannot pass a list-valued ENVIRONMENT property through to
+  # the discovered tests.
+  set(emulator "")
+  if(T_OWN_DATA_DIR)
+    list(APPEND emulator /bin/sh ${PROJECT_SOURCE_DIR}/tests/support/own_data_dir.sh)
+  endif()
   if(T_ENV)
-    # The tests run through `env`, which sets the entries: gtest_discover_tests of CMake 3.25
-    # cannot pass a list-valued ENVIRONMENT property through to the discovered tests.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${T_ENV}")
+    list(APPEND emulator /usr/bin/env ${T_ENV})
+  endif()
+  if(emulator)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   endif()
   set(cost 0)
   if(T_LONG_TESTS)

@@ -19,7 +19,8 @@ run_packages=(
 
 # The tests alone: test libraries, the format and shell script checkers, the fuzz and sanitizer
 # toolchains (clang 16, lld), the fixture generators' Python and tools, the window tests' X server
-# and screenshot tools, the browsers the page is tested in (Chromium, WebKitGTK through
+# and screenshot tools, the session bus that a second start of the launcher meets the first over
+# (dbus-run-session), the browsers the page is tested in (Chromium, WebKitGTK through
 # WebKitWebDriver), man (the installed manual page is read without a warning), the Italian
 # locale's messages and the network namespaces' UPnP router.
 test_packages=(
@@ -27,7 +28,7 @@ test_packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
   python3 python3-cryptography python3-zstandard zstd brotli openssl
-  xvfb xauth xdotool imagemagick desktop-file-utils
+  xvfb xauth xdotool imagemagick desktop-file-utils dbus-daemon
   chromium webkit2gtk-driver man-db
   locales libc-l10n
   iproute2 nftables miniupnpd-nftables

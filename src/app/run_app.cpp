@@ -7,6 +7,7 @@
 
 #include "app/embedded_ui.hpp"
 #include "app/generated_context.hpp"
+#include "lib/instance.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
 #include "shell/shell.hpp"
@@ -14,7 +15,18 @@
 namespace app {
 
 void run_app() {
+  shell::AppContext context = generated_context(embedded_ui_files, embedded_script_hashes);
   shell::Hooks hooks;
+  // One launcher per data folder: a second start on the same session bus meets the first through
+  // the folder's application id; any other (no bus, another bus, qv-dev) meets the folder's lock,
+  // taken before anything is written into the folder.
+  hooks.application_id = lib::application_id(context.identifier, lib::StartupEnv::from_process());
+  hooks.claim = []() -> std::expected<void, shell::Refusal> {
+    auto claimed = lib::claim_data_folder(lib::StartupEnv::from_process());
+    if (!claimed)
+      return std::unexpected(shell::Refusal{claimed.error().text, claimed.error().in_use});
+    return {};
+  };
   hooks.setup = [](contract::AppHandle& app) {
     return lib::setup_app(app, lib::StartupEnv::from_process());
   };
@@ -31,8 +43,7 @@ void run_app() {
     return std::nullopt;
   };
 
-  auto shell = shell::Shell::build(generated_context(embedded_ui_files, embedded_script_hashes),
-                                   std::move(hooks));
+  auto shell = shell::Shell::build(std::move(context), std::move(hooks));
   if (!shell) {
     std::fprintf(stderr, "error while building Quorvan: %s\n", shell.error().c_str());
     std::fflush(stderr);

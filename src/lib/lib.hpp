@@ -27,7 +27,8 @@ struct StartupEnv {
   static StartupEnv from_process();
 };
 
-// Main thread, once, before the first command: resolves the data layout, creates its base
+// Main thread, once, before the first command and after claim_data_folder (lib/instance.hpp)
+// has taken the data folder for this process: resolves the data layout, creates its base
 // folders, opens the launcher log, removes the temporary files of conversions cut short, loads
 // the settings, decides the message language and registers the application state. Answers the
 // error text when start-up must end.

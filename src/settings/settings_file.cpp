@@ -63,6 +63,13 @@ Settings load_settings(const std::filesystem::path& path) {
   return apply_fixups(std::move(*record));
 }
 
+std::string read_ui_language(const std::filesystem::path& path) {
+  const std::optional<std::string> text = read_utf8_file(path);
+  if (!text) return {};
+  auto record = parse_settings_document(*text);
+  return record ? std::move(record->ui.language) : std::string();
+}
+
 std::expected<void, base::IoError> write_settings(const std::filesystem::path& path,
                                                   const Settings& record) {
   // Private, because the record holds the room password; written whole through

@@ -13,31 +13,56 @@ namespace shell {
 
 namespace {
 
-// SIGINT, SIGTERM and SIGHUP close the window like the desktop would, so the loop ends the
-// normal way and the exit callback still runs.
-gboolean on_quit_signal(gpointer data) {
-  auto& impl = *static_cast<Shell::Impl*>(data);
-  if (impl.quitting) return G_SOURCE_CONTINUE;
-  impl.quitting = true;
-  if (impl.window != nullptr) {
-    gtk_widget_destroy(GTK_WIDGET(impl.window));
-  } else {
-    gtk_main_quit();
-  }
-  return G_SOURCE_CONTINUE;
-}
-
 [[noreturn]] void end_process(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(status);
 }
 
-// The first step of the loop: the window, then the setup hook, then the page. Nothing of the
-// page can run before this callback returns, so every command finds the application state.
-gboolean on_ready(gpointer data) {
+// SIGINT, SIGTERM and SIGHUP close the window like the desktop would, so the loop ends the
+// normal way and the exit callback still runs. A refused start has nothing to close: it ends.
+gboolean on_quit_signal(gpointer data) {
   auto& impl = *static_cast<Shell::Impl*>(data);
-  if (impl.quitting) return G_SOURCE_REMOVE;
+  if (impl.refusal_box != nullptr) end_process(1);
+  if (impl.quitting) return G_SOURCE_CONTINUE;
+  impl.quitting = true;
+  if (impl.window != nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(impl.window));
+  } else {
+    quit_loop(impl);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// Shows why this start may not go on and ends the process once the user has closed the box. Its
+// own loop runs until then (gtk_dialog_run): nothing else of the shell exists yet.
+[[noreturn]] void refuse(Shell::Impl& impl, const Refusal& refusal) {
+  std::fprintf(stderr, "%s\n", refusal.text.c_str());
+  std::fflush(stderr);
+  if (!refusal.tell_user) end_process(1);
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                          GTK_BUTTONS_OK, "%s", refusal.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), impl.context.window.title.c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+  impl.refusal_box = box;
+  gtk_dialog_run(GTK_DIALOG(box));
+  end_process(1);
+}
+
+// The first start of the application id (or any start without a session bus): the claim hook
+// decides whether this process may open the window at all.
+void on_startup(GApplication*, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  if (impl.hooks.claim) {
+    if (auto claimed = impl.hooks.claim(); !claimed) refuse(impl, claimed.error());
+  }
+  impl.claimed = true;
+}
+
+// The window, then the setup hook, then the page. Nothing of the page can run before this
+// returns, so every command finds the application state.
+void open_window(Shell::Impl& impl) {
   create_window(impl);
   if (impl.hooks.setup) {
     if (auto setup = impl.hooks.setup(*impl.app); !setup) {
@@ -47,7 +72,26 @@ gboolean on_ready(gpointer data) {
   }
   create_web_view(impl);
   if (impl.hooks.run_event) impl.hooks.run_event(contract::RunEvent::Ready);
-  return G_SOURCE_REMOVE;
+}
+
+// The first activation opens the window; each later one is another start of the launcher, told
+// through the session bus, and brings the window to the front.
+void on_activate(GApplication* application, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  if (impl.refusal_box != nullptr) {
+    gtk_window_present(GTK_WINDOW(impl.refusal_box));
+    return;
+  }
+  if (!impl.claimed || impl.quitting) return;
+  if (impl.window != nullptr) {
+    gtk_window_present(impl.window);
+    return;
+  }
+  // The window is not added to the application: the desktop then knows it by the program's
+  // name, which the desktop entry and the icon carry, rather than by the per-folder id. The
+  // hold keeps the application running until the loop is ended.
+  g_application_hold(application);
+  open_window(impl);
 }
 
 }  // namespace
@@ -80,15 +124,28 @@ Shell::Shell(Shell&&) noexcept = default;
 Shell& Shell::operator=(Shell&&) noexcept = default;
 Shell::~Shell() = default;
 
+void quit_loop(Shell::Impl& impl) {
+  if (impl.application != nullptr) g_application_quit(G_APPLICATION(impl.application));
+}
+
 void Shell::run() {
   // The shell state stays alive until the process ends: worker threads may still push events.
   Impl* impl = impl_.release();
   for (int signal : {SIGINT, SIGTERM, SIGHUP})
     g_unix_signal_add(signal, on_quit_signal, impl);
-  g_idle_add_full(G_PRIORITY_HIGH, on_ready, impl, nullptr);
-  gtk_main();
+  const std::string& id = impl->hooks.application_id;
+  const bool unique = !id.empty() && g_application_id_is_valid(id.c_str());
+  impl->application =
+      gtk_application_new(unique ? id.c_str() : nullptr,
+                          unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(impl->application, "startup", G_CALLBACK(on_startup), impl);
+  g_signal_connect(impl->application, "activate", G_CALLBACK(on_activate), impl);
+  // No arguments: the launcher takes none, and GApplication's own options stay out of reach.
+  const int status = g_application_run(G_APPLICATION(impl->application), 0, nullptr);
+  // Another process holds the id and has been asked to present its window: this start is done.
+  if (g_application_get_is_remote(G_APPLICATION(impl->application))) end_process(status);
   if (impl->hooks.run_event) impl->hooks.run_event(contract::RunEvent::Exit);
-  end_process(0);
+  end_process(status);
 }
 
 }  // namespace shell

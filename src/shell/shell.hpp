@@ -15,8 +15,24 @@
 
 namespace shell {
 
+// Why this process must not open the window.
+struct Refusal {
+  std::string text;
+  // Shown in a dialog that the user closes before the process ends; otherwise the text goes to
+  // standard error alone.
+  bool tell_user = false;
+};
+
 // What the application plugs into the shell.
 struct Hooks {
+  // The application id under which the process is unique on the session bus: a second start
+  // with the same id brings the running process's window to the front and ends with status 0.
+  // Empty, or not a valid id: every start opens a window of its own.
+  std::string application_id;
+  // Main thread, once, in the process that opens the window (the first start of its application
+  // id, or any start where there is no session bus), before the window and the setup hook.
+  // A refusal ends the process with status 1; its text goes to standard error as well.
+  std::function<std::expected<void, Refusal>()> claim;
   // Main thread, once, in the loop step that created the window and before any request of the
   // page is handled. An error ends the process with its text on standard error.
   std::function<std::expected<void, std::string>(contract::AppHandle&)> setup;
@@ -52,9 +68,12 @@ class Shell {
   Shell& operator=(Shell&&) noexcept;
   ~Shell();
 
-  // Main thread. Creates the window, runs the setup hook and the event loop until the window
+  // Main thread. Registers the application id on the session bus: when another process holds it,
+  // asks that one to present its window and ends the process with status 0. Otherwise runs the
+  // claim hook, creates the window, runs the setup hook and the event loop until the window
   // closes or SIGINT, SIGTERM or SIGHUP arrives, calls the Exit run event, then ends the process
-  // without running destructors (worker threads may still hold the application state).
+  // without running destructors (worker threads may still hold the application state). A later
+  // start with the same application id presents the window.
   [[noreturn]] void run();
 
   struct Impl;

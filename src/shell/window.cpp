@@ -14,7 +14,7 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   impl.window = nullptr;
   impl.view = nullptr;
   impl.quitting = true;
-  gtk_main_quit();
+  quit_loop(impl);
 }
 
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {

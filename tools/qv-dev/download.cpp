@@ -48,7 +48,7 @@ int run_download(std::span<char* const> args) {
     return 2;
   }
 
-  if (!qvdev::start_like_launcher()) return 1;
+  if (const int failed = qvdev::start_like_launcher(); failed != 0) return failed;
   const std::atomic<bool>& cancel = qvdev::cancel_on_signals();
   auto progress = [](std::uint64_t done, std::uint64_t total) {
     std::printf("progress %llu %llu\n", static_cast<unsigned long long>(done),

@@ -55,7 +55,7 @@ int run_install_online_engine(std::span<char* const> args) {
     options.release = {*url, *size, *sha256};
   }
 
-  if (!qvdev::start_like_launcher()) return 1;
+  if (const int failed = qvdev::start_like_launcher(); failed != 0) return failed;
   const std::atomic<bool>& cancel = qvdev::cancel_on_signals();
   auto step = [](std::optional<std::string> detail, std::optional<double> fraction) {
     std::printf("progress %s %g\n", detail.value_or("").c_str(), fraction.value_or(0.0));

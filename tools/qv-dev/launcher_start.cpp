@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "contract/app_handle.hpp"
+#include "lib/instance.hpp"
 #include "lib/lib.hpp"
 
 namespace qvdev {
@@ -26,20 +27,26 @@ void on_signal(int) {
 
 }  // namespace
 
-bool start_like_launcher() {
+int start_like_launcher() {
   // Once per process: a second start-up would rotate the launcher log it just opened and register
   // a second state. Later calls answer the first one's outcome.
-  static const bool started = [] {
+  static const int status = [] {
+    const lib::StartupEnv env = lib::StartupEnv::from_process();
+    // The lock comes first, so a refused start leaves the running launcher's files alone.
+    if (auto claimed = lib::claim_data_folder(env); !claimed) {
+      std::fprintf(stderr, "%s\n", claimed.error().text.c_str());
+      return claimed.error().in_use ? 2 : 1;
+    }
     // Lives until the process ends: the registered state may refer to it.
     static SilentAppHandle app;
-    auto setup = lib::setup_app(app, lib::StartupEnv::from_process());
+    auto setup = lib::setup_app(app, env);
     if (!setup) {
       std::fprintf(stderr, "%s\n", setup.error().c_str());
-      return false;
+      return 1;
     }
-    return true;
+    return 0;
   }();
-  return started;
+  return status;
 }
 
 const std::atomic<bool>& cancel_on_signals() {

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     if (c.name != name) continue;
     // Every subcommand starts up as the launcher does: data folder, base folders, launcher log,
     // settings and message language.
-    if (!qvdev::start_like_launcher()) return 1;
+    if (const int failed = qvdev::start_like_launcher(); failed != 0) return failed;
     return c.run(args.subspan(1));
   }
   std::fprintf(stderr, "qv-dev: unknown subcommand '%s' (see qv-dev --help)\n", argv[1]);

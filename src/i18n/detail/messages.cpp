@@ -73,6 +73,8 @@ const std::array<Message, MESSAGE_COUNT> MESSAGES = {{
             "Le stanze online sono disponibili solo con il motore Emulatore"},
     Message{"Lumenforge v{version} downloaded from GitHub",
             "Lumenforge v{version} scaricato da GitHub"},
+    Message{"Quorvan is already running with this data folder: {path}",
+            "Quorvan è già in esecuzione con questa cartella dati: {path}"},
     Message{"Recompilation failed: {reason}", "Ricompilazione non riuscita: {reason}"},
     Message{"Recompiling the game (Native engine)", "Ricompilazione del gioco (motore Nativo)"},
     Message{"Room server (quorvan-room) not found", "Server stanze (quorvan-room) non trovato"},

@@ -45,6 +45,13 @@ struct Shell::Impl {
   MainQueue queue;
   std::unique_ptr<contract::AppHandle> app;
 
+  // Main thread only. The application whose activation (the first start, or a later one on the
+  // same session bus) opens or presents the window. Lives until the process ends.
+  GtkApplication* application = nullptr;
+  // The claim hook has answered: success, or a refusal whose dialog is open.
+  bool claimed = false;
+  GtkWidget* refusal_box = nullptr;
+
   // Main thread only. Null before creation and after the window is gone.
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -57,6 +64,9 @@ struct Shell::Impl {
 // error's plain text. The page-side bridge turns it into a resolved or rejected promise.
 std::string reply_ok(std::string_view json);
 std::string reply_error(std::string_view message);
+
+// Main thread. Ends the event loop of Shell::run.
+void quit_loop(Shell::Impl& impl);
 
 // Main thread. Each installs one part of the shell on the window or its web view.
 void create_window(Shell::Impl& impl);

@@ -1,0 +1,156 @@
+#!/bin/bash
+# One launcher per data folder. Launcher A runs on folder 1 and launcher C on folder 2, side by
+# side. A second start on folder 1 with the session bus (by its path, then through a link to it)
+# brings A's window to the front and ends with status 0; one without a session bus shows the
+# message, in Italian under an Italian locale, in a dialog, and ends with status 1 once the dialog
+# is closed; qv-dev on folder 1 is refused with status 2. None of them changes any file of folder
+# 1, A's log included. After A is killed with SIGKILL a new start on folder 1 opens its window at
+# once.
+#
+#   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" single_instance_test.sh LAUNCHER QV_DEV
+set -u
+# The script runs on a session bus of its own, whoever started it: the starts "with a bus" meet
+# there, and a developer's desktop bus is never reached.
+if [ -z "${QV_TEST_OWN_BUS:-}" ]; then
+  QV_TEST_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+launcher=$(realpath "$1")
+qv_dev=$(realpath "$2")
+source "$(dirname "$(realpath "$0")")/common.sh"
+begin_test
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES
+
+# The launchers of this script by name: their pids, and every one still running is killed at exit.
+declare -A pids
+stop_all() {
+  local name
+  for name in "${!pids[@]}"; do kill -KILL "${pids[$name]}" 2> /dev/null; done
+}
+trap 'stop_all; rm -rf "$work"' EXIT
+
+# launch NAME DATA [NAME=VALUE...]: the launcher on the folder DATA, with the variables given
+# (env's -u NAME leaves one out); output in $work/NAME.out and .err.
+launch() {
+  local name=$1 data=$2
+  shift 2
+  env "$@" QUORVAN_DATA_DIR="$data" "$launcher" > "$work/$name.out" 2> "$work/$name.err" &
+  pids[$name]=$!
+}
+# The session bus left out: no address, and a runtime folder without a bus socket in it.
+mkdir -p "$work/runtime"
+no_bus=(-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime")
+
+running() { kill -0 "${pids[$1]}" 2> /dev/null; }
+ended() { ! running "$1"; }
+# ended_with NAME SECONDS: waits for the launcher to end by itself and sets $status.
+ended_with() {
+  status=
+  wait_until "$2" ended "$1" || return 1
+  wait "${pids[$1]}"
+  status=$?
+  unset "pids[$1]"
+}
+# window_of NAME: prints the id of the launcher's visible window titled Quorvan, if it has one.
+window_of() { xdotool search --all --onlyvisible --pid "${pids[$1]}" --name '^Quorvan$' 2> /dev/null | head -n 1; }
+has_window() { [ -n "$(window_of "$1")" ]; }
+# await_window NAME: sets $win to the launcher's window once it is there (60 s at most).
+await_window() {
+  win=
+  wait_until 60 has_window "$1" || return 1
+  win=$(window_of "$1")
+}
+focused() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]; }
+
+# Every entry below the folder with its type, size, and change and modification times.
+snapshot() { find "$1" -printf '%P %y %s %T@ %C@\n' | sort; }
+# Waits until the folder stays the same for a second (the page's first save and WebKit's own
+# files are written shortly after the window opens) and keeps that state as $work/before.
+settled_snapshot() {
+  local limit=$((SECONDS + 30))
+  snapshot "$1" > "$work/before"
+  while [ $SECONDS -lt $limit ]; do
+    sleep 1
+    snapshot "$1" > "$work/now"
+    cmp -s "$work/now" "$work/before" && return 0
+    mv "$work/now" "$work/before"
+  done
+  return 1
+}
+# unchanged WHAT: folder 1 is exactly as it was in $work/before.
+unchanged() {
+  snapshot "$data1" > "$work/after"
+  diff "$work/before" "$work/after" > "$work/changes" ||
+    fail "$1 changed folder 1: $(cat "$work/changes")"
+}
+
+data1=$work/one
+data2=$work/two
+ln -s "$data1" "$work/link-to-one"
+
+# 1. A on folder 1 and C on folder 2 both run.
+launch A "$data1"
+await_window A || fail "A: no window: $(cat "$work/A.err")"
+wa=$win
+wait_until 60 test -f "$data1/settings.json" || fail "A: the page saved no settings"
+launch C "$data2"
+await_window C || fail "C on another folder: no window: $(cat "$work/C.err")"
+wc=$win
+[ -n "$wa" ] && [ "$wa" != "$wc" ] || fail "A and C share a window ($wa, $wc)"
+running A || fail "A ended when C started"
+settled_snapshot "$data1" || fail "folder 1 did not settle"
+
+# 2. A second start on folder 1 with the bus, by its path and through a link: A's window comes to
+# the front (it takes the focus from C's) and the second start ends with status 0, opening nothing.
+for how in path link; do
+  folder=$data1
+  [ "$how" = link ] && folder=$work/link-to-one
+  xdotool windowfocus --sync "$wc"
+  wait_until 10 focused "$wc" || fail "$how: C's window did not take the focus"
+  launch "B-$how" "$folder"
+  ended_with "B-$how" 30 || fail "$how: the second start still runs"
+  [ "$status" = 0 ] || fail "$how: the second start ended with $status: $(cat "$work/B-$how.err")"
+  wait_until 10 focused "$wa" || fail "$how: A's window did not come to the front"
+  running A || fail "$how: A ended"
+  unchanged "a second start by its $how"
+done
+
+# 3. Without a bus, through the link and under an Italian locale: the dialog says why, in Italian,
+# and the start ends with status 1 when it is closed.
+launch nobus "$work/link-to-one" "${no_bus[@]}" LANG=it_IT.UTF-8
+await_window nobus || fail "no bus: no dialog: $(cat "$work/nobus.err")"
+dialog=$win
+[ -n "$dialog" ] && [ "$dialog" != "$wa" ] || fail "no bus: the dialog is A's window"
+message="Quorvan è già in esecuzione con questa cartella dati: $work/link-to-one"
+grep -qxF "$message" "$work/nobus.err" || fail "no bus: stderr $(cat "$work/nobus.err")"
+running nobus || fail "no bus: ended before its dialog was closed"
+[ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
+ended_with nobus 10 || fail "no bus: still runs after its dialog was closed"
+[ "$status" = 1 ] || fail "no bus: ended with status $status"
+running A || fail "no bus: A ended"
+unchanged "a start without a bus"
+
+# 4. qv-dev beside A.
+QUORVAN_DATA_DIR=$data1 "$qv_dev" invoke get_settings > "$work/qv-dev.out" 2> "$work/qv-dev.err"
+status=$?
+[ "$status" = 2 ] || fail "qv-dev beside A ended with $status"
+grep -qxF "Quorvan is already running with this data folder: $data1" "$work/qv-dev.err" ||
+  fail "qv-dev: stderr $(cat "$work/qv-dev.err")"
+[ ! -s "$work/qv-dev.out" ] || fail "qv-dev printed $(cat "$work/qv-dev.out")"
+unchanged "qv-dev"
+
+# 5. A killed: a new start on folder 1, with the bus, opens its window at once.
+kill -KILL "${pids[A]}"
+wait "${pids[A]}" 2> /dev/null
+unset "pids[A]"
+launch D "$data1"
+await_window D || fail "after A was killed: no window: $(cat "$work/D.err")"
+running C || fail "C ended"
+
+for name in D C; do
+  kill -TERM "${pids[$name]}"
+  ended_with "$name" 30 || fail "$name did not end on SIGTERM"
+  [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$work/$name.err")"
+done
+
+finish_test "one launcher per data folder checks"

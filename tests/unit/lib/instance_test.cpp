@@ -1,0 +1,108 @@
+#include "lib/instance.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <set>
+
+#include "lib_fixture.hpp"
+#include "paths/data_lock.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Instance : public lib_test::LibTest {
+ protected:
+  std::string id_for(const std::string& data_dir) {
+    env["QUORVAN_DATA_DIR"] = data_dir;
+    return lib::application_id("dev.quorvan.launcher", startup_env());
+  }
+};
+
+// Every way of naming one folder gives one id, different folders different ids, and each is a
+// valid application id (dot-separated elements of letters, digits, "_" and "-", none starting
+// with a digit).
+TEST_F(Instance, TheApplicationIdFollowsTheFolderItself) {
+  const std::string before_it_exists = id_for(data.string());
+  fs::create_directories(data);
+  fs::create_directories(root / "other");
+  fs::create_symlink(data, root / "link");
+  const std::string id = id_for(data.string());
+  EXPECT_EQ(before_it_exists, id);
+  EXPECT_EQ(id_for((root / "link").string()), id);
+  EXPECT_EQ(id_for((root / "other/../q/").string()), id);
+  EXPECT_TRUE(std::regex_match(id, std::regex(R"(dev\.quorvan\.launcher\.d[0-9a-f]{16})"))) << id;
+
+  std::set<std::string> ids = {id, id_for((root / "other").string()),
+                               id_for((root / "q2").string()), id_for((root / "Q").string())};
+  EXPECT_EQ(ids.size(), 4u);
+  // The default folder (from HOME) is treated like any other: its own hash.
+  env.erase("QUORVAN_DATA_DIR");
+  env["HOME"] = (root / "home").string();
+  EXPECT_EQ(lib::application_id("dev.quorvan.launcher", startup_env()),
+            id_for((root / "home/.local/share/quorvan").string()));
+}
+
+TEST_F(Instance, AClaimOfAFolderHeldElsewhereIsRefusedInTheSettingsLanguage) {
+  fs::create_directories(data);
+  lib_test::write_file(data / "settings.json", R"({"ui":{"language":"it"}})");
+  auto other = paths::lock_data_folder(data);
+  ASSERT_TRUE(other);
+
+  auto refused = lib::claim_data_folder(startup_env());
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().in_use);
+  EXPECT_EQ(refused.error().text,
+            "Quorvan è già in esecuzione con questa cartella dati: " + data.string());
+}
+
+// Without readable settings the system's locale decides; a settings file that is not a record is
+// left where it is (start-up would move it aside, but this folder is another process's).
+TEST_F(Instance, ARefusedClaimReadsTheLocaleAndWritesNothing) {
+  fs::create_directories(data);
+  lib_test::write_file(data / "settings.json", "{ not json");
+  auto other = paths::lock_data_folder(data);
+  ASSERT_TRUE(other);
+  struct Case {
+    const char* lang;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{"en_GB.UTF-8", "Quorvan is already running with this data folder: "},
+        Case{"it_IT.UTF-8", "Quorvan è già in esecuzione con questa cartella dati: "}}) {
+    env["LANG"] = c.lang;
+    auto refused = lib::claim_data_folder(startup_env());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, c.text + data.string());
+  }
+  EXPECT_EQ(lib_test::read_file(data / "settings.json"), "{ not json");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(data))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"quorvan.lock", "settings.json"}));
+}
+
+// The process keeps what it claimed: a second claim of its own folder succeeds (start-up may ask
+// twice), and nothing else can take the folder meanwhile.
+TEST_F(Instance, AClaimHoldsTheFolderForTheRestOfTheProcess) {
+  ASSERT_TRUE(lib::claim_data_folder(startup_env()));
+  EXPECT_TRUE(fs::is_directory(data));
+  EXPECT_TRUE(lib::claim_data_folder(startup_env()));
+  auto other = paths::lock_data_folder(data);
+  ASSERT_FALSE(other);
+  EXPECT_TRUE(other.error().held_elsewhere);
+  start();
+}
+
+TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
+  lib_test::write_file(root / "in-the-way", "");
+  env["QUORVAN_DATA_DIR"] = (root / "in-the-way/q").string();
+  auto refused = lib::claim_data_folder(startup_env());
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().in_use);
+  EXPECT_EQ(refused.error().text, "Not a directory (os error 20)");
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "paths/data_lock.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "temp_dir_fixture.hpp"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+using DataLockTest = TempDirTest;
+
+// Runs `argv` and answers its exit status, or -1 when it did not exit normally.
+int status_of(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// flock(1) of util-linux tries the same lock from a process of its own: 0 when it got it.
+int other_process_locks(const fs::path& data) {
+  return status_of({"/usr/bin/flock", "--nonblock", "--conflict-exit-code", "9",
+                    (data / paths::DATA_LOCK_FILE).string(), "/bin/true"});
+}
+
+TEST_F(DataLockTest, CreatesTheFolderAndKeepsEveryOtherHolderAway) {
+  const fs::path data = root_ / "a/b/data";
+  std::optional<paths::DataFolderLock> lock;
+  {
+    auto taken = paths::lock_data_folder(data);
+    ASSERT_TRUE(taken) << taken.error().error.text();
+    lock.emplace(std::move(*taken));
+  }
+  EXPECT_TRUE(fs::is_regular_file(data / paths::DATA_LOCK_FILE));
+  // Another process, and another opening in this one, are refused while it is held.
+  EXPECT_EQ(other_process_locks(data), 9);
+  auto again = paths::lock_data_folder(data);
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().held_elsewhere);
+
+  lock.reset();
+  EXPECT_EQ(other_process_locks(data), 0);
+  EXPECT_TRUE(paths::lock_data_folder(data));
+}
+
+TEST_F(DataLockTest, ARefusedLockChangesNothing) {
+  const fs::path data = root_ / "data";
+  auto held = paths::lock_data_folder(data);
+  ASSERT_TRUE(held);
+  const fs::path file = data / paths::DATA_LOCK_FILE;
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  auto refused = paths::lock_data_folder(data);
+  ASSERT_FALSE(refused);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1);
+}
+
+// A program the holder starts does not keep the folder once the holder has let it go: the
+// descriptor is closed on exec.
+TEST_F(DataLockTest, ChildrenDoNotInheritTheLock) {
+  const fs::path data = root_ / "data";
+  auto lock = std::make_optional(paths::lock_data_folder(data));
+  ASSERT_TRUE(*lock);
+  char sleep_path[] = "/bin/sleep";
+  char seconds[] = "60";
+  char* args[] = {sleep_path, seconds, nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(::posix_spawn(&child, args[0], nullptr, nullptr, args, environ), 0);
+  lock.reset();
+  EXPECT_EQ(other_process_locks(data), 0);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+// Whatever sits at the lock file's name other than a regular file fails start-up with the file's
+// name, without following a link or waiting on a FIFO.
+TEST_F(DataLockTest, SomethingElseAtTheNameIsAnError) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& at, const fs::path& elsewhere);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a link",
+       [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere, at); },
+       "Too many levels of symbolic links (os error 40)"},
+      {"a FIFO",
+       [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+       "Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    const fs::path data = mkdir(std::string("data-") + c.what);
+    const fs::path at = data / paths::DATA_LOCK_FILE;
+    const fs::path elsewhere = root_ / (std::string("elsewhere-") + c.what);
+    c.make(at, elsewhere);
+    auto lock = paths::lock_data_folder(data);
+    ASSERT_FALSE(lock) << c.what;
+    EXPECT_FALSE(lock.error().held_elsewhere) << c.what;
+    EXPECT_EQ(lock.error().error.text(), at.string() + ": " + c.text) << c.what;
+    EXPECT_FALSE(fs::exists(elsewhere)) << c.what;
+  }
+}
+
+TEST_F(DataLockTest, AFileInTheWayOfTheFolderFailsAsStartUpAlwaysDid) {
+  touch("blocker");
+  auto lock = paths::lock_data_folder(root_ / "blocker/data");
+  ASSERT_FALSE(lock);
+  EXPECT_FALSE(lock.error().held_elsewhere);
+  EXPECT_EQ(lock.error().error.text(), "Not a directory (os error 20)");
+}
+
+}  // namespace
