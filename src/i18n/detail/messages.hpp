@@ -15,7 +15,7 @@ struct Message {
   std::string_view italian;
 };
 
-inline constexpr std::size_t MESSAGE_COUNT = 82;
+inline constexpr std::size_t MESSAGE_COUNT = 83;
 
 // The fixed catalogue; immutable and shared by every thread.
 extern const std::array<Message, MESSAGE_COUNT> MESSAGES;

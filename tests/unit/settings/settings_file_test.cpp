@@ -227,32 +227,32 @@ TEST_F(SettingsFile, SaveWritesThePrettyFormPrivatelyAndReadsBack) {
   EXPECT_EQ(settings::load_settings(file_), loaded);
 }
 
-TEST_F(SettingsFile, FailedRenameLeavesTheCompleteTemporaryFile) {
+// A failure names the file and leaves no temporary; the old temporary name, where a folder may
+// sit, is no longer the writer's.
+TEST_F(SettingsFile, AFailureNamesTheFileAndLeavesNoTemporary) {
   fs::create_directories(file_ / "in-the-way");
   settings::Settings s = settings::default_settings();
   s.audio.volume = 12;
   auto r = settings::write_settings(file_, s);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "Is a directory (os error 21)");
-  EXPECT_EQ(read_file(tmp_), settings::to_pretty_json(s));
-  EXPECT_EQ(mode_of(tmp_), 0600u);
+  EXPECT_EQ(r.error().text(), "settings.json: Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(file_));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   EXPECT_EQ(logged(), "");
-}
-
-TEST_F(SettingsFile, FailedWriteLeavesTheOldFileUntouched) {
-  write_file(file_, "previous");
-  fs::create_directory(tmp_);
-  auto r = settings::write_settings(file_, settings::default_settings());
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "Is a directory (os error 21)");
-  EXPECT_EQ(read_file(file_), "previous");
 
   write_file(root_ / "plain", "");
   auto under_file =
       settings::write_settings(root_ / "plain" / "settings.json", settings::default_settings());
   ASSERT_FALSE(under_file.has_value());
-  EXPECT_EQ(under_file.error().text(), "Not a directory (os error 20)");
+  EXPECT_EQ(under_file.error().text(), "settings.json: Not a directory (os error 20)");
+}
+
+TEST_F(SettingsFile, AFolderAtTheOldTemporaryNameIsLeftAlone) {
+  write_file(file_, "previous");
+  fs::create_directory(tmp_);
+  ASSERT_TRUE(settings::write_settings(file_, settings::default_settings()));
+  EXPECT_EQ(read_file(file_), settings::to_pretty_json(settings::default_settings()));
+  EXPECT_TRUE(fs::is_directory(tmp_));
 }
 
 }  // namespace
