@@ -218,12 +218,10 @@ CURLcode configure(CURL* easy, const std::string& url, Transfer& transfer, char*
 
 }  // namespace
 
-std::expected<base::TempFile, std::string> download_file(std::string_view url,
-                                               const std::filesystem::path& dest,
-                                               std::uint64_t size, std::string_view sha256,
-                                               const DownloadProgress& progress,
-                                               const std::atomic<bool>& cancel,
-                                               const DownloadOptions& options) {
+std::expected<base::TempFile, std::string> download_file(
+    std::string_view url, const std::filesystem::path& dest, std::uint64_t size,
+    std::string_view sha256, const DownloadProgress& progress, const std::atomic<bool>& cancel,
+    const DownloadOptions& options) {
   global_init();
   EasyHandle easy(curl_easy_init());
   MultiHandle multi(curl_multi_init());

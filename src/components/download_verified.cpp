@@ -8,10 +8,10 @@
 #include "base/file_io.hpp"
 #include "base/io_error.hpp"
 #include "base/temp_file.hpp"
-#include "i18n/placeholders.hpp"
-#include "i18n/tr.hpp"
 #include "components/detail/sha256.hpp"
 #include "components/download.hpp"
+#include "i18n/placeholders.hpp"
+#include "i18n/tr.hpp"
 
 namespace components {
 

@@ -126,8 +126,8 @@ TempFile::~TempFile() {
 bool TempFile::still_named() const {
   struct stat held {};
   struct stat named {};
-  return fd_.valid() && ::fstat(fd_.get(), &held) == 0 &&
-         ::lstat(path_.c_str(), &named) == 0 && same_file(held, named);
+  return fd_.valid() && ::fstat(fd_.get(), &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+         same_file(held, named);
 }
 
 std::expected<void, IoError> TempFile::commit(const std::filesystem::path& target) {
@@ -149,8 +149,7 @@ void TempFile::discard() {
 
 std::expected<OutputLock, IoError> OutputLock::acquire(const std::filesystem::path& output) {
   if (auto ok = check_path(output); !ok) return std::unexpected(ok.error());
-  std::filesystem::path lock =
-      output.parent_path() / lock_file_name(output.filename().native());
+  std::filesystem::path lock = output.parent_path() / lock_file_name(output.filename().native());
   for (;;) {
     // O_NOFOLLOW: a link planted at the lock's name fails rather than have a file made elsewhere.
     const int fd =
@@ -159,9 +158,9 @@ std::expected<OutputLock, IoError> OutputLock::acquire(const std::filesystem::pa
     OwnedFd owned(fd);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) {
-        return std::unexpected(IoError{IoKind::Os, EWOULDBLOCK,
-                                       output.filename().native() +
-                                           " is being written by another process"});
+        return std::unexpected(
+            IoError{IoKind::Os, EWOULDBLOCK,
+                    output.filename().native() + " is being written by another process"});
       }
       // A file system without locks: the unique temporaries still keep every write whole.
       if (errno != ENOLCK && errno != EOPNOTSUPP) {

@@ -29,8 +29,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 bool is_launcher_temporary(std::string_view name) {
   if (base::is_temp_name(name)) return true;
   const std::string lower = base::text::ascii_lower(base::lossy_utf8(name));
-  const bool output = lower.starts_with("base-") || lower.starts_with("update-") ||
-                      lower.starts_with("dlc-");
+  const bool output =
+      lower.starts_with("base-") || lower.starts_with("update-") || lower.starts_with("dlc-");
   return output && lower.ends_with(".part");
 }
 

@@ -154,11 +154,10 @@ NxResult<std::uint64_t> write_output(Plan& plan, const std::filesystem::path& de
   if (!writer) return failed(writer.error());
 
   std::uint64_t done = plan.header.size();
-  ConversionJob job{plan.planned, &progress,
-                    &done,        plan.total,
-                    &plan.archive, std::span<const bool>(plan.flags.get(), plan.planned.size()),
-                    plan.sizes,   &*writer,
-                    &cancel};
+  ConversionJob job{
+      plan.planned, &progress,     &done,
+      plan.total,   &plan.archive, std::span<const bool>(plan.flags.get(), plan.planned.size()),
+      plan.sizes,   &*writer,      &cancel};
   if (auto ok = write_nsp_entries(job); !ok) return failed(ok.error());
   // Every byte is written: what is left to reserve, if anything, is not needed.
   reservation.stop();
@@ -180,7 +179,8 @@ std::expected<void, base::IoError> check_name_lengths(const std::filesystem::pat
   const std::size_t limit = base::name_limit(dest.parent_path());
   for (const std::filesystem::path& path : {dest, stamped ? stamp_path(dest) : dest}) {
     const std::string name = path.filename().native();
-    if (name.size() > limit) return std::unexpected(base::IoError::from_errno(ENAMETOOLONG).about(name));
+    if (name.size() > limit)
+      return std::unexpected(base::IoError::from_errno(ENAMETOOLONG).about(name));
   }
   return {};
 }

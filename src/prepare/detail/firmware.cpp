@@ -117,7 +117,8 @@ std::expected<void, std::string> copy_zip_entry(zip_t* archive, const std::strin
       return std::unexpected(shown + ": " + ok.error());
     }
   }
-  if (out.close() != 0) return std::unexpected(base::IoError::from_errno(errno).about(shown).text());
+  if (out.close() != 0)
+    return std::unexpected(base::IoError::from_errno(errno).about(shown).text());
   return {};
 }
 

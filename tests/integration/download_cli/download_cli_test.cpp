@@ -126,13 +126,14 @@ TEST_F(DriverTest, TwoDownloadsToOneNameEndWholeOrRefused) {
     std::vector<process::Finished> ends(2);
     std::vector<std::thread> runs;
     for (int i = 0; i < 2; ++i) {
-      process::SpawnSpec s = spawn_spec(
-          {"download", url, dest.string(), std::to_string(bytes.size()), sha256_of(bytes), "--ca",
-           ca()});
+      process::SpawnSpec s =
+          spawn_spec({"download", url, dest.string(), std::to_string(bytes.size()),
+                      sha256_of(bytes), "--ca", ca()});
       for (auto& [key, value] : s.env) {
         if (key == "QUORVAN_DATA_DIR") value = (dir / ("data-" + std::to_string(i))).string();
       }
-      runs.emplace_back([this, &ends, i, s = std::move(s)]() mutable { ends[i] = run(std::move(s)); });
+      runs.emplace_back(
+          [this, &ends, i, s = std::move(s)]() mutable { ends[i] = run(std::move(s)); });
     }
     for (auto& t : runs)
       t.join();

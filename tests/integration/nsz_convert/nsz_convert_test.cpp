@@ -306,8 +306,13 @@ TEST(TwoConversions, OfOneOutputEndWholeAndStampedOrRefused) {
   const std::string qv_dev = std::string(QV_BIN_DIR) + "/qv-dev";
   const std::string name = "base-1.0.0.nsp";
   auto argv = [&](const std::string& data, const fs::path& out) {
-    return std::vector<std::string>{"/usr/bin/env", "QUORVAN_DATA_DIR=" + (tmp / data).string(),
-                                    qv_dev, "nsz-convert", package.string(), out.string(), name};
+    return std::vector<std::string>{"/usr/bin/env",
+                                    "QUORVAN_DATA_DIR=" + (tmp / data).string(),
+                                    qv_dev,
+                                    "nsz-convert",
+                                    package.string(),
+                                    out.string(),
+                                    name};
   };
   Outcome reference = run(argv("ref", tmp / "reference"), tmp.path());
   ASSERT_EQ(reference.status, 0) << reference.err;

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "nsz_builder.hpp"
 #include "base/temp_file.hpp"
+#include "nsz_builder.hpp"
 #include "nx/ncz_convert.hpp"
 
 namespace {

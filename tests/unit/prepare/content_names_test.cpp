@@ -93,16 +93,16 @@ TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
   ASSERT_TRUE(writing);
   // content/base moved to another disk by hand: a link, whose folder is never swept.
   const fs::path disk = tmp / "other-disk";
-  for (const fs::path& file : {disk / "movie.mkv.part", disk / ".qv-00000000000000ef.part",
-                               disk / "base-1.0.0.nsp.part"})
+  for (const fs::path& file :
+       {disk / "movie.mkv.part", disk / ".qv-00000000000000ef.part", disk / "base-1.0.0.nsp.part"})
     write_file(file, "x");
   fs::create_directories(base.parent_path());
   fs::create_directory_symlink(disk, base);
 
   prepare::remove_abandoned_conversions(layout);
 
-  for (const fs::path& gone : {abandoned, updates / ".qv-00000000000000cd.tmp",
-                               updates / "dlc-0.pack.NSZ.part"}) {
+  for (const fs::path& gone :
+       {abandoned, updates / ".qv-00000000000000cd.tmp", updates / "dlc-0.pack.NSZ.part"}) {
     EXPECT_FALSE(fs::exists(gone)) << gone;
     EXPECT_TRUE(has_line(log_path(), "removed abandoned temporary file " + gone.string())) << gone;
   }
