@@ -99,7 +99,7 @@ struct Plan {
   std::uint64_t total = 0;
 };
 
-// Steps 7 and 8: parse the source and plan the output.
+// Parses the source and plans the output from its headers alone.
 NxResult<Plan> plan_output(const std::filesystem::path& src) {
   auto archive = pfs0::open(src);
   if (!archive) return std::unexpected(archive.error());
@@ -130,7 +130,7 @@ NxResult<Plan> plan_output(const std::filesystem::path& src) {
   return plan;
 }
 
-// Steps 9 to 12: write a temporary file of this conversion's own and rename it over the
+// Writes a temporary file of this conversion's own and renames it over the
 // destination. The caller holds the destination's lock throughout. Returns the output's size.
 NxResult<std::uint64_t> write_output(Plan& plan, const std::filesystem::path& dest,
                                      const Progress& progress, const std::atomic<bool>& cancel) {
