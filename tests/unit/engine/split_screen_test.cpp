@@ -60,8 +60,7 @@ TEST_F(SplitScreen, WriteErrorsAreReturned) {
   write_file(mod(), "a file where the folder belongs");
   auto result = engine::apply_split_screen_patch(layout_, true, k401);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text(),
-            "158C0C7399AABD7BF83795C2EF3484C7.ips: Not a directory (os error 20)");
+  EXPECT_EQ(result.error().text(), "Not a directory (os error 20)");
 }
 
 }  // namespace

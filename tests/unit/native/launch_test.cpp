@@ -142,7 +142,7 @@ TEST_F(PrepareLaunch, OverlayWriteErrorsAreTheOperatingSystemsText) {
   write_file(home() / "config", "");
   auto blocked = native::prepare_launch(layout_, s_);
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error(), "lumenforge_overlay.ini: Not a directory (os error 20)");
+  EXPECT_EQ(blocked.error(), "Not a directory (os error 20)");
 }
 
 }  // namespace
