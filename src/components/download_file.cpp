@@ -14,6 +14,7 @@
 #include "base/file_io.hpp"
 #include "base/io_error.hpp"
 #include "base/owned.hpp"
+#include "base/temp_file.hpp"
 #include "components/detail/sha256.hpp"
 #include "components/download.hpp"
 #include "i18n/placeholders.hpp"
@@ -54,18 +55,19 @@ std::string request_failed(std::string_view url, std::string_view error) {
 
 // Everything the transfer's callbacks share with the loop that drives it.
 struct Transfer {
-  Transfer(std::string_view url, const std::filesystem::path& part, std::uint64_t size,
+  Transfer(std::string_view url, const std::filesystem::path& dest, std::uint64_t size,
            const DownloadProgress& progress, const std::atomic<bool>& cancel, CURL* easy)
-      : url(url), part(part), size(size), progress(progress), cancel(cancel), easy(easy) {}
+      : url(url), dest(dest), size(size), progress(progress), cancel(cancel), easy(easy) {}
 
   std::string_view url;
-  const std::filesystem::path& part;
+  const std::filesystem::path& dest;
   std::uint64_t size;
   const DownloadProgress& progress;
   const std::atomic<bool>& cancel;
   CURL* easy;
 
-  base::OwnedFd file;  // closed when the transfer ends, whatever way it ends
+  // The transfer's own temporary beside `dest`; removed when the transfer fails, whatever way.
+  std::optional<base::TempFile> file;
   Sha256 sha;
   std::uint64_t done = 0;
   // The final response's head has arrived: later failures interrupt the body.
@@ -76,24 +78,25 @@ struct Transfer {
   // Why a callback stopped the transfer, in the words the caller gets.
   std::optional<std::string> stopped;
 
-  // Made afresh: a link or a FIFO left at the name is replaced, never written through.
+  // A file of this download's own under a name of its own (base::TempFile): another download to
+  // the same name never writes into it or replaces it, nor this one another's.
   bool create_part() {
-    auto fd = base::create_new_file(part, 0666);
-    if (!fd) {
-      stopped = fd.error().text();
+    auto temp = base::TempFile::create(dest.parent_path(), ".part", 0666);
+    if (!temp) {
+      stopped = temp.error().about(dest.filename().native()).text();
       return false;
     }
-    file.reset(*fd);
+    file.emplace(std::move(*temp));
     return true;
   }
 
-  // Writes all of `bytes` to the ".part" file.
+  // Writes all of `bytes` to the temporary file.
   bool write_all(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-      const ssize_t n = ::write(file.get(), bytes.data(), bytes.size());
+      const ssize_t n = ::write(file->fd(), bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        stopped = base::os_error_text(errno);
+        stopped = base::IoError::from_errno(errno).about(dest.filename().native()).text();
         return false;
       }
       if (n == 0) {
@@ -140,7 +143,7 @@ struct Transfer {
       stopped = std::string(i18n::tr("Cancelled"));
       return false;
     }
-    if (!file.valid() && !create_part()) return false;
+    if (!file && !create_part()) return false;
     if (!write_all(piece)) return false;
     sha.update(piece);
     done += piece.size();
@@ -215,18 +218,16 @@ CURLcode configure(CURL* easy, const std::string& url, Transfer& transfer, char*
 
 }  // namespace
 
-std::expected<void, std::string> download_file(std::string_view url,
-                                               const std::filesystem::path& part,
-                                               std::uint64_t size, std::string_view sha256,
-                                               const DownloadProgress& progress,
-                                               const std::atomic<bool>& cancel,
-                                               const DownloadOptions& options) {
+std::expected<base::TempFile, std::string> download_file(
+    std::string_view url, const std::filesystem::path& dest, std::uint64_t size,
+    std::string_view sha256, const DownloadProgress& progress, const std::atomic<bool>& cancel,
+    const DownloadOptions& options) {
   global_init();
   EasyHandle easy(curl_easy_init());
   MultiHandle multi(curl_multi_init());
   if (!easy || !multi) return std::unexpected(std::string(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
 
-  Transfer transfer(url, part, size, progress, cancel, easy.get());
+  Transfer transfer(url, dest, size, progress, cancel, easy.get());
   char error_buffer[CURL_ERROR_SIZE] = {};
   const std::string url_text(url);
   if (CURLcode rc = configure(easy.get(), url_text, transfer, error_buffer, options.http);
@@ -279,7 +280,7 @@ std::expected<void, std::string> download_file(std::string_view url,
     return std::unexpected(transfer.head_done ? interrupted(error) : request_failed(url, error));
   }
   // A body that never had a piece (status 204, an empty file) still leaves its file behind.
-  if (!transfer.file.valid() && !transfer.create_part()) {
+  if (!transfer.file && !transfer.create_part()) {
     return std::unexpected(*transfer.stopped);
   }
   if (transfer.done != size) return std::unexpected(length_message(url, transfer.done, size));
@@ -290,7 +291,7 @@ std::expected<void, std::string> download_file(std::string_view url,
         i18n::fill(i18n::tr("{url}: the downloaded file does not match (SHA-256 {got})"),
                    {{"url", url}, {"got", got}}));
   }
-  return {};
+  return std::move(*transfer.file);
 }
 
 }  // namespace components

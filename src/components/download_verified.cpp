@@ -7,8 +7,11 @@
 
 #include "base/file_io.hpp"
 #include "base/io_error.hpp"
+#include "base/temp_file.hpp"
 #include "components/detail/sha256.hpp"
 #include "components/download.hpp"
+#include "i18n/placeholders.hpp"
+#include "i18n/tr.hpp"
 
 namespace components {
 
@@ -60,15 +63,21 @@ std::expected<void, std::string> download_verified(std::string_view url,
     if (ec) return std::unexpected(base::os_error_text(ec.value()));
   }
 
-  std::filesystem::path part = dest;
-  part += ".part";
-  auto fetched = download_file(url, part, size, sha256, progress, cancel, options);
-  if (!fetched) {
-    // Also clears a ".part" that an earlier run left behind.
-    ::unlink(part.c_str());
-    return fetched;
+  // One download to `dest` at a time: a second one fails at once rather than fetch the same file
+  // beside the first. Held until the rename.
+  const std::string name = dest.filename().native();
+  auto lock = base::OutputLock::acquire(dest);
+  if (!lock) {
+    if (base::held_elsewhere(lock.error())) {
+      return std::unexpected(
+          i18n::fill(i18n::tr("{file} is being written by another process"), {{"file", name}}));
+    }
+    return std::unexpected(lock.error().about(name).text());
   }
-  if (::rename(part.c_str(), dest.c_str()) != 0) return std::unexpected(base::os_error_text(errno));
+  auto fetched = download_file(url, dest, size, sha256, progress, cancel, options);
+  if (!fetched) return std::unexpected(fetched.error());
+  // A failed rename (a folder at `dest`) removes the temporary when `fetched` goes.
+  if (auto ok = fetched->commit(dest); !ok) return std::unexpected(ok.error().about(name).text());
   return {};
 }
 

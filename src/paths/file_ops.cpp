@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/file_io.hpp"
+#include "base/temp_file.hpp"
 
 namespace paths {
 
@@ -71,8 +72,32 @@ int remove_at(int dir_fd, const char* name) {
 
 }  // namespace
 
-std::expected<void, base::IoError> copy_file_with_mode(const std::filesystem::path& from,
-                                                       const std::filesystem::path& to) {
+namespace {
+
+// Writes the rest of `reader` to `fd`.
+std::expected<void, base::IoError> pour(base::FileReader& reader, int fd) {
+  std::vector<std::byte> chunk(1 << 20);
+  for (;;) {
+    auto n = reader.read(chunk);
+    if (!n) {
+      if (n.error().kind == base::IoKind::Interrupted) continue;
+      return std::unexpected(n.error());
+    }
+    if (*n == 0) return {};
+    std::size_t done = 0;
+    while (done < *n) {
+      const ssize_t w = ::write(fd, chunk.data() + done, *n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(base::IoError::from_errno(errno));
+      }
+      done += static_cast<std::size_t>(w);
+    }
+  }
+}
+
+std::expected<void, base::IoError> copy_through_temp(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) {
   auto reader = base::FileReader::open(from, 1 << 20);
   if (!reader) return std::unexpected(reader.error());
   struct stat info;
@@ -85,48 +110,24 @@ std::expected<void, base::IoError> copy_file_with_mode(const std::filesystem::pa
       existing.st_ino == info.st_ino) {
     return {};
   }
-  // The bytes go to "<to>.part", made afresh and renamed over the target at the end, so a failed
-  // copy never leaves a half-written target and never writes through a link at either name.
-  const std::string temp = to.string() + ".part";
-  const auto created = base::create_new_file(temp, 0600);
-  if (!created) return std::unexpected(created.error());
-  const int fd = *created;
-  auto fail = [&temp, fd](int err) -> std::expected<void, base::IoError> {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return std::unexpected(base::IoError::from_errno(err));
-  };
-  std::vector<std::byte> chunk(1 << 20);
-  for (;;) {
-    auto n = reader->read(chunk);
-    if (!n) {
-      if (n.error().kind == base::IoKind::Interrupted) continue;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return std::unexpected(n.error());
-    }
-    if (*n == 0) break;
-    std::size_t done = 0;
-    while (done < *n) {
-      const ssize_t w = ::write(fd, chunk.data() + done, *n - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return fail(errno);
-      }
-      done += static_cast<std::size_t>(w);
-    }
+  // The bytes go to a temporary of this copy's own, renamed over the target at the end: a failed
+  // copy never leaves a half-written target, never writes through a link, and two copies to one
+  // target at once (two threads, two launchers) each rename a whole file of their own.
+  auto temp = base::TempFile::create(to.parent_path(), ".tmp", 0600);
+  if (!temp) return std::unexpected(temp.error());
+  if (auto ok = pour(*reader, temp->fd()); !ok) return ok;
+  if (::fchmod(temp->fd(), info.st_mode & 07777) != 0) {
+    return std::unexpected(base::IoError::from_errno(errno));
   }
-  if (::fchmod(fd, info.st_mode & 07777) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(base::IoError::from_errno(err));
-  }
-  if (::rename(temp.c_str(), to.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected(base::IoError::from_errno(err));
-  }
+  return temp->commit(to);
+}
+
+}  // namespace
+
+std::expected<void, base::IoError> copy_file_with_mode(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to) {
+  auto copied = copy_through_temp(from, to);
+  if (!copied) return std::unexpected(copied.error().about(to.filename().native()));
   return {};
 }
 

@@ -20,16 +20,18 @@ namespace paths {
 [[nodiscard]] std::expected<std::string, base::IoError> read_whole_file(
     const std::filesystem::path& file);
 
-// Writes `bytes` as the whole content of `file` (mode 0666 before the umask) through "<file>.tmp"
-// renamed over it (base::write_file_atomically): a link or FIFO at the name is replaced, never
-// written through, and a failed write leaves the older file as it was. Any thread.
+// Writes `bytes` as the whole content of `file` (mode 0666 before the umask) through a temporary
+// of this write's own renamed over it (base::write_file_atomically): a link or FIFO at the name is
+// replaced, never written through, a failed write leaves the older file as it was, and two writers
+// at once leave one's whole content. A failure names the file. Any thread.
 [[nodiscard]] std::expected<void, base::IoError> write_whole_file(const std::filesystem::path& file,
                                                                   std::string_view bytes);
 
 // Copies the regular file `from` over `to` with the permission bits of `from`: the bytes are
-// written to "<to>.part" (made afresh, see base::create_new_file) that is then renamed over `to`,
-// so `to` is either the old file or the whole copy. When `to` already is `from` (same device and
-// inode, a hard link left behind for example), nothing is written and the source is left intact.
+// written to a temporary of this copy's own (base::TempFile) that is then renamed over `to`, so
+// `to` is either the old file or one whole copy, also when two copies run at once. When `to`
+// already is `from` (same device and inode, a hard link left behind for example), nothing is
+// written and the source is left intact. A failure names the file ("<to's name>: <system text>").
 // Any thread.
 [[nodiscard]] std::expected<void, base::IoError> copy_file_with_mode(
     const std::filesystem::path& from, const std::filesystem::path& to);

@@ -27,8 +27,9 @@ void remove_stale_content(const std::filesystem::path& folder,
 
 // Deletes the temporary files of conversions cut short (a launcher killed mid-way) from the two
 // folders that conversions write, content/base and content/updates, rather than let them hold
-// their room until a later preparation replaces them. A file that a conversion is still writing,
-// in this process or another, stays. Logs each deletion and each failure; never fails.
+// their room (see nx::ncz::remove_abandoned_parts): only the launcher's own temporaries, by their
+// names, and only those no writer holds, in this process or another. A folder that is a link is
+// not followed, and every other file stays. Logs each deletion and each failure; never fails.
 void remove_abandoned_conversions(const paths::DataLayout& layout);
 
 }  // namespace prepare

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/temp_file.hpp"
 #include "eden/sdl2_config.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
@@ -71,20 +72,28 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A failed key copy's detail: the file is named in either text.
+std::string copy_failure(const base::IoError& error, std::string_view file) {
+  if (base::held_elsewhere(error)) {
+    return i18n::fill(i18n::tr("{file} is being written by another process"), {{"file", file}});
+  }
+  return error.text();
+}
+
 Outcome copy_keys(contract::AppHandle& app, const paths::DataLayout& layout,
                   const settings::Paths& paths) {
   const Step step(app, kKeys);
   step.running(std::nullopt);
   const std::filesystem::path keys_dir = layout.compat_dir / "keys";
   if (auto ok = prepare::copy_file(paths.prodKeys, keys_dir / "prod.keys"); !ok) {
-    return step.fail("prod.keys: " + ok.error().text());
+    return step.fail(copy_failure(ok.error(), "prod.keys"));
   }
   std::string copied = "prod.keys";
   // Title keys are optional: anything but a regular file is passed over, and the copy of an
   // earlier run stays.
   if (!paths.titleKeys.empty() && is_regular_file(paths.titleKeys)) {
     if (auto ok = prepare::copy_file(paths.titleKeys, keys_dir / "title.keys"); !ok) {
-      return step.fail("title.keys: " + ok.error().text());
+      return step.fail(copy_failure(ok.error(), "title.keys"));
     }
     copied += ", title.keys";
   }

@@ -34,6 +34,12 @@ std::expected<FileWriter, IoError> FileWriter::create_new(const std::filesystem:
   return FileWriter(*fd, capacity);
 }
 
+std::expected<FileWriter, IoError> FileWriter::duplicate(int fd, std::size_t capacity) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::unexpected(IoError::from_errno(errno));
+  return FileWriter(copy, capacity);
+}
+
 FileWriter::FileWriter(int fd, std::size_t capacity)
     : fd_(fd), cap_(capacity), buf_(new std::byte[capacity]) {}
 

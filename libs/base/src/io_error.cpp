@@ -48,4 +48,10 @@ std::string IoError::text() const {
   return message;
 }
 
+IoError IoError::about(std::string_view file) const {
+  IoError named = *this;
+  named.message = std::string(file) + ": " + message;
+  return named;
+}
+
 }  // namespace base

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "base/file_io.hpp"
+#include "base/owned.hpp"
+#include "base/temp_file.hpp"
 
 namespace nx::ncz::detail {
 
@@ -43,32 +45,24 @@ std::expected<void, base::IoError> copy_fd(int in, int out) {
   }
 }
 
-// Copies src to dest with src's permission bits. A failed copy removes what it wrote.
+// Copies src to dest with src's permission bits, through a temporary of this copy's own renamed
+// over dest once whole. A failed copy removes what it wrote.
 std::expected<void, base::IoError> copy_keeping_mode(const std::filesystem::path& src,
                                                      const std::filesystem::path& dest) {
   auto in = base::open_regular_for_read(src);
   if (!in) return std::unexpected(in.error());
+  const base::OwnedFd input(*in);
   struct stat st {};
-  if (::fstat(*in, &st) != 0) {
-    int err = errno;
-    ::close(*in);
-    return fail(err);
-  }
+  if (::fstat(input.get(), &st) != 0) return fail(errno);
   const mode_t mode = st.st_mode & 07777;
-  // Made afresh: an entry that appeared at the name since it was cleared is replaced, never
-  // written through.
-  auto created = base::create_new_file(dest, mode);
-  if (!created) {
-    ::close(*in);
-    return std::unexpected(created.error());
-  }
-  const int out = *created;
-  auto copied = copy_fd(*in, out);
-  if (copied && ::fchmod(out, mode) != 0) copied = fail(errno);
-  ::close(*in);
-  if (::close(out) != 0 && copied) copied = fail(errno);
-  if (!copied) ::unlink(dest.c_str());
-  return copied;
+  const std::string name = dest.filename().native();
+  auto temp = base::TempFile::create(dest.parent_path(), ".part", mode);
+  if (!temp) return std::unexpected(temp.error().about(name));
+  auto copied = copy_fd(input.get(), temp->fd());
+  if (copied && ::fchmod(temp->fd(), mode) != 0) copied = fail(errno);
+  if (copied) copied = temp->commit(dest);
+  if (!copied) return std::unexpected(copied.error().about(name));
+  return {};
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ const std::array<Message, MESSAGE_COUNT> MESSAGES = {{
             "e 4.0.1)"},
     Message{"Wait for the preparation to finish", "Aspetta la fine della preparazione"},
     Message{"{e}. The game still works with FSR.", "{e}. Il gioco funziona lo stesso con FSR."},
+    Message{"{file} is being written by another process",
+            "{file} è in scrittura da parte di un altro processo"},
     Message{"{n} packages", "{n} pacchetti"},
     Message{"{total} NCA files installed", "{total} file NCA installati"},
     Message{"{url}: received {done} bytes instead of {size}",

@@ -15,7 +15,7 @@ struct Message {
   std::string_view italian;
 };
 
-inline constexpr std::size_t MESSAGE_COUNT = 85;
+inline constexpr std::size_t MESSAGE_COUNT = 86;
 
 // The fixed catalogue; immutable and shared by every thread.
 extern const std::array<Message, MESSAGE_COUNT> MESSAGES;

@@ -7,6 +7,7 @@
 
 #include "base/file_io.hpp"
 #include "base/owned.hpp"
+#include "base/temp_file.hpp"
 #include "paths/file_ops.hpp"
 
 namespace prepare {
@@ -96,13 +97,23 @@ std::expected<void, base::IoError> copy_file(const std::filesystem::path& source
                                              const std::filesystem::path& target) {
   if (auto ok = base::check_path(target); !ok) return ok;
   if (auto ok = make_dirs(target.parent_path()); !ok) return ok;
-  // The bytes go to "<target>.part", renamed over the target only once whole: a full disk leaves
-  // no partial key file at the name, and an entry there (a link, a FIFO) is replaced itself.
+  // One copy of a key file at a time, in this process or another: a second one fails at once
+  // rather than delete the file the first one has just copied (see below).
+  auto lock = base::OutputLock::acquire(target);
+  if (!lock) {
+    if (base::held_elsewhere(lock.error())) return std::unexpected(lock.error());
+    return std::unexpected(lock.error().about(target.filename().native()));
+  }
+  // The bytes go to a temporary of this copy's own, renamed over the target only once whole: a
+  // full disk leaves no partial key file at the name, and an entry there (a link, a FIFO) is
+  // replaced itself.
   auto copied = paths::copy_file_with_mode(source, target);
   if (copied) return {};
   // A failed copy takes the old target away as well, so a stale key file is never taken for a
   // fresh one. unlink takes a link itself away, never what it points at.
-  if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return last_error();
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != EISDIR) {
+    return std::unexpected(base::IoError::from_errno(errno).about(target.filename().native()));
+  }
   return copied;
 }
 

@@ -13,6 +13,7 @@
 #include "base/ascii_text.hpp"
 #include "base/file_io.hpp"
 #include "base/owned.hpp"
+#include "base/temp_file.hpp"
 #include "base/utf8.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
@@ -102,8 +103,9 @@ std::expected<void, std::string> copy_zip_entry(zip_t* archive, const std::strin
   if (!entry) return std::unexpected(archive_error(archive));
   // Made afresh: a later entry of the same name replaces the earlier file, and nothing at the
   // name is ever written through.
+  const std::string shown = target.filename().native();
   auto created = base::create_new_file(target, 0666);
-  if (!created) return std::unexpected(created.error().text());
+  if (!created) return std::unexpected(created.error().about(shown).text());
   base::OwnedFd out{*created};
   char buffer[kCopyBuffer];
   for (;;) {
@@ -111,9 +113,12 @@ std::expected<void, std::string> copy_zip_entry(zip_t* archive, const std::strin
     const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
     if (n < 0) return std::unexpected(nx::zip_error_text(zip_file_get_error(entry.get())));
     if (n == 0) break;
-    if (auto ok = write_all(out.get(), buffer, static_cast<std::size_t>(n)); !ok) return ok;
+    if (auto ok = write_all(out.get(), buffer, static_cast<std::size_t>(n)); !ok) {
+      return std::unexpected(shown + ": " + ok.error());
+    }
   }
-  if (out.close() != 0) return os_failure(errno);
+  if (out.close() != 0)
+    return std::unexpected(base::IoError::from_errno(errno).about(shown).text());
   return {};
 }
 
@@ -144,7 +149,7 @@ std::expected<void, std::string> copy_from_dir(contract::AppHandle& app, std::st
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (cancel.load()) return std::unexpected(std::string(kCancelled));
     if (auto ok = copy_contents(files[i].path, target / files[i].name); !ok) {
-      return std::unexpected(ok.error().text());
+      return std::unexpected(ok.error().about(files[i].name).text());
     }
     // Every 8th file and the last one: a folder of small files would flood the page otherwise.
     if (i % 8 == 0 || i + 1 == files.size()) {
@@ -241,6 +246,15 @@ std::expected<std::string, std::string> install_firmware(contract::AppHandle& ap
   const std::filesystem::path target = compat_dir / "nand" / "system" / "Contents" / "registered";
   const std::filesystem::path marker = target / ".quorvan-firmware";
   const std::string expected_marker = firmware_marker_text(firmware, count);
+  // One firmware copy at a time, in this process or another: a second one would delete the folder
+  // under the first one's files. It fails at once instead, and the lock is held up to the marker.
+  if (auto ok = make_dirs(target.parent_path()); !ok) return std::unexpected(ok.error().text());
+  auto lock = base::OutputLock::acquire(target);
+  if (!lock) {
+    if (!base::held_elsewhere(lock.error())) return std::unexpected(lock.error().text());
+    return std::unexpected(i18n::fill(i18n::tr("{file} is being written by another process"),
+                                      {{"file", target.filename().native()}}));
+  }
   if (read_utf8_file(marker) == expected_marker) return std::string(i18n::tr("Already installed"));
 
   if (auto ok = renew_folder(target); !ok) return std::unexpected(ok.error());

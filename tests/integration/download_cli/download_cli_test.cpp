@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,8 +91,9 @@ TEST_F(DriverTest, DownloadPrintsEachProgressThenOk) {
   EXPECT_TRUE(fs::exists(data() / "logs" / "launcher.log"));
 }
 
-// A link left at "<dest>.part" is replaced: its target keeps its bytes and dest is a regular file.
-TEST_F(DriverTest, DownloadReplacesALinkAtThePartName) {
+// A link left at "<dest>.part" is not the download's: it stays as it is, its target keeps its
+// bytes, and dest is a regular file.
+TEST_F(DriverTest, DownloadLeavesALinkAtTheOldPartNameAlone) {
   const std::string bytes = random_bytes(40'000, 3);
   write_file(server().www() / "cli-link.bin", bytes);
   const fs::path dest = dir / "downloads" / "cli-link.bin";
@@ -106,7 +108,51 @@ TEST_F(DriverTest, DownloadReplacesALinkAtThePartName) {
   EXPECT_EQ(read_file(dir / "victim"), "outside");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest)));
   EXPECT_EQ(read_file(dest), bytes);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(dest) += ".part")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fs::path(dest) += ".part")));
+}
+
+// Two processes download one file to one name at once, each with a data folder of its own: each
+// ends with "ok" or with the clear text, and the name ends holding the whole file; no temporary
+// and no lock file is left.
+TEST_F(DriverTest, TwoDownloadsToOneNameEndWholeOrRefused) {
+  const std::string bytes = random_bytes(200'000, 4);
+  write_file(server().www() / "cli-twice.bin", bytes);
+  const fs::path dest = dir / "downloads" / "cli-twice.bin";
+  // Slow enough that the two overlap.
+  const std::string url = server().url("/f/cli-twice.bin?chunk=8192&interval=10");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dest.parent_path());
+    std::vector<process::Finished> ends(2);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < 2; ++i) {
+      process::SpawnSpec s =
+          spawn_spec({"download", url, dest.string(), std::to_string(bytes.size()),
+                      sha256_of(bytes), "--ca", ca()});
+      for (auto& [key, value] : s.env) {
+        if (key == "QUORVAN_DATA_DIR") value = (dir / ("data-" + std::to_string(i))).string();
+      }
+      runs.emplace_back(
+          [this, &ends, i, s = std::move(s)]() mutable { ends[i] = run(std::move(s)); });
+    }
+    for (auto& t : runs)
+      t.join();
+    int ok = 0;
+    for (const auto& r : ends) {
+      if (r.status.code == 0) {
+        ++ok;
+        EXPECT_EQ(lines(r.out).back(), "ok");
+      } else {
+        EXPECT_THAT(r.err, HasSubstr("cli-twice.bin is being written by another process")) << r.err;
+      }
+    }
+    EXPECT_GE(ok, 1);
+    EXPECT_EQ(read_file(dest), bytes);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dest.parent_path()))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"cli-twice.bin"});
+  }
 }
 
 TEST_F(DriverTest, DownloadFailuresGoToStandardErrorInTheLanguageOfTheEnvironment) {

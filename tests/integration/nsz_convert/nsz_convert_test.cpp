@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "background_process.hpp"
+#include "base/temp_file.hpp"
 #include "nx/ncz_convert.hpp"
 #include "temp_dir.hpp"
 
@@ -194,7 +196,7 @@ TEST(ConversionCutShort, HoldsLittleHiddenRoomAndIsRemovedAtTheNextStartUp) {
           tmp.path());
   ASSERT_EQ(gen.status, 0) << gen.err;
   const fs::path data = tmp / "q";
-  const fs::path part = data / "content" / "base" / "base-1.0.0.nsp.part";
+  const fs::path folder = data / "content" / "base";
   const std::string qv_dev = std::string(QV_BIN_DIR) + "/qv-dev";
   auto start_up = [&] {
     return run(
@@ -203,8 +205,18 @@ TEST(ConversionCutShort, HoldsLittleHiddenRoomAndIsRemovedAtTheNextStartUp) {
   };
 
   testing_support::BackgroundProcess conversion(
-      {qv_dev, "nsz-convert", package.string(), part.parent_path().string(), "base-1.0.0.nsp"});
+      {qv_dev, "nsz-convert", package.string(), folder.string(), "base-1.0.0.nsp"});
   ASSERT_GT(conversion.pid(), 0);
+  // The conversion's temporary, under a name of its own.
+  fs::path part;
+  while (part.empty()) {
+    ASSERT_EQ(::waitpid(conversion.pid(), nullptr, WNOHANG), 0) << "the conversion ended";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      if (base::is_temp_name(e.path().filename().string())) part = e.path();
+    }
+  }
+  EXPECT_TRUE(part.filename().string().ends_with(".part")) << part;
   // Watched until 48 MiB are written; the whole file is 1 GiB, so the conversion is still under
   // way. The length is read after the room, and only grows.
   const std::uint64_t slack = 2 << 20;  // file system blocks beyond the data (huge pages at most)
@@ -242,6 +254,117 @@ TEST(ConversionCutShort, HoldsLittleHiddenRoomAndIsRemovedAtTheNextStartUp) {
   const std::string log = read_file(data / "logs" / "launcher.log");
   EXPECT_NE(log.find("removed abandoned temporary file " + part.string()), std::string::npos)
       << log;
+}
+
+// A run of argv started in the background, its output going to files of its own.
+struct Started {
+  pid_t pid = -1;
+  fs::path out, err;
+};
+
+Started start(const std::vector<std::string>& argv, const fs::path& dir, const std::string& tag) {
+  Started s{-1, dir / (tag + ".out"), dir / (tag + ".err")};
+  s.pid = ::fork();
+  if (s.pid == 0) {
+    std::freopen(s.out.c_str(), "w", stdout);
+    std::freopen(s.err.c_str(), "w", stderr);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return s;
+}
+
+Outcome finish(const Started& s) {
+  int status = 0;
+  ::waitpid(s.pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(s.out), read_file(s.err)};
+}
+
+std::string last_text_line(std::string t) {
+  while (!t.empty() && t.back() == '\n')
+    t.pop_back();
+  const auto lf = t.rfind('\n');
+  return lf == std::string::npos ? t : t.substr(lf + 1);
+}
+
+// Two conversions of one output at once, from two data folders into one output folder: each ends
+// whole and stamped, or with the clear text, and the name ends holding a whole, correctly stamped
+// file; no temporary and no lock file is left. Once with both started together, once with the
+// second started while the first is surely writing.
+TEST(TwoConversions, OfOneOutputEndWholeAndStampedOrRefused) {
+  testing_support::TempDir tmp;
+  const fs::path package = tmp / "long.nsz";
+  Outcome gen =
+      run({QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/nxgen/make_long_nsz.py",
+           "--out", package.string(), "--gap-mib", "96"},
+          tmp.path());
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  const std::string qv_dev = std::string(QV_BIN_DIR) + "/qv-dev";
+  const std::string name = "base-1.0.0.nsp";
+  auto argv = [&](const std::string& data, const fs::path& out) {
+    return std::vector<std::string>{"/usr/bin/env",
+                                    "QUORVAN_DATA_DIR=" + (tmp / data).string(),
+                                    qv_dev,
+                                    "nsz-convert",
+                                    package.string(),
+                                    out.string(),
+                                    name};
+  };
+  Outcome reference = run(argv("ref", tmp / "reference"), tmp.path());
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string expected = read_file(tmp / "reference" / name);
+  const std::string stamp = package.string() + "\n" + std::to_string(fs::file_size(package)) + "\n";
+  const std::string refused = name + " is being written by another process";
+  const fs::path out = tmp / "shared";
+
+  auto check_end = [&](const std::vector<Outcome>& ends) {
+    int converted = 0;
+    for (const Outcome& o : ends) {
+      if (o.status == 0) {
+        ++converted;
+        EXPECT_EQ(last_text_line(o.out), (out / name).string());
+      } else {
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(last_text_line(o.err), refused);
+      }
+    }
+    EXPECT_GE(converted, 1);
+    EXPECT_TRUE(read_file(out / name) == expected) << "the output is not whole";
+    EXPECT_EQ(read_file(out / (name + ".source")), stamp);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+      names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{name, name + ".source"}));
+  };
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(out);
+    const Started a = start(argv("a", out), tmp.path(), "a");
+    const Started b = start(argv("b", out), tmp.path(), "b");
+    check_end({finish(a), finish(b)});
+  }
+
+  // The second starts while the first's temporary is being written: it is refused at once.
+  fs::remove_all(out);
+  const Started first = start(argv("a", out), tmp.path(), "first");
+  bool writing = false;
+  while (!writing && ::waitpid(first.pid, nullptr, WNOHANG) == 0) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(out, ec))
+      writing = writing || base::is_temp_name(e.path().filename().string());
+  }
+  ASSERT_TRUE(writing) << "the first conversion ended before it was seen writing";
+  Outcome second = run(argv("b", out), tmp.path());
+  Outcome ended = finish(first);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(last_text_line(second.err), refused);
+  ASSERT_EQ(ended.status, 0) << ended.err;
+  check_end({ended, second});
 }
 
 }  // namespace

@@ -45,11 +45,8 @@ TEST(WriteFileAtomically, ReplacesWhateverSitsAtTheNameAndNeverWritesThroughIt) 
        }},
       {"dangling link", [](const fs::path& f, const fs::path& v) { fs::create_symlink(v, f); }},
       {"fifo", [](const fs::path& f, const fs::path&) { ::mkfifo(f.c_str(), 0600); }},
-      {"link at the temporary name",
-       [](const fs::path& f, const fs::path& v) {
-         write_file(v, "outside");
-         fs::create_symlink(v, f.native() + ".tmp");
-       }},
+      {"a file at the old temporary name",
+       [](const fs::path& f, const fs::path&) { write_file(f.native() + ".tmp", "a user's"); }},
       {"an older, longer file",
        [](const fs::path& f, const fs::path&) { write_file(f, "an older, longer content"); }},
   };
@@ -65,7 +62,12 @@ TEST(WriteFileAtomically, ReplacesWhateverSitsAtTheNameAndNeverWritesThroughIt) 
     ASSERT_TRUE(written) << written.error().text();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(read_file(file), "{}\n");
-    EXPECT_EQ(entries_in(dir), 1u);
+    // Nothing else is touched, and no temporary is left.
+    const bool other = fs::exists(fs::symlink_status(file.native() + ".tmp"));
+    EXPECT_EQ(entries_in(dir), other ? 2u : 1u);
+    if (other) {
+      EXPECT_EQ(read_file(file.native() + ".tmp"), "a user's");
+    }
     EXPECT_EQ(fs::exists(victim), victim_existed);
     if (victim_existed) {
       EXPECT_EQ(read_file(victim), "outside");
@@ -85,20 +87,29 @@ TEST(WriteFileAtomically, SharedFilesFollowTheUmaskPrivateOnesAreAlways0600) {
   EXPECT_EQ(read_file(tmp / "private"), "p");
 }
 
-// A folder at the name: the rename fails with the system's text, the folder stays and the complete
-// temporary file is left beside it. A missing folder fails before anything is written.
-TEST(WriteFileAtomically, AFailedRenameOrCreationIsReported) {
+// A failure names the file with the system's text: a folder at the name (the folder stays and no
+// temporary is left), a missing folder, a file name too long for the file system.
+TEST(WriteFileAtomically, AFailureNamesTheFile) {
   TempDir tmp;
-  fs::create_directories(tmp / "in-the-way" / "inside");
-  auto r = base::write_file_atomically(tmp / "in-the-way", "whole");
+  fs::create_directories(tmp / "sdl2-config.ini" / "inside");
+  auto r = base::write_file_atomically(tmp / "sdl2-config.ini", "whole");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "Is a directory (os error 21)");
-  EXPECT_TRUE(fs::is_directory(tmp / "in-the-way" / "inside"));
-  EXPECT_EQ(read_file(tmp / "in-the-way.tmp"), "whole");
+  EXPECT_EQ(r.error().text(), "sdl2-config.ini: Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(tmp / "sdl2-config.ini" / "inside"));
+  EXPECT_EQ(entries_in(tmp.path()), 1u);
 
   auto missing = base::write_file_atomically(tmp / "nowhere" / "file", "x");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().text(), "file: No such file or directory (os error 2)");
+
+  // 255 bytes, the limit, is written: its temporary's name does not grow with it.
+  const std::string longest(255, 'l');
+  ASSERT_TRUE(base::write_file_atomically(tmp / longest, "x"));
+  EXPECT_EQ(read_file(tmp / longest), "x");
+  auto too_long = base::write_file_atomically(tmp / (longest + "l"), "x");
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().text(), longest + "l: File name too long (os error 36)");
+  EXPECT_EQ(entries_in(tmp.path()), 2u);
 }
 
 }  // namespace

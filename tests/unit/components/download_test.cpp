@@ -175,10 +175,10 @@ TEST(DownloadVerified, OnlyStatusesFrom400To599Fail) {
   }
 }
 
-// Whatever sits at "<dest>.part" when a download starts is replaced, never written through: the
-// download neither blocks on a FIFO nor writes where a link points, and `dest` ends up a regular
-// file, also after a failure elsewhere.
-TEST(DownloadVerified, WhateverSitsAtThePartNameIsReplacedNotWrittenThrough) {
+// Whatever sits at "<dest>.part" (the name earlier launchers wrote through) when a download starts
+// is not the download's: it stays as it is, the download neither blocks on a FIFO nor writes where
+// a link points, and `dest` ends up a regular file, also after a failure elsewhere.
+TEST(DownloadVerified, WhateverSitsAtTheOldPartNameIsLeftAlone) {
   const std::string bytes = random_bytes(20'000, 15);
   const std::string sha = serve("part-in-the-way.bin", bytes);
   struct Case {
@@ -195,17 +195,20 @@ TEST(DownloadVerified, WhateverSitsAtThePartNameIsReplacedNotWrittenThrough) {
        [](const fs::path& part, const fs::path& outside) { fs::create_symlink(outside, part); }},
       {"fifo",
        [](const fs::path& part, const fs::path&) { ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0); }},
-      {"stale file", [](const fs::path& part, const fs::path&) { write_file(part, "stale"); }},
+      {"a user's file", [](const fs::path& part, const fs::path&) { write_file(part, "mine"); }},
+      {"folder", [](const fs::path& part, const fs::path&) { fs::create_directories(part); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const fs::path dest = dir / "downloads" / "a.tar.gz";
     const fs::path outside = dir / "elsewhere" / "victim";
+    const fs::path part = fs::path(dest) += ".part";
     fs::create_directories(dest.parent_path());
     fs::create_directories(outside.parent_path());
-    c.put(fs::path(dest) += ".part", outside);
+    c.put(part, outside);
     const bool outside_existed = fs::exists(outside);
+    const auto kind = fs::symlink_status(part).type();
 
     auto result = std::make_shared<std::expected<void, std::string>>();
     const std::string url = server().url("/f/part-in-the-way.bin");
@@ -216,11 +219,13 @@ TEST(DownloadVerified, WhateverSitsAtThePartNameIsReplacedNotWrittenThrough) {
     ASSERT_TRUE(*result) << result->error();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest)));
     EXPECT_EQ(read_file(dest), bytes);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(dest) += ".part")));
+    EXPECT_EQ(fs::symlink_status(part).type(), kind);
     EXPECT_EQ(fs::exists(outside), outside_existed);
     if (outside_existed) {
       EXPECT_EQ(read_file(outside), "outside");
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest.parent_path()), fs::directory_iterator()),
+              2);
   }
 
   // A download that fails once its file is being written leaves the link's target alone too.
@@ -232,7 +237,40 @@ TEST(DownloadVerified, WhateverSitsAtThePartNameIsReplacedNotWrittenThrough) {
                              std::string(64, '0'), {}, no_cancel, test_options());
   ASSERT_FALSE(r);
   EXPECT_EQ(read_file(dir / "victim"), "outside");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(dest) += ".part")));
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+// Two downloads to one name at once (two threads: the kernel's locks keep them apart as it does
+// two processes): the one that comes second while the first writes fails at once with the clear
+// text, the first ends whole, and nothing but the file is left.
+TEST(DownloadVerified, ASecondDownloadToOneNameIsRefusedWhileTheFirstWrites) {
+  const std::string bytes = random_bytes(200'000, 16);
+  const std::string sha = serve("twice.bin", bytes);
+  TempDir dir;
+  const fs::path dest = dir / "twice.bin";
+  auto first = std::make_shared<std::expected<void, std::string>>();
+  std::thread slow([&] {
+    *first = download_verified(server().url("/f/twice.bin?chunk=4096&interval=20"), dest,
+                               bytes.size(), sha, {}, no_cancel, test_options());
+  });
+  // The first is writing once its temporary is there.
+  const bool writing = testing_support::wait_until(
+      [&] {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+          if (e.path().extension() == ".part") return true;
+        }
+        return false;
+      },
+      std::chrono::seconds(20));
+  auto second = download_verified(server().url("/f/twice.bin"), dest, bytes.size(), sha, {},
+                                  no_cancel, test_options());
+  slow.join();
+  ASSERT_TRUE(writing);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "twice.bin is being written by another process");
+  ASSERT_TRUE(*first) << first->error();
+  EXPECT_EQ(read_file(dest), bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(DownloadVerified, UnreachableServerFailsAsARequestFailure) {
@@ -243,25 +281,6 @@ TEST(DownloadVerified, UnreachableServerFailsAsARequestFailure) {
       download_verified(url, dir / "x", 10, std::string(64, '0'), {}, no_cancel, test_options());
   ASSERT_FALSE(r);
   EXPECT_THAT(r.error(), StartsWith("Download of " + url + " failed: Failed to connect"));
-}
-
-TEST(DownloadVerified, PartFileIsMadeOnlyOnceTheStatusIsKnown) {
-  // A folder in the place of the ".part" makes its creation fail: an error status must win
-  // because the file is not created before the status is read.
-  TempDir dir;
-  const std::string bytes = random_bytes(1000, 7);
-  const std::string sha = serve("part.bin", bytes);
-  fs::create_directories(dir / "out.bin.part");
-
-  const std::string url = server().url("/f/part.bin?status=404");
-  auto missing = download_verified(url, dir / "out.bin", 1000, sha, {}, no_cancel, test_options());
-  ASSERT_FALSE(missing);
-  EXPECT_THAT(missing.error(), StartsWith("Download of " + url + " failed:"));
-
-  auto found = download_verified(server().url("/f/part.bin"), dir / "out.bin", 1000, sha, {},
-                                 no_cancel, test_options());
-  ASSERT_FALSE(found);
-  EXPECT_EQ(found.error(), "Is a directory (os error 21)");
 }
 
 TEST(DownloadVerified, ServerThatSendsTooMuchIsStoppedEarly) {
@@ -286,7 +305,9 @@ TEST(DownloadVerified, ServerThatSendsTooMuchIsStoppedEarly) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(DownloadVerified, DestThatIsAFolderKeepsTheVerifiedPart) {
+// A folder at `dest`: the verified file cannot be put there; the failure names the file and no
+// temporary is left.
+TEST(DownloadVerified, DestThatIsAFolderFailsNamingIt) {
   TempDir dir;
   const std::string bytes = random_bytes(5000, 9);
   const std::string sha = serve("folder.bin", bytes);
@@ -296,8 +317,9 @@ TEST(DownloadVerified, DestThatIsAFolderKeepsTheVerifiedPart) {
                              no_cancel, test_options());
 
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
-  EXPECT_EQ(read_file(dir / "dest.part"), bytes);
+  EXPECT_EQ(r.error(), "dest: Is a directory (os error 21)");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_directory(dir / "dest" / "inside"));
 }
 
 TEST(DownloadVerified, StallEndsWithTheConfiguredSecondsAlsoBeforeTheHead) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "i18n/tr.hpp"
 #include "settings/settings.hpp"
@@ -12,6 +15,7 @@
 namespace {
 
 using testing_support::read_file;
+namespace fs = std::filesystem;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -157,6 +161,44 @@ TEST(WriteSdl2Config, ConfigFolderThatCannotBeMadeIsAnError) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text(), "File exists (os error 17)");
   EXPECT_EQ(read_file(dir / "config"), "a file where the folder belongs");
+}
+
+TEST(WriteSdl2Config, AFolderAtTheFileIsAnErrorNamingIt) {
+  TempDir dir;
+  fs::create_directories(dir / "config" / "sdl2-config.ini" / "inside");
+  auto result = eden::write_sdl2_config(dir.path(), defaults());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "sdl2-config.ini: Is a directory (os error 21)");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "config"), fs::directory_iterator()), 1);
+}
+
+// The launch and the preparation write the file from two threads of one launcher: every write
+// succeeds and the file ends as one of them wrote it whole.
+TEST(WriteSdl2Config, TwoThreadsAtOnce) {
+  TempDir dir;
+  settings::Settings one = defaults();
+  settings::Settings two = defaults();
+  two.online.lobbyUrl = "https://other.example";
+  ASSERT_TRUE(eden::write_sdl2_config(dir.path(), one));
+  const std::string one_text = read_file(dir / "config" / "sdl2-config.ini");
+  ASSERT_TRUE(eden::write_sdl2_config(dir.path(), two));
+  const std::string two_text = read_file(dir / "config" / "sdl2-config.ini");
+  ASSERT_NE(one_text, two_text);
+
+  std::atomic<int> failures{0};
+  auto writer = [&](const settings::Settings& s) {
+    for (int i = 0; i < 200; ++i) {
+      if (!eden::write_sdl2_config(dir.path(), s)) ++failures;
+    }
+  };
+  std::thread a(writer, std::cref(one));
+  std::thread b(writer, std::cref(two));
+  a.join();
+  b.join();
+  EXPECT_EQ(failures.load(), 0);
+  const std::string last = read_file(dir / "config" / "sdl2-config.ini");
+  EXPECT_TRUE(last == one_text || last == two_text) << last;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "config"), fs::directory_iterator()), 1);
 }
 
 TEST(WriteSdl2Config, AutoLanguageFollowsTheMessageLanguage) {

@@ -136,7 +136,7 @@ TEST_F(PrepareLaunch, OverlayWriteErrorsAreTheOperatingSystemsText) {
   fs::create_directories(overlay());
   auto is_dir = native::prepare_launch(layout_, s_);
   ASSERT_FALSE(is_dir);
-  EXPECT_EQ(is_dir.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(is_dir.error(), "lumenforge_overlay.ini: Is a directory (os error 21)");
 
   fs::remove_all(home() / "config");
   write_file(home() / "config", "");

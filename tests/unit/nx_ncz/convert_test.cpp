@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "base/temp_file.hpp"
 #include "nsz_builder.hpp"
 #include "nx/ncz_convert.hpp"
 
@@ -33,9 +34,10 @@ class ConvertTest : public ::testing::Test {
     auto log = [&](std::string_view line) { calls.lines.emplace_back(line); };
     return nx::ncz::convert_to_nsp(src, out, name, progress, cancel, log);
   }
+  // Whether a temporary of a writer is left in the output folder.
   bool has_part() const {
     for (auto& e : fs::directory_iterator(out)) {
-      if (e.path().extension() == ".part") return true;
+      if (base::is_temp_name(e.path().filename().string())) return true;
     }
     return false;
   }
@@ -198,9 +200,9 @@ TEST_F(ConvertTest, FailuresLeaveNoPartAndKeepTheOldDestination) {
   EXPECT_EQ(read_file(out / "g.nsp").size(), 5u);
 }
 
-// The temporary file and the stamp are made afresh whatever sits at their names: neither is ever
-// written where a link points, a FIFO does not stop the conversion, and the installed package and
-// its stamp are regular files.
+// The stamp is made afresh whatever sits at its name, and whatever sits at the old temporary name
+// "<dest>.part" is left alone: nothing is ever written where a link points, a FIFO does not stop
+// the conversion, and the installed package and its stamp are regular files.
 TEST_F(ConvertTest, WhateverSitsAtThePartOrStampNameIsReplacedNotWrittenThrough) {
   const std::vector<Section> sections = {{0x4000, 0x2000, 3}};
   Nca nca = make_nca(sections);
@@ -241,8 +243,89 @@ TEST_F(ConvertTest, WhateverSitsAtThePartOrStampNameIsReplacedNotWrittenThrough)
       if (victim_existed) {
         EXPECT_EQ(fs::file_size(victim), 7u);
       }
+      if (std::string_view(name).ends_with(".part")) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(out / name))) << "not the converter's file";
+      }
     }
   }
+}
+
+// Output names up to the limit: each converts and is stamped, or, when its stamp's name would be
+// too long, fails before any work with a text that names the file; no unstamped output and no
+// temporary is ever left.
+TEST_F(ConvertTest, NamesUpToTheLimitConvertAndStampOrFailFirst) {
+  const std::vector<Section> sections = {{0x4000, 0x2000, 3}};
+  Nca nca = make_nca(sections);
+  fs::path src = dir.write("p.nsz", package({{nca.id + ".ncz", solid_ncz(nca, sections)}}));
+  const Bytes expected = package({{nca.id + ".nca", nca.data}});
+  for (std::size_t length = 240; length <= 256; ++length) {
+    SCOPED_TRACE(length);
+    fs::remove_all(out);
+    const std::string name = std::string(length - 4, 'd') + ".nsp";
+    const std::string stamp = name + ".source";
+    auto dest = convert(src, name);
+    if (stamp.size() <= 255) {
+      ASSERT_TRUE(dest.has_value()) << dest.error();
+      EXPECT_EQ(read_file(out / name), expected);
+      EXPECT_TRUE(fs::is_regular_file(out / stamp));
+    } else {
+      ASSERT_FALSE(dest.has_value());
+      const std::string too_long = length > 255 ? name : stamp;
+      EXPECT_EQ(dest.error(), too_long + ": File name too long (os error 36)");
+      EXPECT_TRUE(calls.done.empty()) << "it converted before failing";
+      if (length <= 255) {
+        EXPECT_FALSE(fs::exists(out / name));
+      }
+    }
+    EXPECT_FALSE(has_part());
+  }
+}
+
+// A destination that an earlier launcher left short yet stamped is converted again, not taken for
+// done.
+TEST_F(ConvertTest, AShortStampedDestinationIsConvertedAgain) {
+  const std::vector<Section> sections = {{0x4000, 0x30000, 3}};
+  Nca nca = make_nca(sections);
+  fs::path src = dir.write("t.nsz", package({{nca.id + ".ncz", solid_ncz(nca, sections)}}));
+  const Bytes expected = package({{nca.id + ".nca", nca.data}});
+  ASSERT_TRUE(convert(src, "t.nsp").has_value());
+  fs::resize_file(out / "t.nsp", expected.size() - 4096);
+  auto again = convert(src, "t.nsp");
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_FALSE(calls.done.empty());
+  EXPECT_EQ(read_file(out / "t.nsp"), expected);
+}
+
+// While another writer holds the destination, a conversion fails at once with a clear text and
+// touches none of its files.
+TEST_F(ConvertTest, ADestinationAnotherWriterHoldsIsLeftAlone) {
+  const std::vector<Section> sections = {{0x4000, 0x2000, 3}};
+  Nca nca = make_nca(sections);
+  fs::path src = dir.write("h.nsz", package({{nca.id + ".ncz", solid_ncz(nca, sections)}}));
+  fs::create_directories(out);
+  { std::ofstream(out / "h.nsp") << "older"; }
+  auto held = base::OutputLock::acquire(out / "h.nsp");
+  ASSERT_TRUE(held);
+  auto refused = convert(src, "h.nsp");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "h.nsp is being written by another process");
+  EXPECT_TRUE(calls.done.empty());
+  EXPECT_EQ(read_file(out / "h.nsp").size(), 5u);
+  EXPECT_FALSE(fs::exists(out / "h.nsp.source"));
+  { auto gone = std::move(*held); }
+  ASSERT_TRUE(convert(src, "h.nsp").has_value());
+  EXPECT_EQ(read_file(out / "h.nsp"), package({{nca.id + ".nca", nca.data}}));
+}
+
+// When its own temporary is gone, replace_file leaves the target as it is.
+TEST(ReplaceFile, WithoutItsTemporaryTheTargetStays) {
+  TempDir dir;
+  const fs::path target = dir.path() / "base.nsp";
+  { std::ofstream(target) << "finished by another"; }
+  auto r = nx::ncz::replace_file(dir.path() / ".qv-0000000000000000.part", target);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(read_file(target).size(), 19u);
 }
 
 // More NCZ entries than pieces can be in flight at once, with plain entries between them and one
@@ -339,9 +422,7 @@ TEST_F(ConvertTest, RefusesNulPathsAndFifosWithBareOrIoTexts) {
   EXPECT_EQ(blocked.error(), "Not a directory (os error 20)");
 }
 
-TEST(ConvertPaths, PartAndStampNames) {
-  EXPECT_EQ(nx::ncz::part_path("/a/x.nsp"), fs::path("/a/x.nsp.part"));
-  EXPECT_EQ(nx::ncz::part_path("/a/"), fs::path(".part"));
+TEST(ConvertPaths, StampNames) {
   EXPECT_EQ(nx::ncz::stamp_path("/a/x.nsp"), fs::path("/a/x.nsp.source"));
   EXPECT_EQ(nx::ncz::stamp_path("/a/x"), fs::path("/a/x.nsp.source"));
   EXPECT_EQ(nx::ncz::stamp_path("/a/x.y.z"), fs::path("/a/x.y.nsp.source"));

@@ -46,7 +46,7 @@ TEST(CopyFileWithMode, FailureLeavesTheTargetAndNoTemporaryFile) {
   write_file(tmp / "dst", "kept");
   auto missing = paths::copy_file_with_mode(tmp / "nope", tmp / "dst");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().text(), "dst: No such file or directory (os error 2)");
   EXPECT_EQ(read_file(tmp / "dst"), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }

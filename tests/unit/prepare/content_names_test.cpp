@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "base/owned.hpp"
+#include "base/temp_file.hpp"
 #include "paths/data_layout.hpp"
 #include "support.hpp"
 
@@ -69,14 +70,17 @@ TEST_F(StaleContent, OldOutputsGoForeignFilesStay) {
 
 // Temporary files of conversions cut short go from the two folders conversions write; a file a
 // conversion still writes (it holds a lock on it, here through another descriptor of this very
-// process) stays, and so does everything that is not a conversion's temporary file.
+// process) stays, and so does everything that is not a launcher's temporary file: a user's
+// "notes.part", and all of a content/base that is a link to another folder.
 TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
   const paths::DataLayout layout = paths::layout_for_data_dir(tmp / "q");
   const fs::path base = layout.base_dir, updates = layout.updates_dir;
-  for (const fs::path& file : {base / "base-1.0.0.nsp.part", updates / "dlc-0.pack.NSZ.part",
-                               updates / "update-4.0.1.nsp", updates / "update-4.0.1.nsp.part",
-                               updates / "notes.txt", updates / "nested/dlc-1.x.nsp.part",
-                               layout.content_dir / "manifest.json.part", tmp / "outside.part"})
+  const fs::path abandoned = updates / ".qv-00000000000000ab.part";
+  for (const fs::path& file :
+       {abandoned, updates / ".qv-00000000000000cd.tmp", updates / "dlc-0.pack.NSZ.part",
+        updates / "update-4.0.1.nsp", updates / "update-4.0.1.nsp.part", updates / "notes.txt",
+        updates / "notes.part", updates / "nested/dlc-1.x.nsp.part",
+        layout.content_dir / "manifest.json.part", tmp / "outside.part"})
     write_file(file, "x");
   fs::create_directories(updates / "folder.part");
   fs::create_symlink(tmp / "outside.part", updates / "link.part");
@@ -84,17 +88,30 @@ TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
       ::open((updates / "update-4.0.1.nsp.part").c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(busy);
   ASSERT_EQ(::flock(busy.get(), LOCK_EX | LOCK_NB), 0);
+  // A writer's own temporary, held while it writes.
+  auto writing = base::TempFile::create(updates, ".part", 0600);
+  ASSERT_TRUE(writing);
+  // content/base moved to another disk by hand: a link, whose folder is never swept.
+  const fs::path disk = tmp / "other-disk";
+  for (const fs::path& file :
+       {disk / "movie.mkv.part", disk / ".qv-00000000000000ef.part", disk / "base-1.0.0.nsp.part"})
+    write_file(file, "x");
+  fs::create_directories(base.parent_path());
+  fs::create_directory_symlink(disk, base);
 
   prepare::remove_abandoned_conversions(layout);
 
-  for (const fs::path& gone : {base / "base-1.0.0.nsp.part", updates / "dlc-0.pack.NSZ.part"}) {
+  for (const fs::path& gone :
+       {abandoned, updates / ".qv-00000000000000cd.tmp", updates / "dlc-0.pack.NSZ.part"}) {
     EXPECT_FALSE(fs::exists(gone)) << gone;
-    EXPECT_TRUE(has_line(log_path(), "removed abandoned temporary file " + gone.string()));
+    EXPECT_TRUE(has_line(log_path(), "removed abandoned temporary file " + gone.string())) << gone;
   }
   for (const fs::path& kept :
        {updates / "update-4.0.1.nsp", updates / "update-4.0.1.nsp.part", updates / "notes.txt",
-        updates / "nested/dlc-1.x.nsp.part", layout.content_dir / "manifest.json.part",
-        updates / "folder.part", updates / "link.part", tmp / "outside.part"})
+        updates / "notes.part", updates / "nested/dlc-1.x.nsp.part",
+        layout.content_dir / "manifest.json.part", updates / "folder.part", updates / "link.part",
+        tmp / "outside.part", writing->path(), disk / "movie.mkv.part",
+        disk / ".qv-00000000000000ef.part", disk / "base-1.0.0.nsp.part"})
     EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
   // Missing folders: nothing to do.
   prepare::remove_abandoned_conversions(paths::layout_for_data_dir(tmp / "none"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/temp_file.hpp"
 #include "support.hpp"
 
 namespace {
@@ -32,14 +33,14 @@ TEST(CopyFile, TheOldTargetIsGoneEvenWhenTheCopyFails) {
   write_file(target, "old keys");
   auto r = prepare::copy_file(tmp / "missing.keys", target);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().text(), "prod.keys: No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(target));
 
   fs::create_directories(tmp / "a-folder");
   write_file(target, "old keys");
   auto folder = prepare::copy_file(tmp / "a-folder", target);
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error().text(), "Is a directory (os error 21)");
+  EXPECT_EQ(folder.error().text(), "prod.keys: Is a directory (os error 21)");
   EXPECT_FALSE(fs::exists(target));
   // Nothing half-written is left under any name.
   EXPECT_TRUE(fs::is_empty(target.parent_path()));
@@ -92,6 +93,25 @@ TEST(CopyFile, AnEntryAtTheTargetIsReplacedNotWrittenThrough) {
       EXPECT_EQ(read_file(victim), "outside");
     }
   }
+}
+
+// While another copy holds the key file, a copy fails at once and leaves the file as it is.
+TEST(CopyFile, AKeyFileAnotherCopyHoldsIsLeftAlone) {
+  testing_support::TempDir tmp;
+  const fs::path target = tmp / "keys" / "prod.keys";
+  write_file(target, "being copied");
+  write_file(tmp / "new.keys", "new keys");
+  auto held = base::OutputLock::acquire(target);
+  ASSERT_TRUE(held);
+  auto r = prepare::copy_file(tmp / "new.keys", target);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(base::held_elsewhere(r.error()));
+  EXPECT_EQ(read_file(target), "being copied");
+  { auto gone = std::move(*held); }
+  ASSERT_TRUE(prepare::copy_file(tmp / "new.keys", target));
+  EXPECT_EQ(read_file(target), "new keys");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -112,10 +112,10 @@ TEST_F(SettingsFile, AFifoDeviceOrHugeFileGivesTheDefaultsAtOnce) {
   EXPECT_EQ(logged(), "");
 }
 
-// Whatever sits at the temporary file's name is replaced, never written through: a FIFO does not
-// block the save, and a link neither receives the settings (they hold the room password) nor
-// becomes settings.json.
-TEST_F(SettingsFile, WhateverSitsAtTheTemporaryNameIsReplacedNotWrittenThrough) {
+// Whatever sits at the old temporary name "settings.json.tmp" is left as it is, never written
+// through: a FIFO does not block the save, and a link neither receives the settings (they hold the
+// room password) nor becomes settings.json.
+TEST_F(SettingsFile, WhateverSitsAtTheOldTemporaryNameIsLeftAlone) {
   const fs::path victim = root_ / "victim";
   const std::vector<std::pair<std::string, std::function<void()>>> cases = {
       {"fifo", [&] { ASSERT_EQ(::mkfifo(tmp_.c_str(), 0600), 0); }},
@@ -132,7 +132,9 @@ TEST_F(SettingsFile, WhateverSitsAtTheTemporaryNameIsReplacedNotWrittenThrough) 
     SCOPED_TRACE(name);
     fs::remove(file_);
     fs::remove(victim);
+    fs::remove(tmp_);
     put();
+    const auto kind = fs::symlink_status(tmp_).type();
     const bool victim_existed = fs::exists(victim);
     std::expected<void, base::IoError> saved;
     ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
@@ -141,7 +143,7 @@ TEST_F(SettingsFile, WhateverSitsAtTheTemporaryNameIsReplacedNotWrittenThrough) 
     ASSERT_TRUE(saved.has_value()) << saved.error().text();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file_)));
     EXPECT_EQ(read_file(file_), settings::to_pretty_json(s));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_)));
+    EXPECT_EQ(fs::symlink_status(tmp_).type(), kind);
     EXPECT_EQ(fs::exists(victim), victim_existed);
     if (victim_existed) {
       EXPECT_EQ(read_file(victim), "outside");
@@ -205,6 +207,7 @@ TEST_F(SettingsFile, SaveWritesThePrettyFormPrivatelyAndReadsBack) {
   ::umask(0);
   write_file(file_, "old");
   fs::permissions(file_, fs::perms(0644));
+  // A file at the old temporary name is no concern of the save's.
   write_file(tmp_, "leftover from a failed save, much longer than nothing at all");
   fs::permissions(tmp_, fs::perms(0666));
 
@@ -217,7 +220,8 @@ TEST_F(SettingsFile, SaveWritesThePrettyFormPrivatelyAndReadsBack) {
   const std::string text = read_file(file_);
   EXPECT_EQ(text, settings::to_pretty_json(s));
   EXPECT_EQ(text.back(), '}');
-  EXPECT_FALSE(fs::exists(tmp_));
+  EXPECT_EQ(read_file(tmp_), "leftover from a failed save, much longer than nothing at all");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
   EXPECT_EQ(mode_of(file_), 0600u);
   EXPECT_EQ(settings::parse_settings_document(text), s);
   // What was saved is read back with only the load fix-ups applied.
@@ -227,32 +231,32 @@ TEST_F(SettingsFile, SaveWritesThePrettyFormPrivatelyAndReadsBack) {
   EXPECT_EQ(settings::load_settings(file_), loaded);
 }
 
-TEST_F(SettingsFile, FailedRenameLeavesTheCompleteTemporaryFile) {
+// A failure names the file and leaves no temporary; the old temporary name, where a folder may
+// sit, is no longer the writer's.
+TEST_F(SettingsFile, AFailureNamesTheFileAndLeavesNoTemporary) {
   fs::create_directories(file_ / "in-the-way");
   settings::Settings s = settings::default_settings();
   s.audio.volume = 12;
   auto r = settings::write_settings(file_, s);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "Is a directory (os error 21)");
-  EXPECT_EQ(read_file(tmp_), settings::to_pretty_json(s));
-  EXPECT_EQ(mode_of(tmp_), 0600u);
+  EXPECT_EQ(r.error().text(), "settings.json: Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(file_));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   EXPECT_EQ(logged(), "");
-}
-
-TEST_F(SettingsFile, FailedWriteLeavesTheOldFileUntouched) {
-  write_file(file_, "previous");
-  fs::create_directory(tmp_);
-  auto r = settings::write_settings(file_, settings::default_settings());
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "Is a directory (os error 21)");
-  EXPECT_EQ(read_file(file_), "previous");
 
   write_file(root_ / "plain", "");
   auto under_file =
       settings::write_settings(root_ / "plain" / "settings.json", settings::default_settings());
   ASSERT_FALSE(under_file.has_value());
-  EXPECT_EQ(under_file.error().text(), "Not a directory (os error 20)");
+  EXPECT_EQ(under_file.error().text(), "settings.json: Not a directory (os error 20)");
+}
+
+TEST_F(SettingsFile, AFolderAtTheOldTemporaryNameIsLeftAlone) {
+  write_file(file_, "previous");
+  fs::create_directory(tmp_);
+  ASSERT_TRUE(settings::write_settings(file_, settings::default_settings()));
+  EXPECT_EQ(read_file(file_), settings::to_pretty_json(settings::default_settings()));
+  EXPECT_TRUE(fs::is_directory(tmp_));
 }
 
 }  // namespace

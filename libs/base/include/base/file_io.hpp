@@ -69,8 +69,8 @@ std::expected<int, IoError> open_regular_for_write(const std::filesystem::path& 
 // entry there (a file, a symbolic link, a FIFO) is removed itself, never followed, and the file
 // is then created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW|O_NONBLOCK) with `mode` before the umask.
 // So no byte written through the descriptor reaches another file, and nothing at the name can
-// block the open. A folder at the name is not removed and fails with EISDIR. The one way the
-// launcher creates its temporary files, and files that must never be written through a link.
+// block the open. A folder at the name is not removed and fails with EISDIR. For files that must
+// never be written through a link and that no other writer shares (a temporary is a TempFile).
 // Returns the descriptor, in blocking mode.
 std::expected<int, IoError> create_new_file(const std::filesystem::path& path, unsigned mode);
 
@@ -80,12 +80,13 @@ enum class FileAccess {
   Private,  // mode 0600 whatever the umask (a record that holds a password)
 };
 
-// Writes `bytes` as the whole new content of `path`: they go to "<path>.tmp", made afresh by
-// create_new_file, reach the disk (fsync), and the temporary is then renamed over `path`. So the
-// name holds either its old content or all of `bytes`, and whatever sat at either name (a link, a
-// FIFO, a file left by a failed write) is replaced, never written through. A failed write removes
-// the temporary; a failed rename (a folder at `path`) leaves the complete temporary behind.
-// The one way the launcher writes its records and configuration files. Any thread.
+// Writes `bytes` as the whole new content of `path`: they go to a temporary of this write alone in
+// the same folder (base::TempFile, ".qv-<random>.tmp"), reach the disk (fsync), and the temporary
+// is then renamed over `path`. So the name holds either its old content or all of `bytes` of one
+// writer, also when several threads or processes write it at once, and whatever sat at the name
+// (a link, a FIFO) is replaced, never written through. Any failure removes the temporary and is
+// told of the file: "<file name>: <system text>". The one way the launcher writes its records and
+// configuration files. Any thread.
 std::expected<void, IoError> write_file_atomically(const std::filesystem::path& path,
                                                    std::string_view bytes,
                                                    FileAccess access = FileAccess::Shared);
@@ -139,6 +140,8 @@ class FileWriter {
   // Creates `path` afresh (mode 0666 before the umask) through create_new_file.
   static std::expected<FileWriter, IoError> create_new(const std::filesystem::path& path,
                                                        std::size_t capacity);
+  // Writes through a duplicate of the open descriptor `fd` (a TempFile's, which keeps its own).
+  static std::expected<FileWriter, IoError> duplicate(int fd, std::size_t capacity);
   FileWriter(FileWriter&& other) noexcept;
   FileWriter& operator=(FileWriter&& other) noexcept;
   ~FileWriter();

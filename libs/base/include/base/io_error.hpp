@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -21,6 +22,10 @@ struct IoError {
   static IoError other(std::string message) { return {IoKind::Other, 0, std::move(message)}; }
 
   std::string text() const;
+
+  // The same failure told of one file: "<file>: <message>" (for example "settings.json: No space
+  // left on device (os error 28)"), so that a writer's failure says which file it could not write.
+  IoError about(std::string_view file) const;
 };
 
 // The operating system's description of `errnum` in the C locale's English, whatever locale the

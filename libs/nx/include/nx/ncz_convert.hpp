@@ -21,6 +21,12 @@ using LogSink = std::function<void(std::string_view)>;
 
 // Converts (NSZ) or places (anything else) `src` as out_dir/out_name. Returns the destination,
 // or the error text. Progress is called during a conversion only; `log` gets one line after it.
+// One writer per destination: while another conversion (in this process or another) writes the
+// same destination, it fails at once with "<name> is being written by another process". A
+// conversion that finishes leaves the whole file and then its stamp; one that fails leaves the
+// earlier destination as it was and none of its temporary. A destination or stamp name longer than
+// the folder takes fails before any work. An NSZ destination is reused only when its stamp holds
+// the source's path and size and its size is the one the source's headers give.
 std::expected<std::filesystem::path, std::string> convert_to_nsp(
     const std::filesystem::path& src, const std::filesystem::path& out_dir,
     const std::filesystem::path& out_name, const Progress& progress,
@@ -32,19 +38,20 @@ std::expected<std::filesystem::path, std::string> convert_to_nsp(
 // beyond its length.
 inline constexpr std::uint64_t kReserveLead = 16 * 1024 * 1024;
 
-// "<file name>.part" in the same folder; ".part" when the path has no file name.
-std::filesystem::path part_path(const std::filesystem::path& path);
-
-// Removes from `folder` (not from its sub-folders) the temporary files of conversions that were cut
-// short: regular files named "*.part" that no conversion is writing. A running conversion holds a
-// lock on its file, in this process or another; a file that cannot be locked is left alone. Tells
-// `log` of each removal and each failure; never fails.
+// Removes from `folder` (not from its sub-folders) the temporary files of conversions and other
+// writes that were cut short: regular files named as base::TempFile names them (".qv-<16 hex
+// digits>.part" or ".tmp"), and the "base-…", "update-…" and "dlc-…" files ending ".part" of
+// earlier launchers, that no writer holds. A running writer holds a lock on its temporary, in
+// this process or another; a file that cannot be locked is left alone, as is every other file. A
+// `folder` that is a symbolic link is not followed. Tells `log` of each removal and each failure;
+// never fails.
 void remove_abandoned_parts(const std::filesystem::path& folder, const LogSink& log);
 
 // The stamp file of a destination: its extension replaced by "nsp.source".
 std::filesystem::path stamp_path(const std::filesystem::path& dest);
 
-// Renames `tmp` to `target`; when that fails and the target exists, removes it and renames again.
+// Renames `tmp` to `target`; when that fails while both exist and the target is no folder,
+// removes the target and renames again. When `tmp` is gone, the target is never touched.
 std::expected<void, base::IoError> replace_file(const std::filesystem::path& tmp,
                                                 const std::filesystem::path& target);
 

@@ -1,0 +1,214 @@
+#include "base/temp_file.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "base/file_io.hpp"
+
+namespace base {
+
+namespace {
+
+constexpr std::string_view kPrefix = ".qv-";
+constexpr std::size_t kDigits = 16;
+
+std::string hex16(std::uint64_t value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text(kDigits, '0');
+  for (std::size_t i = kDigits; i-- > 0; value >>= 4)
+    text[i] = kHex[value & 0xf];
+  return text;
+}
+
+std::uint64_t random_word() {
+  std::uint64_t value = 0;
+  // getrandom of 8 bytes from the non-blocking pool does not fail short; a failure (a kernel
+  // without it) falls back on the clock and the process id, which O_EXCL makes safe all the same.
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    value = static_cast<std::uint64_t>(now.tv_nsec) * 0x9e3779b97f4a7c15ull ^
+            static_cast<std::uint64_t>(::getpid()) << 32 ^ static_cast<std::uint64_t>(now.tv_sec);
+  }
+  return value;
+}
+
+// FNV-1a: stable across runs and builds, which std::hash does not promise.
+std::uint64_t name_hash(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool is_hex_digits(std::string_view text) {
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_temp_name(std::string_view name) {
+  if (!name.starts_with(kPrefix)) return false;
+  name.remove_prefix(kPrefix.size());
+  if (name.size() < kDigits || !is_hex_digits(name.substr(0, kDigits))) return false;
+  name.remove_prefix(kDigits);
+  return name == ".tmp" || name == ".part";
+}
+
+std::expected<TempFile, IoError> TempFile::create(const std::filesystem::path& dir,
+                                                  std::string_view suffix, unsigned mode) {
+  if (auto ok = check_path(dir); !ok) return std::unexpected(ok.error());
+  const std::filesystem::path folder = dir.empty() ? std::filesystem::path(".") : dir;
+  for (;;) {
+    std::filesystem::path path = folder / (std::string(kPrefix) + hex16(random_word()));
+    path += suffix;
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+               static_cast<mode_t>(mode));
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // a name drawn before: draw another
+      return std::unexpected(IoError::from_errno(errno));
+    }
+    OwnedFd owned(fd);
+    // Locked before anyone can take the file for abandoned: a sweep that locked it in the moment
+    // between the open and this lock removes it, which the check below sees, and a new name is
+    // drawn. Where the file system has no locks, the file is written all the same.
+    int locked = 0;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    const int lock_error = locked != 0 ? errno : 0;
+    TempFile temp(std::move(owned), std::move(path));
+    if (lock_error != 0 && lock_error != ENOLCK && lock_error != EOPNOTSUPP) {
+      return std::unexpected(IoError::from_errno(lock_error));  // the destructor removes it
+    }
+    if (!temp.still_named()) {
+      temp.committed_ = true;  // the name is not ours any more: never remove it
+      continue;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return temp;
+  }
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    fd_ = std::move(other.fd_);
+    path_ = std::move(other.path_);
+    committed_ = other.committed_;
+  }
+  return *this;
+}
+
+TempFile::~TempFile() {
+  discard();
+}
+
+bool TempFile::still_named() const {
+  struct stat held {};
+  struct stat named {};
+  return fd_.valid() && ::fstat(fd_.get(), &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+         same_file(held, named);
+}
+
+std::expected<void, IoError> TempFile::commit(const std::filesystem::path& target) {
+  if (auto ok = check_path(target); !ok) return ok;
+  if (::rename(path_.c_str(), target.c_str()) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  committed_ = true;
+  return {};
+}
+
+void TempFile::discard() {
+  if (!fd_.valid()) return;
+  // Only the file this writer made: should anything else sit at the name now, it stays.
+  if (!committed_ && still_named()) ::unlink(path_.c_str());
+  committed_ = true;
+  fd_.reset();
+}
+
+std::expected<OutputLock, IoError> OutputLock::acquire(const std::filesystem::path& output) {
+  if (auto ok = check_path(output); !ok) return std::unexpected(ok.error());
+  std::filesystem::path lock = output.parent_path() / lock_file_name(output.filename().native());
+  for (;;) {
+    // O_NOFOLLOW: a link planted at the lock's name fails rather than have a file made elsewhere.
+    const int fd =
+        ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    OwnedFd owned(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        return std::unexpected(
+            IoError{IoKind::Os, EWOULDBLOCK,
+                    output.filename().native() + " is being written by another process"});
+      }
+      // A file system without locks: the unique temporaries still keep every write whole.
+      if (errno != ENOLCK && errno != EOPNOTSUPP) {
+        return std::unexpected(IoError::from_errno(errno));
+      }
+      return OutputLock(OwnedFd(), std::move(lock));
+    }
+    // The holder before removed the file it locked as it let go: this one locked that file, which
+    // no longer has the name, and tries the name again.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::lstat(lock.c_str(), &named) == 0 && same_file(held, named)) {
+      return OutputLock(std::move(owned), std::move(lock));
+    }
+  }
+}
+
+OutputLock& OutputLock::operator=(OutputLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::move(other.fd_);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+OutputLock::~OutputLock() {
+  release();
+}
+
+void OutputLock::release() {
+  if (!fd_.valid()) return;
+  // Removed while still locked, so no other writer is holding it at this moment.
+  ::unlink(path_.c_str());
+  fd_.reset();
+}
+
+bool held_elsewhere(const IoError& error) {
+  return error.kind == IoKind::Os && error.code == EWOULDBLOCK;
+}
+
+std::string lock_file_name(std::string_view output_name) {
+  return std::string(kPrefix) + hex16(name_hash(output_name)) + ".lock";
+}
+
+std::size_t name_limit(const std::filesystem::path& dir) {
+  const long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+}  // namespace base
