@@ -261,8 +261,14 @@ std::expected<std::filesystem::path, std::string> convert_to_nsp(
   auto size = write_output(*plan, dest, progress, cancel);
   if (!size) return shown(size.error());
 
-  // Still under the lock: the stamp says "done" for the file this conversion renamed whole.
-  if (auto ok = write_stamp(stamp, expected_stamp); !ok) return bare(ok.error());
+  // Still under the lock: the stamp says "done" for the file this conversion renamed whole. When
+  // it cannot be written (a full disk), the output goes too: the name holds a whole, stamped
+  // file or nothing, never a file that a later run cannot tell from a cut-short one.
+  if (auto ok = write_stamp(stamp, expected_stamp); !ok) {
+    ::unlink(dest.c_str());
+    ::unlink(stamp.c_str());
+    return bare(ok.error());
+  }
   if (log) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     log("converted " + base::lossy_utf8(src.native()) + " -> " + base::lossy_utf8(dest.native()) +

@@ -27,7 +27,11 @@ std::optional<std::string> prepare_lossless(const paths::DataLayout& layout,
   }
   (void)paths::create_dir_all(target.parent_path());
   if (auto copied = paths::copy_file_with_mode(*source, target); !copied) {
-    return i18n::fill(i18n::tr("Lossless.dll not copied: {e}"), {{"e", copied.error().text()}});
+    // The copy's failure names the file it could not write, which the message names already.
+    std::string why = copied.error().text();
+    constexpr std::string_view kNamed = "Lossless.dll: ";
+    if (why.starts_with(kNamed)) why.erase(0, kNamed.size());
+    return i18n::fill(i18n::tr("Lossless.dll not copied: {e}"), {{"e", why}});
   }
   return std::nullopt;
 }

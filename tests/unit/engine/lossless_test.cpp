@@ -58,8 +58,7 @@ TEST_F(PrepareLossless, CopiesOnlyForLsfgAndOnlyWhenTheSizeDiffers) {
 TEST_F(PrepareLossless, CopyFailureIsAWarning) {
   write_file(source(), "dll");
   write_file(layout_.compat_dir / "lossless", "a file where the folder belongs");
-  EXPECT_EQ(prepare("lsfg"),
-            "Lossless.dll not copied: Lossless.dll: Not a directory (os error 20)");
+  EXPECT_EQ(prepare("lsfg"), "Lossless.dll not copied: Not a directory (os error 20)");
 }
 
 }  // namespace

@@ -296,6 +296,21 @@ TEST_F(ConvertTest, AShortStampedDestinationIsConvertedAgain) {
   EXPECT_EQ(read_file(out / "t.nsp"), expected);
 }
 
+// A stamp that cannot be written (here a folder at its name) takes the converted output with it:
+// the name holds a whole, stamped file or nothing.
+TEST_F(ConvertTest, AStampThatCannotBeWrittenLeavesNoOutput) {
+  const std::vector<Section> sections = {{0x4000, 0x2000, 3}};
+  Nca nca = make_nca(sections);
+  fs::path src = dir.write("s.nsz", package({{nca.id + ".ncz", solid_ncz(nca, sections)}}));
+  fs::create_directories(out / "s.nsp.source");
+  auto dest = convert(src, "s.nsp");
+  ASSERT_FALSE(dest.has_value());
+  EXPECT_EQ(dest.error(), "s.nsp.source: Is a directory (os error 21)");
+  EXPECT_FALSE(calls.done.empty()) << "it failed before converting";
+  EXPECT_FALSE(fs::exists(out / "s.nsp"));
+  EXPECT_FALSE(has_part());
+}
+
 // While another writer holds the destination, a conversion fails at once with a clear text and
 // touches none of its files.
 TEST_F(ConvertTest, ADestinationAnotherWriterHoldsIsLeftAlone) {
