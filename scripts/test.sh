@@ -2,8 +2,8 @@
 # Builds and runs every test, in stages (declared below, with what each needs and runs):
 #   page     the page's own tests: svelte-check, Vitest, then the built page in headless Chromium
 #            and in WebKitGTK (MiniBrowser through WebKitWebDriver);
-#   format   the C++ against .clang-format, the page's files against Prettier, every shell script
-#            through ShellCheck;
+#   format   the C++ against .clang-format and the naming of its constants, the page's files
+#            against Prettier, every shell script through ShellCheck;
 #   fuzz     the container library's fuzz targets, each for a short smoke run;
 #   window   the real window under Xvfb, against an optimised build (WebKit and LeakSanitizer do
 #            not mix) of only what those tests run, plus the benchmarks;
@@ -76,13 +76,23 @@ page_tests() {
 
 # Each check runs even when one before it failed, so one run lists everything to fix.
 format_check() {
-  local failed=0 unformatted
+  local failed=0 unformatted caps_constants
   unformatted=$(git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc' |
     xargs -0 -P "$jobs" -n 16 clang-format --dry-run 2>&1 |
     { grep -oE '^[^: ]+\.(cpp|hpp|h|cc):' || true; } | sort -u)
   if [[ -n $unformatted ]]; then
     echo "Not formatted as .clang-format says (clang-format -i on each):"
     echo "$unformatted" | tr -d ':' | sed 's/^/  /'
+    failed=1
+  fi
+  # Constants are named kName (CONTRIBUTING): a `const` or `constexpr` variable named in capitals
+  # is refused. Macros stay in capitals: the pattern skips preprocessor lines and comments.
+  caps_constants=$(git grep -nE \
+    '^[^/#]*\b(constexpr|const)\b[^=;(){}]*\b[A-Z][A-Z0-9_]*[A-Z0-9]\s*(\[[^]]*\]\s*)*(=|\{)' \
+    -- '*.cpp' '*.hpp' '*.h' '*.cc' || true)
+  if [[ -n $caps_constants ]]; then
+    echo "Constants are named kName, not in capitals (CONTRIBUTING):"
+    echo "$caps_constants" | sed 's/^/  /'
     failed=1
   fi
   # Every shell script, also those only sourced (each names its shell in a directive), through

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // A sibling of `dir` named ".v<version><suffix>".
 fs::path sibling(const fs::path& dir, std::string_view suffix) {
-  return dir.parent_path() / (".v" + std::string(paths::ONLINE_VERSION) + std::string(suffix));
+  return dir.parent_path() / (".v" + std::string(paths::kOnlineVersion) + std::string(suffix));
 }
 
 // True when `path` itself (not what a link points at) is a folder / a regular file.
@@ -79,7 +79,7 @@ std::expected<fs::path, std::string> install_corvalis(const paths::DataLayout& l
   // Without the digest nothing could be verified: refuse before any network access.
   if (release.sha256.empty()) return std::unexpected(missing_digest_message(release.url));
 
-  const fs::path archive = layout.downloads_dir / CORVALIS_ARCHIVE_NAME;
+  const fs::path archive = layout.downloads_dir / kCorvalisArchiveName;
   DownloadProgressState adapter{step, options.clock, options.progress_interval};
   adapter.last = adapter.clock();
   auto progress = [&adapter](std::uint64_t done, std::uint64_t total) {
@@ -126,7 +126,7 @@ std::expected<fs::path, std::string> install_corvalis(const paths::DataLayout& l
   if (auto moved = move(staging, target); !moved) return std::unexpected(moved.error());
   ::unlink(archive.c_str());
 
-  logs::log_line("Ryujinx Corvalis v" + std::string(paths::ONLINE_VERSION) + " installed in " +
+  logs::log_line("Ryujinx Corvalis v" + std::string(paths::kOnlineVersion) + " installed in " +
                  target.string());
   if (step) step(std::string(i18n::tr("Installed")), 1.0);
   return target;

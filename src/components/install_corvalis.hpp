@@ -18,7 +18,7 @@ struct CorvalisInstallOptions {
   CorvalisRelease release = built_in_corvalis_release();
   DownloadOptions download;
   MonotonicClock clock = std::chrono::steady_clock::now;
-  std::chrono::milliseconds progress_interval = DOWNLOAD_PROGRESS_INTERVAL;
+  std::chrono::milliseconds progress_interval = kDownloadProgressInterval;
 };
 
 // Puts Ryujinx Corvalis 1.10.6 into engines/online/v1.10.6 unless its Ryujinx is already there:

@@ -15,7 +15,7 @@ std::expected<std::filesystem::path, std::string> ensure_native_engine(
       i18n::fill(i18n::tr("On Linux the Native engine is not downloaded by the app yet: extract "
                           "the AppImage of Lumenforge v{version} (Lumenforge-x86_64.AppImage "
                           "--appimage-extract) and copy the extracted folder to {dir}"),
-                 {{"version", paths::NATIVE_VERSION}, {"dir", dir}}));
+                 {{"version", paths::kNativeVersion}, {"dir", dir}}));
 }
 
 std::filesystem::path dlss_plugin_dir(const paths::DataLayout& layout) {

@@ -15,7 +15,7 @@ namespace components {
 namespace {
 
 // The plugin files that make DLSS usable by the Native engine, tested in this order.
-constexpr std::string_view DLSS_FILES[] = {"lf_upscaler_dlss.dll", "lf_framegen_dlss.dll",
+constexpr std::string_view kDlssFiles[] = {"lf_upscaler_dlss.dll", "lf_framegen_dlss.dll",
                                            "nvngx_dlss.dll", "nvngx_dlssg.dll"};
 
 bool regular_file_at(const std::filesystem::path& path) {
@@ -33,23 +33,23 @@ std::optional<std::string> path_text(const std::optional<std::filesystem::path>&
 ComponentsStatus status(const paths::DataLayout& layout) {
   const std::filesystem::path plugins = dlss_plugin_dir(layout);
   bool dlss = true;
-  for (std::string_view file : DLSS_FILES) {
+  for (std::string_view file : kDlssFiles) {
     if (!regular_file_at(plugins / file)) {
       dlss = false;
       break;
     }
   }
   ComponentsStatus s;
-  s.native_version = std::string(paths::NATIVE_VERSION);
+  s.native_version = std::string(paths::kNativeVersion);
   s.native_engine = path_text(paths::find_native_engine(layout));
   s.native_download_mb = 0;
   s.native_downloadable = false;
   s.dlss_installed = dlss;
   s.dlss_version = "310.9.16";
   s.dlss_download_mb = 73;
-  s.dlss_license_url = std::string(DLSS_LICENSE_URL);
+  s.dlss_license_url = std::string(kDlssLicenseUrl);
   s.dlss_buildable = false;
-  s.online_version = std::string(paths::ONLINE_VERSION);
+  s.online_version = std::string(paths::kOnlineVersion);
   s.online_engine = path_text(paths::find_online_engine(layout));
   s.online_download_mb = 40;
   s.corvalis_signed_in = corvalis::has_account(layout);

@@ -26,7 +26,7 @@ struct ComponentsStatus {
 };
 
 // NVIDIA's DLSS licence text, which the page opens in the browser.
-inline constexpr std::string_view DLSS_LICENSE_URL =
+inline constexpr std::string_view kDlssLicenseUrl =
     "https://github.com/NVIDIA/DLSS/blob/main/LICENSE.txt";
 
 // Looks at the disk only; a test that cannot be made counts as absent. Any thread (the command

@@ -30,7 +30,7 @@ process::SpawnSpec build_command(const std::filesystem::path& install_dir,
                                  const paths::DataLayout& layout, const settings::Settings& s,
                                  const std::optional<std::string>& game) {
   process::SpawnSpec spawn_spec;
-  spawn_spec.program = install_dir / EXECUTABLE;
+  spawn_spec.program = install_dir / kExecutable;
   spawn_spec.cwd = install_dir;
   spawn_spec.args = {"-r", data_folder(layout).string()};
   if (game) {

@@ -14,7 +14,7 @@
 namespace corvalis {
 
 // The engine's executable inside its install folder.
-inline constexpr std::string_view EXECUTABLE = "Ryujinx";
+inline constexpr std::string_view kExecutable = "Ryujinx";
 
 // data_dir/online: the portable data folder the engine is pointed at with "-r". Any thread.
 std::filesystem::path data_folder(const paths::DataLayout& layout);

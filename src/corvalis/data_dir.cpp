@@ -106,7 +106,7 @@ Result layout_data_dir(const paths::DataLayout& layout, const paths::Manifest& m
   const fs::path e = layout.compat_dir;
   if (auto r = os_result(paths::create_dir_all(d)); !r) return r;
   if (auto r = write_marker(d / "corvalis_setup_done", "1"); !r) return r;
-  if (auto r = write_marker(d / "corvalis_patchnote_version", paths::ONLINE_VERSION); !r) return r;
+  if (auto r = write_marker(d / "corvalis_patchnote_version", paths::kOnlineVersion); !r) return r;
 
   const fs::path system = d / "system";
   if (auto r = os_result(paths::create_dir_all(system)); !r) return r;
@@ -122,7 +122,7 @@ Result layout_data_dir(const paths::DataLayout& layout, const paths::Manifest& m
     return r;
   }
 
-  const fs::path game = d / "games" / GAME_TITLE_ID;
+  const fs::path game = d / "games" / kGameTitleIdText;
   if (auto r = os_result(paths::create_dir_all(game)); !r) return r;
   if (auto r =
           os_result(paths::write_whole_file(game / "updates.json", updates_json(manifest.update)));

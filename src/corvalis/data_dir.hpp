@@ -12,7 +12,7 @@
 namespace corvalis {
 
 // The game folder under the data folder is always named after the base game.
-inline constexpr std::string_view GAME_TITLE_ID = "0100152000022000";
+inline constexpr std::string_view kGameTitleIdText = "0100152000022000";
 
 // One installed firmware file as the data folder names it.
 struct FirmwareNca {

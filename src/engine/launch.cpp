@@ -197,8 +197,8 @@ std::expected<StopSender, std::string> launch_engine(contract::AppHandle& app,
                           options.start_thread);
   }
   if (s.engine == Engine::Online) {
-    app.emit(EVENT, R"({"engine":"ryujinx-corvalis","t":"hello"})");
-    app.emit(EVENT, R"({"program_id":"0100152000022000","t":"running"})");
+    app.emit(kEvent, R"({"engine":"ryujinx-corvalis","t":"hello"})");
+    app.emit(kEvent, R"({"program_id":"0100152000022000","t":"running"})");
   }
 
   auto [stop_tx, stop_rx] = make_stop_request();

@@ -37,7 +37,7 @@ void find_mods(const fs::path& root, bool enabled, std::vector<ModEntry>& out,
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path name = it->path().filename();
     const fs::path path = root / name;
-    if (!is_folder(path) || name.native() == SPLIT_SCREEN_MOD) continue;
+    if (!is_folder(path) || name.native() == kSplitScreenMod) continue;
     ModEntry entry;
     entry.name = base::lossy_utf8(name.native());
     entry.path = base::lossy_utf8(path.native());

@@ -15,7 +15,7 @@
 namespace engine {
 
 // The launcher's own split-screen mod, hidden from the mod list in both roots.
-inline constexpr std::string_view SPLIT_SCREEN_MOD = "Quorvan 60fps split-screen";
+inline constexpr std::string_view kSplitScreenMod = "Quorvan 60fps split-screen";
 
 // One mod as the page sees it. Texts are lossy UTF-8.
 struct ModEntry {

@@ -55,9 +55,9 @@ class LineHandler {
       --end;
     text->resize(end);
 
-    if (text->starts_with(STRUCTURED_MARKER)) {
+    if (text->starts_with(kStructuredMarker)) {
       if (auto value = parse_structured_line(*text)) {
-        app_.emit(EVENT, relay_json(*value));
+        app_.emit(kEvent, relay_json(*value));
         return;
       }
     }
@@ -66,7 +66,7 @@ class LineHandler {
       write_line(log_fd_, *text);
       text->pop_back();
     }
-    app_.emit(LOG, json::quote(*text));
+    app_.emit(kLog, json::quote(*text));
   }
 
  private:

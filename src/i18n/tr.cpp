@@ -12,7 +12,7 @@ std::string_view tr(std::string_view english) {
   if (!ITALIAN.load(std::memory_order_relaxed)) return english;
   // A plain walk that compares the length before the bytes; nothing is allocated, and the answer
   // refers either to the table or to the caller's text.
-  for (const Message& row : MESSAGES) {
+  for (const Message& row : kMessages) {
     if (row.english.size() == english.size() &&
         std::char_traits<char>::compare(row.english.data(), english.data(), english.size()) == 0) {
       return row.italian;

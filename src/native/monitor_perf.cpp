@@ -17,18 +17,18 @@ namespace native {
 
 namespace {
 
-constexpr std::string_view HELLO = R"({"engine":"quorvan-native","t":"hello"})";
-constexpr std::string_view RUNNING = R"({"program_id":"0100152000022000","t":"running"})";
+constexpr std::string_view kHello = R"({"engine":"quorvan-native","t":"hello"})";
+constexpr std::string_view kRunning = R"({"program_id":"0100152000022000","t":"running"})";
 
 // The longest line kept, line feed not counted. A longer one is dropped whole: no performance
 // line comes near it, and a file without line feeds must not grow the pending bytes without end.
-constexpr std::size_t MAX_LINE = 1024 * 1024;
+constexpr std::size_t kMaxLine = 1024 * 1024;
 
 // What the monitor keeps between passes.
 struct MonitorState {
   std::uint64_t pos = 0;  // everything before this offset has been read
   std::string pending;    // a line whose line feed has not been read yet, line feed not included
-  bool overlong = false;  // the current line passed MAX_LINE: its bytes are dropped up to its end
+  bool overlong = false;  // the current line passed kMaxLine: its bytes are dropped up to its end
   bool running = false;   // "running" was emitted
 };
 
@@ -48,7 +48,7 @@ void handle_line(contract::AppHandle& app, MonitorState& state, std::string_view
   auto sample = parse_perf_line(text);
   if (!sample) return;
   if (!state.running) {
-    app.emit("engine://event", std::string(RUNNING));
+    app.emit("engine://event", std::string(kRunning));
     state.running = true;
   }
   app.emit("engine://event", perf_event(*sample));
@@ -60,10 +60,10 @@ void drop_pending(MonitorState& state) {
   state.overlong = false;
 }
 
-// Adds the bytes of the current line, unless that makes it longer than MAX_LINE.
+// Adds the bytes of the current line, unless that makes it longer than kMaxLine.
 void add_to_line(MonitorState& state, const char* start, const char* end) {
   if (state.overlong) return;
-  if (state.pending.size() + static_cast<std::size_t>(end - start) > MAX_LINE) {
+  if (state.pending.size() + static_cast<std::size_t>(end - start) > kMaxLine) {
     state.pending.clear();
     state.overlong = true;
     return;
@@ -112,7 +112,7 @@ void read_pass(contract::AppHandle& app, const std::filesystem::path& log_path,
 
 void monitor_perf(contract::AppHandle& app, std::filesystem::path log_path, ExitReceiver exit_rx,
                   MonitorOptions options) {
-  app.emit("engine://event", std::string(HELLO));
+  app.emit("engine://event", std::string(kHello));
   MonitorState state;
   while (!exit_rx.wait_for(options.poll)) {
     try {

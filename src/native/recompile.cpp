@@ -34,11 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view SETUP_TOOL = "lumenforge-setup";
-constexpr std::string_view BASE_FILE = "base.nsp";
+constexpr std::string_view kSetupTool = "lumenforge-setup";
+constexpr std::string_view kBaseFile = "base.nsp";
 // Also for update 4.0.1: the runtime and the tool expect this one name.
-constexpr std::string_view UPDATE_FILE = "update-3.0.4.nsp";
-constexpr std::string_view DLC_FOLDER = "dlc";
+constexpr std::string_view kUpdateFile = "update-3.0.4.nsp";
+constexpr std::string_view kDlcFolder = "dlc";
 
 std::string translated(std::string_view english) {
   return std::string(i18n::tr(english));
@@ -49,9 +49,9 @@ std::string translated(std::string_view english) {
 std::expected<void, base::IoError> place_game_files(const fs::path& home,
                                                     const paths::Manifest& manifest) {
   const fs::path content = content_dir(home);
-  if (auto ok = place_content_file(manifest.base, content / BASE_FILE); !ok) return ok;
-  if (auto ok = place_content_file(manifest.update, content / UPDATE_FILE); !ok) return ok;
-  const fs::path dlc_folder = content / DLC_FOLDER;
+  if (auto ok = place_content_file(manifest.base, content / kBaseFile); !ok) return ok;
+  if (auto ok = place_content_file(manifest.update, content / kUpdateFile); !ok) return ok;
+  const fs::path dlc_folder = content / kDlcFolder;
   if (auto ok = paths::create_dir_all(dlc_folder); !ok) return ok;
 
   const std::vector<std::string> wanted = dlc_target_names(manifest.dlc);
@@ -76,10 +76,10 @@ process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings:
                                    const std::vector<std::string>& patches) {
   const fs::path content = content_dir(runtime.home);
   process::SpawnSpec spawn_spec;
-  spawn_spec.program = runtime.root / SETUP_TOOL;
+  spawn_spec.program = runtime.root / kSetupTool;
   spawn_spec.cwd = runtime.root;
   spawn_spec.args = {
-      "--base", (content / BASE_FILE).string(), "--update",   (content / UPDATE_FILE).string(),
+      "--base", (content / kBaseFile).string(), "--update",   (content / kUpdateFile).string(),
       "--keys", settings.paths.prodKeys,        "--firmware", settings.paths.firmware};
   for (const fs::path& dlc : list_dlc_files(runtime.home)) {
     spawn_spec.args.push_back("--dlc");
@@ -152,7 +152,7 @@ std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_
                                                 const StepProgress& progress) {
   logs::log_line(setup_log_line(spawn_spec));
   auto tool = process::spawn(spawn_spec);
-  if (!tool) return std::unexpected(std::string(SETUP_TOOL) + ": " + tool.error().text());
+  if (!tool) return std::unexpected(std::string(kSetupTool) + ": " + tool.error().text());
 
   StderrDrain stderr_text(tool->take_stderr());
   {
@@ -181,7 +181,7 @@ std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_
   const std::string reason(base::text::trim_unicode_space(stderr_text.join()));
   if (status->success()) {
     // A stamp that cannot be written only makes the next run build again.
-    (void)paths::write_whole_file(module / STAMP_FILE, stamp);
+    (void)paths::write_whole_file(module / kStampFile, stamp);
     progress("done", translated("Game recompiled and verified"), 1.0);
     return {};
   }

@@ -27,11 +27,11 @@ DataLayout layout_for_data_dir(const std::filesystem::path& data_dir) {
 }
 
 std::filesystem::path native_engine_dir(const DataLayout& layout) {
-  return layout.engines_dir / "native" / version_folder(NATIVE_VERSION);
+  return layout.engines_dir / "native" / version_folder(kNativeVersion);
 }
 
 std::filesystem::path online_engine_dir(const DataLayout& layout) {
-  return layout.engines_dir / "online" / version_folder(ONLINE_VERSION);
+  return layout.engines_dir / "online" / version_folder(kOnlineVersion);
 }
 
 DataLayout clone_data_layout(const DataLayout& layout) {

@@ -9,8 +9,8 @@
 namespace paths {
 
 // The pinned component versions; an install folder is "v" followed by the version.
-inline constexpr std::string_view NATIVE_VERSION = "0.2.4";
-inline constexpr std::string_view ONLINE_VERSION = "1.10.6";
+inline constexpr std::string_view kNativeVersion = "0.2.4";
+inline constexpr std::string_view kOnlineVersion = "1.10.6";
 
 // The data directory, its fixed sub-paths and the located engines and resources. Built once at
 // start-up and never changed; every sub-path is derived from `data_dir`. A plain value: copies are

@@ -21,7 +21,7 @@ std::expected<DataFolderLock, DataLockFailure> lock_data_folder(
   };
   // The folder's own failure reads as start-up's always has; one of the lock file names it.
   if (auto made = create_dir_all(data_dir); !made) return failure(made.error());
-  const std::filesystem::path file = data_dir / DATA_LOCK_FILE;
+  const std::filesystem::path file = data_dir / kDataLockFile;
   auto file_failure = [&file, &failure](const std::string& text) {
     return failure(base::IoError::other(file.string() + ": " + text));
   };

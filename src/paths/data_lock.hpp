@@ -12,7 +12,7 @@ namespace paths {
 // The file inside the data folder whose lock says that a process has the folder open. It is made
 // once and never removed: removing it would let a later start lock a new file while the running
 // process still holds the old one.
-inline constexpr std::string_view DATA_LOCK_FILE = "quorvan.lock";
+inline constexpr std::string_view kDataLockFile = "quorvan.lock";
 
 // Why the data folder's lock was not taken.
 struct DataLockFailure {
@@ -35,7 +35,7 @@ class DataFolderLock {
 };
 
 // Creates the data folder when it is absent (nothing else in it) and takes its lock without
-// waiting: an exclusive flock on DATA_LOCK_FILE, made when missing and otherwise left as it is, so
+// waiting: an exclusive flock on kDataLockFile, made when missing and otherwise left as it is, so
 // a refused start changes no file. The descriptor is closed on exec, so the engines and tools the
 // process starts never hold the folder after it has gone. A link, a FIFO or a folder at the lock
 // file's name is an error, never followed or waited on. Any thread.

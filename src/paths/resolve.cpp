@@ -14,10 +14,10 @@ namespace paths {
 namespace {
 
 // The development tree is recognised in the executable's folder or one of its 7 nearest ancestors.
-constexpr int DEV_ROOT_TRIES = 8;
+constexpr int kDevRootTries = 8;
 
 // The folder that holds the web page's backend project inside a development tree.
-constexpr std::string_view BACKEND_PROJECT = "backend";
+constexpr std::string_view kBackendProject = "backend";
 
 std::optional<std::string> non_empty(const sysenv::Lookup& env, const char* name) {
   std::optional<std::string> value = env(name);
@@ -75,7 +75,7 @@ fs::path data_directory(const sysenv::Lookup& env) {
 
 std::optional<fs::path> development_root(const std::optional<fs::path>& exe_dir) {
   std::optional<fs::path> dir = exe_dir;
-  for (int i = 0; i < DEV_ROOT_TRIES && dir; ++i) {
+  for (int i = 0; i < kDevRootTries && dir; ++i) {
     if (regular_file_exists(*dir / "engine" / "upstream.json")) return dir;
     dir = parent_of(*dir);
   }
@@ -145,7 +145,7 @@ DataLayout resolve_paths(const std::optional<fs::path>& resource_dir, const syse
   std::vector<fs::path> dlss_candidates;
   if (resource_dir) dlss_candidates.push_back(*resource_dir / "dlss-plugin");
   if (dev_root) {
-    dlss_candidates.push_back(*dev_root / "apps" / "launcher" / BACKEND_PROJECT / "resources" /
+    dlss_candidates.push_back(*dev_root / "apps" / "launcher" / kBackendProject / "resources" /
                               "dlss-plugin");
   }
   layout.dlss_plugin_src = first_holding(dlss_candidates, "lf_upscaler_dlss.cpp");

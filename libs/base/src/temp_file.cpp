@@ -17,7 +17,7 @@ namespace base {
 
 namespace {
 
-constexpr std::string_view kPrefix = ".qv-";
+constexpr std::string_view kTempNamePrefix = ".qv-";
 constexpr std::size_t kDigits = 16;
 
 std::string hex16(std::uint64_t value) {
@@ -65,8 +65,8 @@ bool is_hex_digits(std::string_view text) {
 }  // namespace
 
 bool is_temp_name(std::string_view name) {
-  if (!name.starts_with(kPrefix)) return false;
-  name.remove_prefix(kPrefix.size());
+  if (!name.starts_with(kTempNamePrefix)) return false;
+  name.remove_prefix(kTempNamePrefix.size());
   if (name.size() < kDigits || !is_hex_digits(name.substr(0, kDigits))) return false;
   name.remove_prefix(kDigits);
   return name == ".tmp" || name == ".part";
@@ -77,7 +77,7 @@ std::expected<TempFile, IoError> TempFile::create(const std::filesystem::path& d
   if (auto ok = check_path(dir); !ok) return std::unexpected(ok.error());
   const std::filesystem::path folder = dir.empty() ? std::filesystem::path(".") : dir;
   for (;;) {
-    std::filesystem::path path = folder / (std::string(kPrefix) + hex16(random_word()));
+    std::filesystem::path path = folder / (std::string(kTempNamePrefix) + hex16(random_word()));
     path += suffix;
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
@@ -203,7 +203,7 @@ bool held_elsewhere(const IoError& error) {
 }
 
 std::string lock_file_name(std::string_view output_name) {
-  return std::string(kPrefix) + hex16(name_hash(output_name)) + ".lock";
+  return std::string(kTempNamePrefix) + hex16(name_hash(output_name)) + ".lock";
 }
 
 std::size_t name_limit(const std::filesystem::path& dir) {

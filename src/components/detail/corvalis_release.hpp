@@ -7,7 +7,7 @@
 namespace components {
 
 // The archive file of the pinned online engine release, in the downloads folder.
-inline constexpr std::string_view CORVALIS_ARCHIVE_NAME = "Corvalis-1.10.6-linux-x64.tar.gz";
+inline constexpr std::string_view kCorvalisArchiveName = "Corvalis-1.10.6-linux-x64.tar.gz";
 
 // Where the online engine's release archive comes from and what it must be.
 struct CorvalisRelease {

@@ -15,14 +15,14 @@ namespace components {
 using StepCallback =
     std::function<void(std::optional<std::string> detail, std::optional<double> fraction)>;
 
-inline constexpr std::chrono::milliseconds DOWNLOAD_PROGRESS_INTERVAL{250};
+inline constexpr std::chrono::milliseconds kDownloadProgressInterval{250};
 
 // What the download progress adapter keeps between reports. Set `last` to the clock's now just
 // before the download starts.
 struct DownloadProgressState {
   StepCallback step;
   MonotonicClock clock = std::chrono::steady_clock::now;
-  std::chrono::milliseconds interval = DOWNLOAD_PROGRESS_INTERVAL;
+  std::chrono::milliseconds interval = kDownloadProgressInterval;
   std::chrono::steady_clock::time_point last{};
 };
 

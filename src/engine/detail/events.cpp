@@ -6,7 +6,7 @@
 namespace engine {
 
 void emit_log_line(contract::AppHandle& app, std::string_view text) {
-  app.emit(LOG, json::quote(text));
+  app.emit(kLog, json::quote(text));
 }
 
 namespace {

@@ -26,7 +26,7 @@ void append_tail(const std::filesystem::path& runtime_log,
   std::string bytes;
   if (!process::read_to_end(in.get(), bytes)) return;
   if (!base::is_valid_utf8(bytes)) return;
-  std::string tail = logs::last_lines(bytes, NATIVE_TAIL_LINES);
+  std::string tail = logs::last_lines(bytes, kNativeTailLines);
   tail += '\n';
   // A link at engine.log's name is not followed: the tail never lands outside the logs folder.
   auto out_fd =

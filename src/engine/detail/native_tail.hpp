@@ -9,7 +9,7 @@
 namespace engine {
 
 // How many lines of the Native runtime's own log go into engine.log after a run.
-inline constexpr std::size_t NATIVE_TAIL_LINES = 300;
+inline constexpr std::size_t kNativeTailLines = 300;
 
 // Blocking. The tail of the runtime log `runtime_log` (read whole, strict UTF-8) appended to
 // `engine_log` with one line feed, in one write(). Nothing happens when the log cannot be read

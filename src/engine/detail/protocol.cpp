@@ -43,8 +43,8 @@ json::Value sorted(const json::Value& v) {
 }  // namespace
 
 std::optional<json::Value> parse_structured_line(std::string_view line) {
-  if (!line.starts_with(STRUCTURED_MARKER)) return std::nullopt;
-  std::string_view rest = line.substr(STRUCTURED_MARKER.size());
+  if (!line.starts_with(kStructuredMarker)) return std::nullopt;
+  std::string_view rest = line.substr(kStructuredMarker.size());
   // Only spaces and tabs may surround the value; the reader itself would also pass CR and LF.
   const std::size_t first = rest.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;

@@ -11,7 +11,7 @@
 namespace engine {
 
 // The marker that starts a structured line.
-inline constexpr std::string_view STRUCTURED_MARKER = "QV> ";
+inline constexpr std::string_view kStructuredMarker = "QV> ";
 
 // Any thread. The JSON value of a structured line: `line` starts with exactly "QV> " and the rest
 // is one JSON value with only spaces or tabs around it. nullopt for every other line (no marker,

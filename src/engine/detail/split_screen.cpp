@@ -24,8 +24,8 @@ static_assert(sizeof kPatch == 17);
 std::expected<void, base::IoError> apply_split_screen_patch(const paths::DataLayout& layout,
                                                             bool split60,
                                                             std::uint32_t update_version) {
-  const std::filesystem::path mod = enabled_mods_root(layout) / SPLIT_SCREEN_MOD;
-  if (split60 && update_version == SPLIT_SCREEN_UPDATE) {
+  const std::filesystem::path mod = enabled_mods_root(layout) / kSplitScreenMod;
+  if (split60 && update_version == kSplitScreenUpdate) {
     const std::filesystem::path exefs = mod / "exefs";
     if (auto made = paths::create_dir_all(exefs); !made) return made;
     return paths::write_whole_file(exefs / kPatchFile, std::string_view(kPatch, sizeof kPatch));

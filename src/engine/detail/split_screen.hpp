@@ -9,7 +9,7 @@
 namespace engine {
 
 // The update version (4.0.1) whose executable the split-screen patch is made for.
-inline constexpr std::uint32_t SPLIT_SCREEN_UPDATE = 0x170000;
+inline constexpr std::uint32_t kSplitScreenUpdate = 0x170000;
 
 // Places the 60 fps split-screen mod when `split60` is on and the update is 4.0.1 (the IPS file
 // is written again every time); otherwise removes the mod's folder when it is there, never

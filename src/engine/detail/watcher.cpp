@@ -114,7 +114,7 @@ void watch_engine(process::Child child, StopReceiver stop_rx,
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   const std::optional<std::string> message = exit_message(code, stopped, elapsed);
   logs::log_line(exited_line(code, stopped));
-  app.emit(EXIT, exit_payload(stopped ? std::nullopt : code, message));
+  app.emit(kExit, exit_payload(stopped ? std::nullopt : code, message));
 }
 
 void start_watcher(process::Child child, StopReceiver stop_rx,

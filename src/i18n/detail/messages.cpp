@@ -5,7 +5,7 @@ namespace i18n {
 // English templates are unique, so the lookup does not depend on the order of the rows. Every
 // Italian template carries exactly the placeholders of its English row (a unit test holds the table
 // to that).
-const std::array<Message, MESSAGE_COUNT> MESSAGES = {{
+const std::array<Message, kMessageCount> kMessages = {{
     Message{"A mod named “{name}” is already off; rename or remove one of its two copies in the "
             "mods folders",
             "Una mod di nome “{name}” è già disattivata; rinomina o togli una delle sue due copie "

@@ -15,9 +15,9 @@ struct Message {
   std::string_view italian;
 };
 
-inline constexpr std::size_t MESSAGE_COUNT = 86;
+inline constexpr std::size_t kMessageCount = 86;
 
 // The fixed catalogue; immutable and shared by every thread.
-extern const std::array<Message, MESSAGE_COUNT> MESSAGES;
+extern const std::array<Message, kMessageCount> kMessages;
 
 }  // namespace i18n

@@ -24,14 +24,14 @@ std::string_view runs_name(RunsOn runs);
 using Handler = Answer (*)(const Request&);
 
 // The most JSON arguments one command reads.
-inline constexpr std::size_t MAX_COMMAND_ARGS = 2;
+inline constexpr std::size_t kMaxCommandArgs = 2;
 
 // One command of the page: its exact name, where it runs, its JSON argument keys in decoding
 // order (unused places empty), and its body. The keys are all the body can read (CommandArgs).
 struct CommandSpec {
   std::string_view name;
   RunsOn runs;
-  std::array<std::string_view, MAX_COMMAND_ARGS> json_args;
+  std::array<std::string_view, kMaxCommandArgs> json_args;
   Handler handler;
 };
 

@@ -17,7 +17,7 @@ namespace native {
 namespace {
 
 // The chunk a plain read/write copy moves at a time.
-constexpr std::size_t COPY_CHUNK = 1 << 20;
+constexpr std::size_t kCopyChunk = 1 << 20;
 
 bool same_length_and_mtime(const std::filesystem::path& src, const std::filesystem::path& dst) {
   struct stat a {};
@@ -28,9 +28,9 @@ bool same_length_and_mtime(const std::filesystem::path& src, const std::filesyst
 }
 
 std::expected<void, base::IoError> copy_with_read_write(int in, int out) {
-  auto buffer = std::make_unique<char[]>(COPY_CHUNK);
+  auto buffer = std::make_unique<char[]>(kCopyChunk);
   for (;;) {
-    const ssize_t n = ::read(in, buffer.get(), COPY_CHUNK);
+    const ssize_t n = ::read(in, buffer.get(), kCopyChunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(base::IoError::from_errno(errno));
@@ -52,7 +52,7 @@ std::expected<void, base::IoError> copy_with_read_write(int in, int out) {
 std::expected<void, base::IoError> copy_contents(int in, int out) {
   bool copied_any = false;
   for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, COPY_CHUNK * 64, 0);
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk * 64, 0);
     if (n > 0) {
       copied_any = true;
       continue;

@@ -35,11 +35,11 @@ std::string read_engine_version(const std::filesystem::path& root) {
 }
 
 bool image_up_to_date(const std::filesystem::path& module_dir, const ImageWanted& wanted) {
-  const auto module_text = read_utf8_file(module_dir / MODULE_JSON_FILE);
+  const auto module_text = read_utf8_file(module_dir / kModuleJsonFile);
   if (!module_text) return false;
   const auto module = json::parse(*module_text);
   if (!module) return false;
-  if (!paths::regular_file_exists(module_dir / IMAGE_FILE)) return false;
+  if (!paths::regular_file_exists(module_dir / kImageFile)) return false;
   if (wanted.engine_version.empty()) return false;
   const std::string* built_for = string_member(*module, "engineVersion");
   if (built_for == nullptr || *built_for != wanted.engine_version) return false;
@@ -47,7 +47,7 @@ bool image_up_to_date(const std::filesystem::path& module_dir, const ImageWanted
   if ((update == nullptr ? std::string_view{} : std::string_view{*update}) != wanted.update) {
     return false;
   }
-  const auto stored = paths::read_whole_file(module_dir / STAMP_FILE);
+  const auto stored = paths::read_whole_file(module_dir / kStampFile);
   const std::string stored_stamp = stored ? *stored : patch_stamp({});
   return stored_stamp == wanted.stamp;
 }

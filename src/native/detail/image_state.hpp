@@ -9,9 +9,9 @@
 namespace native {
 
 // The names of the files in the module folder.
-inline constexpr std::string_view IMAGE_FILE = "librecompiled_image.so";
-inline constexpr std::string_view MODULE_JSON_FILE = "module.json";
-inline constexpr std::string_view STAMP_FILE = "quorvan.json";
+inline constexpr std::string_view kImageFile = "librecompiled_image.so";
+inline constexpr std::string_view kModuleJsonFile = "module.json";
+inline constexpr std::string_view kStampFile = "quorvan.json";
 
 // The runtime's version: the text of root/engine/ENGINE_VERSION trimmed of white space at both
 // ends; empty when the file cannot be read as UTF-8 text. Any thread.

@@ -19,8 +19,8 @@ constexpr auto json_record(json::Tag<PatchStamp>) {
 
 std::vector<std::string> active_patches(const settings::Settings& settings,
                                         std::uint32_t update_version) {
-  const bool supported = update_version == UPDATE_4_0_1 || update_version == UPDATE_3_0_4;
-  if (settings.controls.split60 && supported) return {std::string(SPLIT60_PATCH)};
+  const bool supported = update_version == kUpdate4_0_1 || update_version == kUpdate3_0_4;
+  if (settings.controls.split60 && supported) return {std::string(kSplit60Patch)};
   return {};
 }
 
@@ -29,8 +29,8 @@ std::string patch_stamp(const std::vector<std::string>& patches) {
 }
 
 std::string_view expected_update_label(std::uint32_t update_version) {
-  if (update_version == UPDATE_4_0_1) return "4.0.1";
-  if (update_version == UPDATE_3_0_4) return "3.0.4";
+  if (update_version == kUpdate4_0_1) return "4.0.1";
+  if (update_version == kUpdate3_0_4) return "3.0.4";
   return "";
 }
 

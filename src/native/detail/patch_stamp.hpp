@@ -11,11 +11,11 @@
 namespace native {
 
 // The split-screen patch: the only one, for the two updates the Native engine accepts.
-inline constexpr std::string_view SPLIT60_PATCH = "split60";
+inline constexpr std::string_view kSplit60Patch = "split60";
 
 // The update versions of 4.0.1 and 3.0.4, as the manifest records them.
-inline constexpr std::uint32_t UPDATE_4_0_1 = 0x170000;
-inline constexpr std::uint32_t UPDATE_3_0_4 = 0x140000;
+inline constexpr std::uint32_t kUpdate4_0_1 = 0x170000;
+inline constexpr std::uint32_t kUpdate3_0_4 = 0x140000;
 
 // The patches the setup tool is asked for: "split60" when controls.split60 is on and the update
 // is 4.0.1 or 3.0.4, else none. Any thread.

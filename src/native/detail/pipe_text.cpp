@@ -11,14 +11,14 @@ namespace native {
 
 namespace {
 
-// One read of at most PIPE_READ_SIZE bytes appended to `out`: the count (0 at the end), or -1
+// One read of at most kPipeReadSize bytes appended to `out`: the count (0 at the end), or -1
 // with errno set. An interrupted read is retried.
 ssize_t read_some(int fd, std::string& out) {
   const std::size_t old_size = out.size();
-  out.resize(old_size + PIPE_READ_SIZE);
+  out.resize(old_size + kPipeReadSize);
   ssize_t n;
   do {
-    n = ::read(fd, out.data() + old_size, PIPE_READ_SIZE);
+    n = ::read(fd, out.data() + old_size, kPipeReadSize);
   } while (n < 0 && errno == EINTR);
   const int err = errno;
   out.resize(old_size + static_cast<std::size_t>(n > 0 ? n : 0));

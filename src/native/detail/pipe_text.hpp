@@ -12,7 +12,7 @@
 namespace native {
 
 // The size of every read from the tool's pipes.
-inline constexpr std::size_t PIPE_READ_SIZE = 8 * 1024;
+inline constexpr std::size_t kPipeReadSize = 8 * 1024;
 
 // The body of the thread that drains the tool's standard error: reads `pipe` to its end, closes it
 // and answers the text; the empty text when the bytes are not UTF-8, and what was read so far

@@ -6,7 +6,7 @@ namespace native {
 
 namespace {
 
-constexpr std::string_view PREFIX = "PROGRESS ";
+constexpr std::string_view kPrefix = "PROGRESS ";
 
 // A decimal floating-point number filling the whole text, or 0.
 double per_mille_fraction(std::string_view text) {
@@ -20,8 +20,8 @@ double per_mille_fraction(std::string_view text) {
 }  // namespace
 
 std::optional<ProgressLine> parse_progress_line(std::string_view line) {
-  if (!line.starts_with(PREFIX)) return std::nullopt;
-  const std::string_view rest = line.substr(PREFIX.size());
+  if (!line.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view rest = line.substr(kPrefix.size());
   const std::size_t space = rest.find(' ');
   if (space == std::string_view::npos) return ProgressLine{per_mille_fraction(rest), {}};
   return ProgressLine{per_mille_fraction(rest.substr(0, space)),

@@ -31,7 +31,7 @@ std::string report_step_failure(contract::AppHandle& app, std::string_view id,
                                 std::string_view label, std::string message);
 
 // The shortest gap between two progress events of one package conversion.
-inline constexpr std::chrono::milliseconds CONVERSION_PROGRESS_INTERVAL{200};
+inline constexpr std::chrono::milliseconds kConversionProgressInterval{200};
 
 // The progress callable of one package conversion (step `base`, `update` or `dlc`). Each call
 // with done == total emits a "running" event with the detail "Decompressing and checking
@@ -43,7 +43,7 @@ class ConversionProgress {
  public:
   ConversionProgress(contract::AppHandle& app, std::string id, std::string label,
                      components::MonotonicClock clock = std::chrono::steady_clock::now,
-                     std::chrono::milliseconds interval = CONVERSION_PROGRESS_INTERVAL);
+                     std::chrono::milliseconds interval = kConversionProgressInterval);
 
   void operator()(std::uint64_t done, std::uint64_t total, std::string_view entry_name);
 

@@ -15,7 +15,7 @@ int run_ryujinx(Context& ctx);           // roles/ryujinx.cpp
 
 namespace {
 
-const Role ROLES[] = {
+const Role kRoles[] = {
     {"quorvan-engine", run_quorvan_engine},
     {"mk8d-engine", run_mk8d_engine},
     {"kill", run_kill},
@@ -30,7 +30,7 @@ const Role ROLES[] = {
 }  // namespace
 
 const Role* find_role(std::string_view name) {
-  for (const Role& role : ROLES) {
+  for (const Role& role : kRoles) {
     if (role.name == name) return &role;
   }
   return nullptr;

@@ -17,11 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string NATIVE_MISSING_PREFIX =
+const std::string kNativeMissingPrefix =
     "On Linux the Native engine is not downloaded by the app yet: extract the AppImage of "
     "Lumenforge v0.2.4 (Lumenforge-x86_64.AppImage --appimage-extract) and copy the extracted "
     "folder to ";
-const std::string DLSS_BY_HAND =
+const std::string kDlssByHand =
     "On Linux the DLSS plugin is set up with plugins/dlss/install-linux.sh from Lumenforge";
 
 // One `prepare://step` payload as the page receives it.
@@ -94,7 +94,7 @@ TEST_F(Components, EachComponentReportsItsStepsAndItsOutcome) {
   };
   const std::string root = (dir / "lumenforge").string();
   const std::string missing =
-      NATIVE_MISSING_PREFIX + (layout.engines_dir / "native" / "v0.2.4").string();
+      kNativeMissingPrefix + (layout.engines_dir / "native" / "v0.2.4").string();
   const Case cases[] = {
       {"native",
        true,
@@ -109,8 +109,8 @@ TEST_F(Components, EachComponentReportsItsStepsAndItsOutcome) {
       {"dlss",
        true,
        {step("dlss", "NVIDIA DLSS for this PC", "running", {}, "0"),
-        step("dlss", "NVIDIA DLSS for this PC", "error", DLSS_BY_HAND, {})},
-       DLSS_BY_HAND},
+        step("dlss", "NVIDIA DLSS for this PC", "error", kDlssByHand, {})},
+       kDlssByHand},
       {"dlss", false, {}, "The Native engine comes first"},
       {"Online", true, {}, "Unknown component: Online"},
       {"", false, {}, "Unknown component: "},

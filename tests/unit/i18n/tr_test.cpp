@@ -30,7 +30,7 @@ std::set<std::string> placeholders(std::string_view text) {
 
 TEST(Messages, EveryRowIsUniqueAndTranslatedWithTheSamePlaceholders) {
   std::set<std::string_view> english;
-  for (const i18n::Message& row : i18n::MESSAGES) {
+  for (const i18n::Message& row : i18n::kMessages) {
     SCOPED_TRACE(std::string(row.english));
     EXPECT_TRUE(english.insert(row.english).second) << "duplicate English template";
     EXPECT_FALSE(row.italian.empty());
@@ -38,7 +38,7 @@ TEST(Messages, EveryRowIsUniqueAndTranslatedWithTheSamePlaceholders) {
   }
   // Translated rows really differ from their English text, apart from names kept as they are.
   int same = 0;
-  for (const i18n::Message& row : i18n::MESSAGES)
+  for (const i18n::Message& row : i18n::kMessages)
     same += row.english == row.italian;
   EXPECT_LE(same, 1);
 }
@@ -58,7 +58,7 @@ TEST_F(TrTest, ItalianOnlyForAnExactByteMatch) {
                                 "cartella sconosciuta: x", "Quorvan launcher avviato"}) {
     EXPECT_EQ(i18n::tr(unchanged), unchanged);
   }
-  for (const i18n::Message& row : i18n::MESSAGES)
+  for (const i18n::Message& row : i18n::kMessages)
     EXPECT_EQ(i18n::tr(row.english), row.italian);
 }
 

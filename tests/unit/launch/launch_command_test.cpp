@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::write_file;
 
-constexpr std::string_view COMPAT = R"({"engine":"compat","room":null})";
+constexpr std::string_view kCompat = R"({"engine":"compat","room":null})";
 
 // The launch command through the dispatcher, with the application state registered as start-up
 // does. Each answer is recorded as an "answer" event, so its place among the events shows.
@@ -66,28 +66,28 @@ class LaunchCommand : public launch_test::LaunchTest {
 
 TEST_F(LaunchCommand, GuardsInTheirOrder) {
   state_->preparing = true;
-  EXPECT_EQ(error_of(COMPAT), "Wait for the preparation to finish");
+  EXPECT_EQ(error_of(kCompat), "Wait for the preparation to finish");
   EXPECT_FALSE(state_->launching);
   state_->launching = true;
-  EXPECT_EQ(error_of(COMPAT), "Wait for the preparation to finish");
+  EXPECT_EQ(error_of(kCompat), "Wait for the preparation to finish");
   state_->preparing = false;
-  EXPECT_EQ(error_of(COMPAT), "The game is already starting");
+  EXPECT_EQ(error_of(kCompat), "The game is already starting");
   EXPECT_TRUE(state_->launching);  // it belongs to the launch in progress
   state_->launching = false;
 
   testing_support::write_script(compat_, "wait-file go\n");
-  ASSERT_TRUE(invoke("launch", COMPAT).ok);
-  EXPECT_EQ(error_of(COMPAT), "The game is already running");
+  ASSERT_TRUE(invoke("launch", kCompat).ok);
+  EXPECT_EQ(error_of(kCompat), "The game is already running");
   EXPECT_FALSE(state_->launching);
 
   // A natural end closes the stop request: the next launch is accepted at once.
   write_file(tmp_ / "engine/go", "");
   ASSERT_TRUE(app_.wait_for("engine://exit"));
   fs::remove(tmp_ / "engine/go");
-  ASSERT_TRUE(invoke("launch", COMPAT).ok);
+  ASSERT_TRUE(invoke("launch", kCompat).ok);
   // After stop_engine the stored request is gone: accepted at once, whatever the old run does.
   ASSERT_TRUE(invoke("stop_engine").ok);
-  ASSERT_TRUE(invoke("launch", COMPAT).ok);
+  ASSERT_TRUE(invoke("launch", kCompat).ok);
   write_file(tmp_ / "engine/go", "");
   ASSERT_TRUE(app_.wait_for("engine://exit", 3));
   EXPECT_FALSE(state_->launching);
@@ -181,7 +181,7 @@ TEST_F(LaunchCommand, ARunThatHasEndedLeavesNothingBehind) {
   testing_support::write_script(compat_, "out at once\nexit 0\n");
   for (int i = 0; i < 5; ++i) {
     app_.clear();
-    ASSERT_TRUE(invoke("launch", COMPAT).ok);
+    ASSERT_TRUE(invoke("launch", kCompat).ok);
     ASSERT_TRUE(app_.wait_for("engine://exit"));
     engine::wait_for_pumps();
     EXPECT_TRUE(gates_freed()) << "run " << i << ": " << lib::AnswerGate::alive()
@@ -189,7 +189,7 @@ TEST_F(LaunchCommand, ARunThatHasEndedLeavesNothingBehind) {
   }
   // A run that still goes keeps its own gate only.
   testing_support::write_script(compat_, "wait-file go\n");
-  ASSERT_TRUE(invoke("launch", COMPAT).ok);
+  ASSERT_TRUE(invoke("launch", kCompat).ok);
   EXPECT_GE(lib::AnswerGate::alive(), 1u);
   write_file(tmp_ / "engine/go", "");
   ASSERT_TRUE(app_.wait_for("engine://exit"));

@@ -97,7 +97,7 @@ TEST_F(LaunchTest, LinksAtTheFilesALaunchWritesAreReplacedNotFollowed) {
   const Planted planted[] = {
       {layout_.logs_dir / "engine.log", false},
       {layout_.compat_dir / "config" / "sdl2-config.ini", true},
-      {engine::enabled_mods_root(layout_) / engine::SPLIT_SCREEN_MOD / "exefs" /
+      {engine::enabled_mods_root(layout_) / engine::kSplitScreenMod / "exefs" /
            "158C0C7399AABD7BF83795C2EF3484C7.ips",
        true},
   };

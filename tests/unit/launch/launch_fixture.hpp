@@ -54,11 +54,11 @@ class LaunchTest : public ::testing::Test {
     // The pumps may outlive the run's exit event; they use app_, which goes with the test. A test
     // that failed while its engine still runs would wait here until the runner's timeout: past a
     // deadline its child processes are killed, which ends their output and so the pumps.
-    if (!testing_support::finishes_within(PUMP_DEADLINE, engine::wait_for_pumps)) {
-      ADD_FAILURE() << "the engine's output still ran " << PUMP_DEADLINE.count()
+    if (!testing_support::finishes_within(kPumpDeadline, engine::wait_for_pumps)) {
+      ADD_FAILURE() << "the engine's output still ran " << kPumpDeadline.count()
                     << " s after the test: its processes are killed";
       kill_descendants();
-      if (!testing_support::finishes_within(PUMP_DEADLINE, engine::wait_for_pumps)) {
+      if (!testing_support::finishes_within(kPumpDeadline, engine::wait_for_pumps)) {
         std::fprintf(stderr, "the engine's output still runs after its processes were killed\n");
         std::abort();  // the pumps would use app_ after the test
       }
@@ -67,7 +67,7 @@ class LaunchTest : public ::testing::Test {
   }
 
   // Longer than the watcher's grace period for an engine asked to stop (10 s).
-  static constexpr std::chrono::seconds PUMP_DEADLINE{30};
+  static constexpr std::chrono::seconds kPumpDeadline{30};
 
   // Kills every process started, directly or not, by this test program that is still its
   // descendant.

@@ -20,8 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* HELLO = R"({"engine":"quorvan-native","t":"hello"})";
-constexpr const char* RUNNING = R"({"program_id":"0100152000022000","t":"running"})";
+constexpr const char* kHello = R"({"engine":"quorvan-native","t":"hello"})";
+constexpr const char* kRunning = R"({"program_id":"0100152000022000","t":"running"})";
 
 std::string perf(const char* fps, const char* frametime, const char* speed) {
   return std::string(R"({"fps":)") + fps + R"(,"frametime_ms":)" + frametime + R"(,"speed":)" +
@@ -105,25 +105,27 @@ class MonitorTest : public ::testing::Test {
 
 TEST_F(MonitorTest, LogCreatedLateIsReadFromItsStart) {
   start();
-  EXPECT_EQ(events_after(1), std::vector<std::string>{HELLO});
+  EXPECT_EQ(events_after(1), std::vector<std::string>{kHello});
   // A pass over a missing file leaves nothing to wait for: this is time for a few passes (20 ms
   // apart) to find no file before it appears.
   std::this_thread::sleep_for(100ms);
   append("boot line\nPERF game_fps=59.9 frametime_ms=16.7 speed=1\n");
   EXPECT_EQ(events_after(3),
-            (std::vector<std::string>{HELLO, RUNNING, perf("59.9", "16.7", "100")}));
+            (std::vector<std::string>{kHello, kRunning, perf("59.9", "16.7", "100")}));
   append("PERF frametime_ms=20 speed=0.75 game_fps=50\n");
-  EXPECT_EQ(events_after(4), (std::vector<std::string>{HELLO, RUNNING, perf("59.9", "16.7", "100"),
-                                                       perf("50", "20", "75")}));
+  EXPECT_EQ(events_after(4),
+            (std::vector<std::string>{kHello, kRunning, perf("59.9", "16.7", "100"),
+                                      perf("50", "20", "75")}));
 }
 
 TEST_F(MonitorTest, HalfLineIsJoinedAcrossPasses) {
   start();
   append("PERF game_fps=30 frame");
   ASSERT_TRUE(PassCounter(log_).wait_for(3));  // passes see the half line
-  EXPECT_EQ(app_.payloads("engine://event"), std::vector<std::string>{HELLO});
+  EXPECT_EQ(app_.payloads("engine://event"), std::vector<std::string>{kHello});
   append("time_ms=33.3 speed=0.5\n");
-  EXPECT_EQ(events_after(3), (std::vector<std::string>{HELLO, RUNNING, perf("30", "33.3", "50")}));
+  EXPECT_EQ(events_after(3),
+            (std::vector<std::string>{kHello, kRunning, perf("30", "33.3", "50")}));
 }
 
 TEST_F(MonitorTest, ShorterLogIsReadAgainWithoutASecondRunning) {
@@ -135,7 +137,7 @@ TEST_F(MonitorTest, ShorterLogIsReadAgainWithoutASecondRunning) {
   // Replaced by a shorter file: its content comes again from offset 0.
   std::ofstream(log_, std::ios::binary | std::ios::trunc)
       << "PERF game_fps=1 frametime_ms=2 speed=3\n";
-  EXPECT_EQ(events_after(4), (std::vector<std::string>{HELLO, RUNNING, perf("60", "16.6", "100"),
+  EXPECT_EQ(events_after(4), (std::vector<std::string>{kHello, kRunning, perf("60", "16.6", "100"),
                                                        perf("1", "2", "300")}));
 }
 
@@ -188,33 +190,33 @@ TEST_F(MonitorTest, LogThatIsNoRegularFileIsPassedOver) {
       ADD_FAILURE() << "the monitor is stuck in the log";
       continue;
     }
-    EXPECT_EQ(app->payloads("engine://event"), std::vector<std::string>{HELLO});
+    EXPECT_EQ(app->payloads("engine://event"), std::vector<std::string>{kHello});
   }
 }
 
 // A line longer than 1 MiB is dropped whole, also when it grows across passes; the lines after it
 // are read as usual.
 TEST_F(MonitorTest, LineOverOneMebibyteIsDropped) {
-  constexpr std::size_t MIB = 1024 * 1024;
+  constexpr std::size_t kMib = 1024 * 1024;
   auto line = [](std::string items, std::size_t length) {
     items.resize(length, 'x');
     return items + "\n";
   };
-  append(line("PERF game_fps=1 frametime_ms=1 speed=1 ", MIB));
-  append(line("PERF game_fps=2 frametime_ms=2 speed=2 ", MIB + 1));
+  append(line("PERF game_fps=1 frametime_ms=1 speed=1 ", kMib));
+  append(line("PERF game_fps=2 frametime_ms=2 speed=2 ", kMib + 1));
   append("PERF game_fps=3 frametime_ms=3 speed=3\n");
   start();
-  EXPECT_EQ(events_after(4), (std::vector<std::string>{HELLO, RUNNING, perf("1", "1", "100"),
+  EXPECT_EQ(events_after(4), (std::vector<std::string>{kHello, kRunning, perf("1", "1", "100"),
                                                        perf("3", "3", "300")}));
 
-  const std::string grows = line("PERF game_fps=4 frametime_ms=4 speed=4 ", MIB + 100);
-  append(grows.substr(0, MIB / 2));
+  const std::string grows = line("PERF game_fps=4 frametime_ms=4 speed=4 ", kMib + 100);
+  append(grows.substr(0, kMib / 2));
   ASSERT_TRUE(PassCounter(log_).wait_for(2));  // a pass sees the first half
-  append(grows.substr(MIB / 2));
+  append(grows.substr(kMib / 2));
   append("PERF game_fps=5 frametime_ms=5 speed=5\n");
   EXPECT_EQ(events_after(5),
-            (std::vector<std::string>{HELLO, RUNNING, perf("1", "1", "100"), perf("3", "3", "300"),
-                                      perf("5", "5", "500")}));
+            (std::vector<std::string>{kHello, kRunning, perf("1", "1", "100"),
+                                      perf("3", "3", "300"), perf("5", "5", "500")}));
 }
 
 // The one test with the real 500 ms pause: a line written in two halves more than a pause apart.
@@ -224,7 +226,8 @@ TEST_F(MonitorTest, RealPollJoinsAHalfLineAfterMoreThanAPause) {
   ASSERT_TRUE(PassCounter(log_).wait_for(2));  // a whole pass and a pause with the half line
   append("frametime_ms=33.3 speed=1\n");
   const auto written = std::chrono::steady_clock::now();
-  EXPECT_EQ(events_after(3), (std::vector<std::string>{HELLO, RUNNING, perf("30", "33.3", "100")}));
+  EXPECT_EQ(events_after(3),
+            (std::vector<std::string>{kHello, kRunning, perf("30", "33.3", "100")}));
   EXPECT_LT(std::chrono::steady_clock::now() - written, 1500ms);
 }
 

@@ -25,9 +25,9 @@ using namespace testing_support;
 
 namespace {
 
-constexpr std::uint32_t V4_0_1 = 0x170000;
-constexpr std::uint32_t V3_0_4 = 0x140000;
-constexpr std::uint32_t V1_0_0 = 0x10000;
+constexpr std::uint32_t kV4_0_1 = 0x170000;
+constexpr std::uint32_t kV3_0_4 = 0x140000;
+constexpr std::uint32_t kV1_0_0 = 0x10000;
 
 struct Event {
   std::string state;
@@ -41,10 +41,10 @@ struct Event {
   }
 };
 
-const Event FILES{"running", "Game files into the engine's folder", 0.0};
-const Event COMPILING{"running", "Translating the ARM64 code to C and compiling", 0.0};
-const Event BUILT{"done", "Game recompiled and verified", 1.0};
-const Event ALREADY{"done", "Game already recompiled for this engine version", 1.0};
+const Event kFiles{"running", "Game files into the engine's folder", 0.0};
+const Event kCompiling{"running", "Translating the ARM64 code to C and compiling", 0.0};
+const Event kBuilt{"done", "Game recompiled and verified", 1.0};
+const Event kAlready{"done", "Game already recompiled for this engine version", 1.0};
 
 // A runtime with the setup-tool stand-in, prepared packages and their manifest, in one folder.
 class RecompileTest : public ::testing::Test {
@@ -62,7 +62,7 @@ class RecompileTest : public ::testing::Test {
     manifest_ = {(dir_ / "prepared/base.nsp").string(),
                  (dir_ / "prepared/update.nsp").string(),
                  {(dir_ / "prepared/Wave 1.nsp").string()},
-                 V4_0_1};
+                 kV4_0_1};
     save_manifest();
     settings_.paths.prodKeys = "/keys/prod.keys";
     settings_.paths.firmware = "/firmware";
@@ -111,11 +111,11 @@ TEST_F(RecompileTest, BuildsOnceThenSkipsUntilTheEngineVersionChanges) {
                "rawout 50524f475245535320313030300d0a\n"
                "build 0.2.4 4.0.1\n");
   ASSERT_TRUE(run());
-  EXPECT_EQ(events_, (std::vector<Event>{FILES,
-                                         COMPILING,
+  EXPECT_EQ(events_, (std::vector<Event>{kFiles,
+                                         kCompiling,
                                          {"running", "Translating modules", 0.25},
                                          {"running", "", 1.0},
-                                         BUILT}));
+                                         kBuilt}));
 
   const auto records = standin_records(tool_);
   ASSERT_EQ(records.size(), 1u);
@@ -146,13 +146,13 @@ TEST_F(RecompileTest, BuildsOnceThenSkipsUntilTheEngineVersionChanges) {
   EXPECT_NE(log.find("lumenforge-setup"), std::string::npos) << log;
 
   ASSERT_TRUE(run());
-  EXPECT_EQ(events_, (std::vector<Event>{FILES, ALREADY}));
+  EXPECT_EQ(events_, (std::vector<Event>{kFiles, kAlready}));
   EXPECT_EQ(runs(), 1u);
 
   write_file(root_ / "engine/ENGINE_VERSION", "0.2.5");
   write_script(tool_, "build 0.2.5 4.0.1\n");
   ASSERT_TRUE(run());
-  EXPECT_EQ(events_, (std::vector<Event>{FILES, COMPILING, BUILT}));
+  EXPECT_EQ(events_, (std::vector<Event>{kFiles, kCompiling, kBuilt}));
   EXPECT_EQ(runs(), 2u);
 }
 
@@ -161,7 +161,7 @@ TEST_F(RecompileTest, SplitScreenPatchFollowsTheSettingForTheTwoAcceptedUpdates)
     std::uint32_t update;
     const char* label;
     bool patched;
-  } cases[] = {{V4_0_1, "4.0.1", true}, {V3_0_4, "3.0.4", true}, {V1_0_0, "", false}};
+  } cases[] = {{kV4_0_1, "4.0.1", true}, {kV3_0_4, "3.0.4", true}, {kV1_0_0, "", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove_all(module());
@@ -181,7 +181,7 @@ TEST_F(RecompileTest, SplitScreenPatchFollowsTheSettingForTheTwoAcceptedUpdates)
               c.patched ? std::vector<std::string>{"split60"} : std::vector<std::string>{});
     EXPECT_EQ(read_file(module() / "quorvan.json"),
               c.patched ? R"({"patches":["split60"]})" : R"({"patches":[]})");
-    EXPECT_EQ(events_.back(), c.patched ? BUILT : ALREADY);
+    EXPECT_EQ(events_.back(), c.patched ? kBuilt : kAlready);
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(RecompileTest, AnEmptyEngineVersionAlwaysRunsTheTool) {
   ASSERT_TRUE(run());
   ASSERT_TRUE(run());
   EXPECT_EQ(runs(), 2u);
-  EXPECT_EQ(events_.back(), BUILT);
+  EXPECT_EQ(events_.back(), kBuilt);
 }
 
 TEST_F(RecompileTest, RemovesStaleDlcFilesAndKeepsForeignOnes) {
@@ -236,7 +236,7 @@ TEST_F(RecompileTest, ToolOutcomes) {
        "out PROGRESS 100 first\nrawout 50524f475245535320ff0a\nout PROGRESS 900 last\n"
        "build 0.2.4 4.0.1\n",
        std::nullopt,
-       {{"running", "first", 0.1}, {"running", "last", 0.9}, BUILT}},
+       {{"running", "first", 0.1}, {"running", "last", 0.9}, kBuilt}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -357,11 +357,11 @@ TEST_F(RecompileTest, FailuresBeforeTheTool) {
       {"base package missing",
        [](RecompileTest& t) { fs::remove(t.dir_ / "prepared/base.nsp"); },
        "Game files not prepared for the Native engine: No such file or directory (os error 2)",
-       {FILES}},
+       {kFiles}},
       {"setup tool missing",
        [](RecompileTest& t) { fs::remove(t.tool_); },
        "lumenforge-setup: No such file or directory (os error 2)",
-       {FILES, COMPILING}},
+       {kFiles, kCompiling}},
       {"setup tool not executable",
        [](RecompileTest& t) {
          fs::remove(t.tool_);
@@ -369,7 +369,7 @@ TEST_F(RecompileTest, FailuresBeforeTheTool) {
          fs::permissions(t.tool_, fs::perms::owner_read | fs::perms::owner_write);
        },
        "lumenforge-setup: Permission denied (os error 13)",
-       {FILES, COMPILING}},
+       {kFiles, kCompiling}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -38,7 +38,7 @@ int status_of(const std::vector<std::string>& argv) {
 // flock(1) of util-linux tries the same lock from a process of its own: 0 when it got it.
 int other_process_locks(const fs::path& data) {
   return status_of({"/usr/bin/flock", "--nonblock", "--conflict-exit-code", "9",
-                    (data / paths::DATA_LOCK_FILE).string(), "/bin/true"});
+                    (data / paths::kDataLockFile).string(), "/bin/true"});
 }
 
 TEST_F(DataLockTest, CreatesTheFolderAndKeepsEveryOtherHolderAway) {
@@ -49,7 +49,7 @@ TEST_F(DataLockTest, CreatesTheFolderAndKeepsEveryOtherHolderAway) {
     ASSERT_TRUE(taken) << taken.error().error.text();
     lock.emplace(std::move(*taken));
   }
-  EXPECT_TRUE(fs::is_regular_file(data / paths::DATA_LOCK_FILE));
+  EXPECT_TRUE(fs::is_regular_file(data / paths::kDataLockFile));
   // Another process, and another opening in this one, are refused while it is held.
   EXPECT_EQ(other_process_locks(data), 9);
   auto again = paths::lock_data_folder(data);
@@ -65,7 +65,7 @@ TEST_F(DataLockTest, ARefusedLockChangesNothing) {
   const fs::path data = root_ / "data";
   auto held = paths::lock_data_folder(data);
   ASSERT_TRUE(held);
-  const fs::path file = data / paths::DATA_LOCK_FILE;
+  const fs::path file = data / paths::kDataLockFile;
   struct stat before {};
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
   auto refused = paths::lock_data_folder(data);
@@ -116,7 +116,7 @@ TEST_F(DataLockTest, SomethingElseAtTheNameIsAnError) {
   };
   for (const Case& c : cases) {
     const fs::path data = mkdir(std::string("data-") + c.what);
-    const fs::path at = data / paths::DATA_LOCK_FILE;
+    const fs::path at = data / paths::kDataLockFile;
     const fs::path elsewhere = root_ / (std::string("elsewhere-") + c.what);
     c.make(at, elsewhere);
     auto lock = paths::lock_data_folder(data);

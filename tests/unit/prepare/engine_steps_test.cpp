@@ -15,7 +15,7 @@ using testing_support::place_standin;
 using testing_support::write_file;
 using testing_support::write_script;
 
-const std::string DLSS_BY_HAND =
+const std::string kDlssByHand =
     "On Linux the DLSS plugin is set up with plugins/dlss/install-linux.sh from Lumenforge";
 
 nlohmann::json step(const std::string& id, const std::string& label, const std::string& state,
@@ -111,11 +111,11 @@ TEST_F(EngineSteps, DlssIsExplainedAfterASuccessfulRecompilationOnly) {
        true,
        {step("dlss", label, "pending", nullptr, nullptr),
         step("dlss", label, "running", nullptr, 0),
-        step("dlss", label, "error", DLSS_BY_HAND + ". The game still works with FSR.", nullptr)}},
+        step("dlss", label, "error", kDlssByHand + ". The game still works with FSR.", nullptr)}},
       {"err linker gave up\nexit 1\n", false, {step("dlss", label, "pending", nullptr, nullptr)}},
   };
   auto dlss_log_lines = [this] {
-    return std::ranges::count(log_texts(log_path()), "DLSS setup failed: " + DLSS_BY_HAND);
+    return std::ranges::count(log_texts(log_path()), "DLSS setup failed: " + kDlssByHand);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
