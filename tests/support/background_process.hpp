@@ -54,6 +54,27 @@ class BackgroundProcess {
   pid_t pid_ = -1;
 };
 
+// Starts `argv[0]` (a path, not looked up in PATH) with the test's environment and standard
+// streams; answers its pid, or -1 when it could not start.
+inline pid_t start_program(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// Waits for the child `pid` and answers its exit status, or -1 when it did not exit normally (or
+// never started: a pid of -1 must not reach waitpid, which would wait for any child).
+inline int exit_status(pid_t pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Waits up to `limit` for `path` to exist; true when it does.
 inline bool wait_for_file(const std::filesystem::path& path,
                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "background_process.hpp"
 #include "base/file_io.hpp"
 #include "temp_dir.hpp"
 
@@ -105,22 +106,6 @@ TEST(OutputLock, OneWriterPerNameOthersAtOnceRefused) {
   EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
-pid_t spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  return pid;
-}
-
-int exit_code(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Two processes write one file through the atomic writer 1,000 times each, with different
 // contents, while this one reads it: every write succeeds, every read is one write's whole
 // content, and no temporary is left.
@@ -129,8 +114,10 @@ TEST(WriteFileAtomically, TwoProcessesAtOnceWhileAThirdReads) {
   const fs::path file = tmp / "settings.json";
   const std::size_t size = 4096;
   ASSERT_TRUE(base::write_file_atomically(file, "first\n"));
-  const pid_t a = spawn({QV_ATOMIC_WRITER, file.string(), "A", "1000", std::to_string(size)});
-  const pid_t b = spawn({QV_ATOMIC_WRITER, file.string(), "B", "1000", std::to_string(size)});
+  const pid_t a = testing_support::start_program(
+      {QV_ATOMIC_WRITER, file.string(), "A", "1000", std::to_string(size)});
+  const pid_t b = testing_support::start_program(
+      {QV_ATOMIC_WRITER, file.string(), "B", "1000", std::to_string(size)});
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
 
@@ -154,8 +141,8 @@ TEST(WriteFileAtomically, TwoProcessesAtOnceWhileAThirdReads) {
       }
     }
   });
-  const int a_code = exit_code(a);
-  const int b_code = exit_code(b);
+  const int a_code = testing_support::exit_status(a);
+  const int b_code = testing_support::exit_status(b);
   done = true;
   reader.join();
 

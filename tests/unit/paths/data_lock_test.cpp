@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "background_process.hpp"
 #include "temp_dir_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -24,15 +25,7 @@ using DataLockTest = TempDirTest;
 
 // Runs `argv` and answers its exit status, or -1 when it did not exit normally.
 int status_of(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::exit_status(testing_support::start_program(argv));
 }
 
 // flock(1) of util-linux tries the same lock from a process of its own: 0 when it got it.
