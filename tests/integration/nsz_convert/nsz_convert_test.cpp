@@ -300,7 +300,7 @@ TEST(TwoConversions, OfOneOutputEndWholeAndStampedOrRefused) {
   const fs::path package = tmp / "long.nsz";
   Outcome gen =
       run({QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/nxgen/make_long_nsz.py",
-           "--out", package.string(), "--gap-mib", "96"},
+           "--out", package.string(), "--gap-mib", "32"},
           tmp.path());
   ASSERT_EQ(gen.status, 0) << gen.err;
   const std::string qv_dev = std::string(QV_BIN_DIR) + "/qv-dev";
@@ -349,22 +349,20 @@ TEST(TwoConversions, OfOneOutputEndWholeAndStampedOrRefused) {
     check_end({finish(a), finish(b)});
   }
 
-  // The second starts while the first's temporary is being written: it is refused at once.
+  // A conversion started while another process holds the output (this one, as a conversion
+  // would) is refused at once and writes nothing; once the holder has let go, one converts.
   fs::remove_all(out);
-  const Started first = start(argv("a", out), tmp.path(), "first");
-  bool writing = false;
-  while (!writing && ::waitpid(first.pid, nullptr, WNOHANG) == 0) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(out, ec))
-      writing = writing || base::is_temp_name(e.path().filename().string());
+  fs::create_directories(out);
+  {
+    auto held = base::OutputLock::acquire(out / name);
+    ASSERT_TRUE(held.has_value()) << held.error().text();
+    Outcome second = run(argv("b", out), tmp.path());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(last_text_line(second.err), refused);
+    for (const auto& e : fs::directory_iterator(out))
+      EXPECT_EQ(e.path().filename().string(), base::lock_file_name(name)) << "written meanwhile";
   }
-  ASSERT_TRUE(writing) << "the first conversion ended before it was seen writing";
-  Outcome second = run(argv("b", out), tmp.path());
-  Outcome ended = finish(first);
-  EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(last_text_line(second.err), refused);
-  ASSERT_EQ(ended.status, 0) << ended.err;
-  check_end({ended, second});
+  check_end({run(argv("b", out), tmp.path())});
 }
 
 }  // namespace

@@ -122,8 +122,8 @@ TEST(EmbeddedPage, ShipsBothArchivoFacesAsTrueType) {
   }
   EXPECT_EQ(upright, 1);
   EXPECT_EQ(italic, 1);
-  // The document, the style sheet, six scripts and the two faces.
-  EXPECT_EQ(app::embedded_ui_files.size(), 10u);
+  // The document, the style sheet, six scripts, the two faces and the few glyphs Archivo lacks.
+  EXPECT_EQ(app::embedded_ui_files.size(), 11u);
 }
 
 TEST(EmbeddedPage, DocumentPolicyAdmitsTheScriptsAndKeepsInlineStyles) {

@@ -36,16 +36,16 @@ TEST_F(CoreCommands, SaveSwitchesTheLanguageOnlyAfterASuccessfulWrite) {
   start();
   ASSERT_FALSE(i18n::ITALIAN.load());
 
-  // A folder where the temporary file goes makes the write fail.
-  fs::create_directory(data / "settings.json.tmp");
+  // A folder at the file's name makes the write fail, and the failure names the file.
+  fs::create_directory(data / "settings.json");
   auto failed = invoke("save_settings", R"({"settings":{"ui":{"language":"it"}}})");
   EXPECT_FALSE(failed.ok);
-  EXPECT_NE(failed.text.find("(os error"), std::string::npos) << failed.text;
+  EXPECT_EQ(failed.text, "settings.json: Is a directory (os error 21)");
   EXPECT_FALSE(i18n::ITALIAN.load());
-  EXPECT_FALSE(fs::exists(data / "settings.json"));
+  EXPECT_TRUE(fs::is_empty(data / "settings.json"));
   EXPECT_NE(invoke("get_settings").text.find(R"("ui":{"language":"auto"})"), std::string::npos);
 
-  fs::remove(data / "settings.json.tmp");
+  fs::remove(data / "settings.json");
   ASSERT_TRUE(invoke("save_settings", R"({"settings":{"ui":{"language":"it"}}})").ok);
   EXPECT_TRUE(i18n::ITALIAN.load());
   EXPECT_NE(invoke("get_settings").text.find(R"("ui":{"language":"it"})"), std::string::npos);
