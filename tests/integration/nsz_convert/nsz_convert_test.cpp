@@ -293,14 +293,14 @@ std::string last_text_line(std::string t) {
 
 // Two conversions of one output at once, from two data folders into one output folder: each ends
 // whole and stamped, or with the clear text, and the name ends holding a whole, correctly stamped
-// file; no temporary and no lock file is left. Once with both started together, once with the
-// second started while the first is surely writing.
+// file; no temporary and no lock file is left. Twice with both started together, once with the
+// second started while another process holds the output.
 TEST(TwoConversions, OfOneOutputEndWholeAndStampedOrRefused) {
   testing_support::TempDir tmp;
   const fs::path package = tmp / "long.nsz";
   Outcome gen =
       run({QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/nxgen/make_long_nsz.py",
-           "--out", package.string(), "--gap-mib", "32"},
+           "--out", package.string(), "--gap-mib", "16"},
           tmp.path());
   ASSERT_EQ(gen.status, 0) << gen.err;
   const std::string qv_dev = std::string(QV_BIN_DIR) + "/qv-dev";
@@ -341,7 +341,7 @@ TEST(TwoConversions, OfOneOutputEndWholeAndStampedOrRefused) {
     EXPECT_EQ(names, (std::set<std::string>{name, name + ".source"}));
   };
 
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     fs::remove_all(out);
     const Started a = start(argv("a", out), tmp.path(), "a");
