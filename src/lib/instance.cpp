@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/name_hash.hpp"
 #include "i18n/locale.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
@@ -19,11 +20,7 @@ namespace lib {
 namespace {
 
 paths::DataLayout layout_of(const StartupEnv& env) {
-  auto lookup = [&env](std::string_view name) -> std::optional<std::string> {
-    if (!env.getenv) return std::nullopt;
-    return env.getenv(name);
-  };
-  return paths::resolve_paths(env.resource_dir, lookup, env.exe_path);
+  return paths::resolve_paths(env.resource_dir, env.lookup(), env.exe_path);
 }
 
 // The locks this process holds, one per folder, kept until the process ends.
@@ -39,25 +36,10 @@ HeldLocks& held_locks() {
 }
 
 std::string in_use_text(const StartupEnv& env, const paths::DataLayout& layout) {
-  auto lookup = [&env](std::string_view name) -> std::optional<std::string> {
-    if (!env.getenv) return std::nullopt;
-    return env.getenv(name);
-  };
   i18n::ITALIAN.store(i18n::wants_italian(settings::read_ui_language(layout.settings_file),
-                                          i18n::detect_system_locale(lookup)));
+                                          i18n::detect_system_locale(env.lookup())));
   return i18n::fill(i18n::tr("Quorvan is already running with this data folder: {path}"),
                     {{"path", layout.data_dir.native()}});
-}
-
-// FNV-1a, 64 bits: the folder's name on the bus only has to differ between the few folders of one
-// user, and a collision would only bring the other folder's window to the front.
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325u;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3u;
-  }
-  return hash;
 }
 
 }  // namespace
@@ -90,11 +72,8 @@ std::string application_id(std::string_view base_id, const StartupEnv& env) {
   // The folder may not exist yet; its existing part still has its links resolved.
   std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
   if (ec) canonical = folder.lexically_normal();
-  static constexpr char digits[] = "0123456789abcdef";
-  std::uint64_t hash = fnv1a(canonical.native());
-  std::string suffix(16, '0');
-  for (auto it = suffix.rbegin(); it != suffix.rend(); ++it, hash >>= 4)
-    *it = digits[hash & 0xf];
+  // A collision of the 64-bit hash would only bring another folder's window to the front.
+  const std::string suffix = base::hex16(base::stable_hash(canonical.native()));
   return std::string(base_id) + ".d" + suffix;
 }
 

@@ -25,6 +25,10 @@ struct StartupEnv {
 
   // The real process environment, executable path and resource folder.
   static StartupEnv from_process();
+
+  // `getenv` as the path and locale readers take it: nothing is set when it is empty. The
+  // answer refers to this record, which must outlive it.
+  sysenv::Lookup lookup() const;
 };
 
 // Main thread, once, before the first command and after claim_data_folder (lib/instance.hpp)

@@ -34,10 +34,7 @@ std::string locations_line(const paths::DataLayout& layout,
 
 std::expected<void, std::string> setup_app(contract::AppHandle& /*app*/, const StartupEnv& env) {
   // Every environment lookup of start-up goes through the one seam that env carries.
-  auto lookup = [&env](std::string_view name) -> std::optional<std::string> {
-    if (!env.getenv) return std::nullopt;
-    return env.getenv(name);
-  };
+  const sysenv::Lookup lookup = env.lookup();
 
   paths::DataLayout layout = paths::resolve_paths(env.resource_dir, lookup, env.exe_path);
 

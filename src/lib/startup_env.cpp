@@ -34,4 +34,11 @@ StartupEnv StartupEnv::from_process() {
   return env;
 }
 
+sysenv::Lookup StartupEnv::lookup() const {
+  return [this](std::string_view name) -> std::optional<std::string> {
+    if (!getenv) return std::nullopt;
+    return getenv(name);
+  };
+}
+
 }  // namespace lib

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/file_io.hpp"
+#include "base/name_hash.hpp"
 
 namespace base {
 
@@ -19,14 +20,6 @@ namespace {
 
 constexpr std::string_view kTempNamePrefix = ".qv-";
 constexpr std::size_t kDigits = 16;
-
-std::string hex16(std::uint64_t value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(kDigits, '0');
-  for (std::size_t i = kDigits; i-- > 0; value >>= 4)
-    text[i] = kHex[value & 0xf];
-  return text;
-}
 
 std::uint64_t random_word() {
   std::uint64_t value = 0;
@@ -39,16 +32,6 @@ std::uint64_t random_word() {
             static_cast<std::uint64_t>(::getpid()) << 32 ^ static_cast<std::uint64_t>(now.tv_sec);
   }
   return value;
-}
-
-// FNV-1a: stable across runs and builds, which std::hash does not promise.
-std::uint64_t name_hash(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -203,7 +186,7 @@ bool held_elsewhere(const IoError& error) {
 }
 
 std::string lock_file_name(std::string_view output_name) {
-  return std::string(kTempNamePrefix) + hex16(name_hash(output_name)) + ".lock";
+  return std::string(kTempNamePrefix) + hex16(stable_hash(output_name)) + ".lock";
 }
 
 std::size_t name_limit(const std::filesystem::path& dir) {
