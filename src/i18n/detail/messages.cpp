@@ -84,6 +84,10 @@ const std::array<Message, kMessageCount> kMessages = {{
             "Ryujinx Corvalis non è ancora su questo PC: installalo dalla pagina Online"},
     Message{"Solid compression: converted to NSP once",
             "Compressione solida: convertito in NSP una volta sola"},
+    Message{"Several mods are shown as “{name}”; rename them in the mods folders so that each "
+            "shows a name of its own",
+            "Più mod appaiono come “{name}”; rinominale nelle cartelle delle mod perché ognuna "
+            "mostri un nome suo"},
     Message{"Split-screen patch not applied: {e}", "Patch schermo diviso non applicata: {e}"},
     Message{"The Native engine comes first", "Prima serve il motore Nativo"},
     Message{"The Native engine is not on this PC: run the preparation again",
