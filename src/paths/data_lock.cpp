@@ -33,6 +33,8 @@ bool forbids_writing(int err) {
   return err == EACCES || err == EPERM || err == EROFS;
 }
 
+// For writing where this user may: a network file system carries flock out as a byte-range lock,
+// which an exclusive lock takes only on a descriptor open for writing.
 Opened open_lock_file(const std::filesystem::path& file) {
   for (;;) {
     // Made here: readable by everyone whatever the umask, so that another user's start can open
