@@ -200,20 +200,23 @@ TEST_F(OnePerFolder, AFolderThatCannotBeLockedOpensWithoutTheLock) {
 
 // A start as root leaves a lock file that the user's own start opens (the file is readable by
 // everyone); one that this user cannot open at all (0600, as older starts made it) is refused
-// with a message naming the file and what to do.
+// with a message naming the file and what to do. A folder this user cannot write, with no lock
+// file in it, is still opened for reading.
 TEST_F(OnePerFolder, ALockFileMadeByRootAndAStartAsAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "starting qv-dev as another user needs root";
   struct Case {
     const char* what;
-    mode_t mode;  // 0: as the start made it
+    int mode;            // 0: as the start made it; -1: removed
+    bool folder_theirs;  // the folder and all in it but the lock file are the other user's
     int status;
     const char* err;  // after the file's name
   };
   const Case cases[] = {
-      {"as-made", 0, 0, nullptr},
-      {"private", 0600, 2,
+      {"as-made", 0, true, 0, nullptr},
+      {"private", 0600, true, 2,
        " (Permission denied (os error 13)). Remove it, or give it to the user who runs Quorvan, "
        "then start Quorvan again.\n"},
+      {"roots-folder", -1, false, 0, nullptr},
   };
   ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
   for (const Case& c : cases) {
@@ -221,14 +224,17 @@ TEST_F(OnePerFolder, ALockFileMadeByRootAndAStartAsAnotherUser) {
     const fs::path lock_file = folder / "quorvan.lock";
     std::vector<std::string> folder_env = env_for(folder, "C.UTF-8");
     ASSERT_EQ(run_child(get_settings_argv(), folder_env).status, 0) << c.what;
-    if (c.mode != 0) {
-      ASSERT_EQ(::chmod(lock_file.c_str(), c.mode), 0);
+    if (c.mode > 0) {
+      ASSERT_EQ(::chmod(lock_file.c_str(), static_cast<mode_t>(c.mode)), 0);
+    } else if (c.mode < 0) {
+      fs::remove(lock_file);
     }
-    // The folder is the other user's, all but the lock file.
-    ASSERT_EQ(::lchown(folder.c_str(), 65534, 65534), 0);
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      if (entry.path() != lock_file) {
-        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    if (c.folder_theirs) {
+      ASSERT_EQ(::lchown(folder.c_str(), 65534, 65534), 0);
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path() != lock_file) {
+          ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+        }
       }
     }
     std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
@@ -245,6 +251,7 @@ TEST_F(OnePerFolder, ALockFileMadeByRootAndAStartAsAnotherUser) {
       EXPECT_NE(started.out.find("\"version\""), std::string::npos)
           << c.what << ": " << started.err;
     }
+    EXPECT_EQ(fs::exists(lock_file), c.mode >= 0) << c.what;
   }
 }
 
