@@ -1,4 +1,5 @@
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -6,6 +7,7 @@
 #include "i18n/tr.hpp"
 #include "lib/app_state.hpp"
 #include "lib/detail/debug_path.hpp"
+#include "lib/instance.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
 #include "logs/logs.hpp"
@@ -46,6 +48,8 @@ std::expected<void, std::string> setup_app(contract::AppHandle& /*app*/, const S
   logs::init_log(layout.logs_dir / "launcher.log");
   std::optional<std::filesystem::path> native_root = paths::find_native_engine(layout);
   logs::log_line(locations_line(layout, native_root));
+  // Why the claim found no lock to take, said once the log can hold it.
+  if (std::optional<std::string> note = unlocked_note(layout.data_dir)) logs::log_line(*note);
   // Room that a conversion cut short by the end of an earlier launcher still holds is given back
   // now rather than at the next preparation.
   prepare::remove_abandoned_conversions(layout);

@@ -54,8 +54,24 @@ TEST_F(Instance, AClaimOfAFolderHeldElsewhereIsRefusedInTheSettingsLanguage) {
   auto refused = lib::claim_data_folder(startup_env());
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().in_use);
+  EXPECT_TRUE(refused.error().tell_user);
   EXPECT_EQ(refused.error().text,
             "Quorvan è già in esecuzione con questa cartella dati: " + data.string());
+}
+
+// A lock file that cannot be used is no folder in use, but its message is the user's all the
+// same: translated, naming the file and what to do.
+TEST_F(Instance, AFolderAtTheLockFilesNameIsRefusedInTheSettingsLanguage) {
+  fs::create_directories(data / paths::kDataLockFile);
+  lib_test::write_file(data / "settings.json", R"({"ui":{"language":"it"}})");
+  auto refused = lib::claim_data_folder(startup_env());
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().in_use);
+  EXPECT_TRUE(refused.error().tell_user);
+  EXPECT_EQ(refused.error().text,
+            "Il file di blocco della cartella dati non è un file normale: " +
+                (data / paths::kDataLockFile).string() +
+                ". Spostalo altrove o eliminalo, poi avvia di nuovo Quorvan.");
 }
 
 // Without readable settings the system's locale decides; a settings file that is not a record is
@@ -92,8 +108,11 @@ TEST_F(Instance, AClaimHoldsTheFolderForTheRestOfTheProcess) {
   EXPECT_TRUE(lib::claim_data_folder(startup_env()));
   auto other = paths::lock_data_folder(data);
   ASSERT_FALSE(other);
-  EXPECT_TRUE(other.error().held_elsewhere);
+  EXPECT_EQ(other.error().kind, paths::DataLockFailure::Kind::HeldElsewhere);
   start();
+  // The lock is held, so start-up has nothing to say about it.
+  EXPECT_EQ(lib_test::read_file(data / "logs" / "launcher.log").find("without its lock"),
+            std::string::npos);
 }
 
 TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
@@ -102,6 +121,7 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
   auto refused = lib::claim_data_folder(startup_env());
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().in_use);
+  EXPECT_FALSE(refused.error().tell_user);
   EXPECT_EQ(refused.error().text, "Not a directory (os error 20)");
 }
 
