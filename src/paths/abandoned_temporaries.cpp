@@ -21,7 +21,10 @@ constexpr base::SweepKinds kPlain{.lock_files = true};
 constexpr base::SweepKinds kConversions{.lock_files = true, .conversion_parts = true};
 
 // Each folder a writer of the launcher makes its temporaries in (the output's own folder), with
-// the writer. A new writer into another folder adds its row here.
+// the writer. A new writer into another folder adds its row here. One more writer is not here:
+// the online engine's firmware copy, which writes into one folder per firmware file; reading all
+// of those at every start would cost hundreds of directory reads, so that writer sweeps the
+// folder it is about to fill itself (corvalis/data_dir.cpp).
 constexpr SweptFolder kSweptFolders[] = {
     {"", kPlain},                       // settings.json
     {"downloads", kPlain},              // the online engine's archive and its output lock
@@ -34,13 +37,11 @@ constexpr SweptFolder kSweptFolders[] = {
     {"compat/nand/system/Contents", kPlain},             // the firmware copy's output lock
     {"compat/nand/system/Contents/registered", kPlain},  // the firmware's marker
     {"compat/load/0100152000022000/Quorvan 60fps split-screen/exefs", kPlain},  // the patch
-    {"online", kPlain},                          // the online engine's markers
-    {"online/system", kPlain},                   // its copies of the key files
-    {"online/games/0100152000022000", kPlain},   // updates.json and dlc.json
-    {"online/bis/system/Contents/registered",    // a firmware file copied where a hard
-     {.lock_files = true, .subfolders = true}},  // link fails, in a folder of its own
-    {"native/config/lumenforge", kPlain},        // the Native engine's overlay settings
-    {"native/data/lumenforge/module", kPlain},   // the recompiled image's stamp
+    {"online", kPlain},                         // the online engine's markers
+    {"online/system", kPlain},                  // its copies of the key files
+    {"online/games/0100152000022000", kPlain},  // updates.json and dlc.json
+    {"native/config/lumenforge", kPlain},       // the Native engine's overlay settings
+    {"native/data/lumenforge/module", kPlain},  // the recompiled image's stamp
 };
 
 }  // namespace

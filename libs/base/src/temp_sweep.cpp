@@ -84,19 +84,8 @@ void sweep_folder(OwnedFd folder, const std::filesystem::path& shown_dir, const 
   OwnedDir listing(::fdopendir(dir_fd));
   if (!listing) return;
   folder.release();  // the listing closes it now
-  SweepKinds inner = kinds;
-  inner.subfolders = false;
   while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (kinds.subfolders && (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)) {
-      OwnedFd sub(::openat(dir_fd, entry->d_name, kFolderFlags));
-      if (sub) {
-        sweep_folder(std::move(sub), shown_dir / entry->d_name, inner, log);
-        continue;
-      }
-    }
-    if (const char* kind = swept_kind(name, kinds)) {
+    if (const char* kind = swept_kind(entry->d_name, kinds)) {
       remove_if_abandoned(dir_fd, entry->d_name, shown_dir, kind, log);
     }
   }

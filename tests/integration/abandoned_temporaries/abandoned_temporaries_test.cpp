@@ -54,7 +54,6 @@ const char* const kWriterFolders[] = {
     "online",
     "online/system",
     "online/games/0100152000022000",
-    "online/bis/system/Contents/registered/0123456789abcdef0123456789abcdef.nca",
     "native/config/lumenforge",
     "native/data/lumenforge/module",
 };

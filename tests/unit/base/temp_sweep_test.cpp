@@ -40,10 +40,10 @@ base::OwnedFd open_folder(const fs::path& dir) {
 
 // One folder holding each kind of entry a sweep meets: which go depends on what it is asked to
 // take; a folder, a link, a FIFO, a held temporary, a held lock file, a user's ".part" file and
-// what lies two levels down or behind a link always stay.
+// what lies in a sub-folder or behind a link always stay.
 TEST(TempSweep, TakesOnlyUnheldLauncherFilesOfTheKindsAsked) {
   // A folder, a link and a FIFO of the launcher's names, a lock file a writer holds, names that
-  // are not the launcher's, what lies two levels down and a link to a folder elsewhere.
+  // are not the launcher's, what lies in sub-folders and a link to a folder elsewhere.
   const std::set<std::string> always = {".qv-00000000000000a1.tmp",
                                         ".qv-00000000000000a2.part",
                                         ".qv-00000000000000a3.tmp",
@@ -53,8 +53,7 @@ TEST(TempSweep, TakesOnlyUnheldLauncherFilesOfTheKindsAsked) {
                                         "movie.mkv.part",
                                         "settings.json",
                                         "sub",
-                                        "sub/deeper",
-                                        "sub/deeper/.qv-00000000000000c3.tmp",
+                                        "sub/.qv-00000000000000c1.part",
                                         "linked"};
   struct Case {
     const char* what;
@@ -62,18 +61,9 @@ TEST(TempSweep, TakesOnlyUnheldLauncherFilesOfTheKindsAsked) {
     std::set<std::string> also_kept;
   };
   const Case cases[] = {
-      {"temporaries only",
-       {},
-       {".qv-00000000000000b2.lock", "base-1.0.0.nsp.part", "sub/.qv-00000000000000c1.part"}},
-      {"and lock files",
-       {.lock_files = true},
-       {"base-1.0.0.nsp.part", "sub/.qv-00000000000000c1.part"}},
-      {"and conversion parts",
-       {.conversion_parts = true},
-       {".qv-00000000000000b2.lock", "sub/.qv-00000000000000c1.part"}},
-      {"and subfolders",
-       {.subfolders = true},
-       {".qv-00000000000000b2.lock", "base-1.0.0.nsp.part"}},
+      {"temporaries only", {}, {".qv-00000000000000b2.lock", "base-1.0.0.nsp.part"}},
+      {"and lock files", {.lock_files = true}, {"base-1.0.0.nsp.part"}},
+      {"and conversion parts", {.conversion_parts = true}, {".qv-00000000000000b2.lock"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,8 +73,7 @@ TEST(TempSweep, TakesOnlyUnheldLauncherFilesOfTheKindsAsked) {
     for (const char* name :
          {".qv-0123456789abcdef.tmp", ".qv-0123456789abcdef.part", ".qv-0123456789ABCDEF.tmp",
           ".qv-00000000000000b1.lock", ".qv-00000000000000b2.lock", "base-1.0.0.nsp.part",
-          "notes.part", "movie.mkv.part", "settings.json", "sub/.qv-00000000000000c1.part",
-          "sub/deeper/.qv-00000000000000c3.tmp"})
+          "notes.part", "movie.mkv.part", "settings.json", "sub/.qv-00000000000000c1.part"})
       write_file(dir / name, "x");
     write_file(outside / ".qv-00000000000000d1.tmp", "the link's target");
     fs::create_directories(dir / ".qv-00000000000000a1.tmp");
@@ -110,9 +99,8 @@ TEST(TempSweep, TakesOnlyUnheldLauncherFilesOfTheKindsAsked) {
     EXPECT_EQ(read_file(outside / ".qv-00000000000000d1.tmp"), "the link's target");
     std::set<std::string> logged(lines.begin(), lines.end());
     std::set<std::string> removed;
-    for (const char* name :
-         {".qv-0123456789abcdef.tmp", ".qv-0123456789abcdef.part", ".qv-00000000000000b2.lock",
-          "base-1.0.0.nsp.part", "sub/.qv-00000000000000c1.part"}) {
+    for (const char* name : {".qv-0123456789abcdef.tmp", ".qv-0123456789abcdef.part",
+                             ".qv-00000000000000b2.lock", "base-1.0.0.nsp.part"}) {
       if (expected.contains(name)) continue;
       const bool lock = std::string_view(name).ends_with(".lock");
       removed.insert(std::string("removed abandoned ") + (lock ? "lock file " : "temporary file ") +
@@ -138,11 +126,10 @@ TEST(TempSweep, NoFolderThroughALinkOrOutsideTheRoot) {
   std::vector<std::string> lines;
   const base::SweepLog log = [&](const std::string& line) { lines.push_back(line); };
 
-  for (const char* relative : {"a/b", "real/b", "..", "real/../..", "missing/b"}) {
-    base::remove_abandoned_temporaries(fd.get(), root, relative, {.subfolders = true}, log);
+  for (const fs::path& relative : {fs::path("a/b"), fs::path("real/b"), fs::path(".."),
+                                   fs::path("real/../.."), fs::path("missing/b"), tmp.path()}) {
+    base::remove_abandoned_temporaries(fd.get(), root, relative, {}, log);
   }
-  base::remove_abandoned_temporaries(fd.get(), root, tmp.path(), {}, log);  // absolute
-  base::remove_abandoned_temporaries(fd.get(), root, "a", {.subfolders = true}, log);
 
   EXPECT_TRUE(fs::exists(planted));
   EXPECT_TRUE(fs::exists(tmp / ".qv-0123456789abcdef.part"));
