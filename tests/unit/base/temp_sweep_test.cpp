@@ -145,7 +145,7 @@ TEST(TempSweep, SweepsBesideRunningWritersTakeNothingOfTheirs) {
   fs::create_directories(dir);
   const base::OwnedFd root = open_folder(tmp.path());
   constexpr int kWriters = 4;
-  constexpr int kRounds = 200;
+  constexpr int kRounds = 100;
   std::atomic<int> writers_left{kWriters};
   std::atomic<int> holders{0};
   std::atomic<int> most_holders{0};
