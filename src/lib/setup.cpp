@@ -11,10 +11,10 @@
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
 #include "logs/logs.hpp"
+#include "paths/abandoned_temporaries.hpp"
 #include "paths/base_dirs.hpp"
 #include "paths/locators.hpp"
 #include "paths/resolve.hpp"
-#include "prepare/content_names.hpp"
 #include "settings/settings_file.hpp"
 
 namespace lib {
@@ -50,9 +50,11 @@ std::expected<void, std::string> setup_app(contract::AppHandle& /*app*/, const S
   logs::log_line(locations_line(layout, native_root));
   // Why the claim found no lock to take, said once the log can hold it.
   if (std::optional<std::string> note = unlocked_note(layout.data_dir)) logs::log_line(*note);
-  // Room that a conversion cut short by the end of an earlier launcher still holds is given back
-  // now rather than at the next preparation.
-  prepare::remove_abandoned_conversions(layout);
+  // What writers cut short by the end of an earlier launcher left (a download, a conversion, a
+  // save killed mid-way, or the window closed with _exit) goes now, with the folder's lock held
+  // and before any command can start a writer of this one. Without the folder's lock a file
+  // that cannot be locked is left alone, so nothing another process is writing is taken.
+  paths::remove_abandoned_temporaries(layout);
 
   settings::Settings loaded = settings::load_settings(layout.settings_file);
   i18n::SystemLocale locale = i18n::detect_system_locale(lookup);
