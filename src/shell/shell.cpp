@@ -54,6 +54,7 @@ gboolean on_quit_signal(gpointer data) {
 // decides whether this process may open the window at all.
 void on_startup(GApplication*, gpointer data) {
   auto& impl = *static_cast<Shell::Impl*>(data);
+  impl.primary = true;
   if (impl.hooks.claim) {
     if (auto claimed = impl.hooks.claim(); !claimed) refuse(impl, claimed.error());
   }
@@ -142,8 +143,10 @@ void Shell::run() {
   g_signal_connect(impl->application, "activate", G_CALLBACK(on_activate), impl);
   // No arguments: the launcher takes none, and GApplication's own options stay out of reach.
   const int status = g_application_run(G_APPLICATION(impl->application), 0, nullptr);
-  // Another process holds the id and has been asked to present its window: this start is done.
-  if (g_application_get_is_remote(G_APPLICATION(impl->application))) end_process(status);
+  // Another process holds the id and has been asked to present its window: this start is done,
+  // and has nothing of its own to stop. GLib is not asked: once run has returned the application
+  // is no longer registered, and asking then is a critical of its own.
+  if (!impl->primary) end_process(status);
   if (impl->hooks.run_event) impl->hooks.run_event(contract::RunEvent::Exit);
   end_process(status);
 }
