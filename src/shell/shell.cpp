@@ -95,6 +95,17 @@ void on_activate(GApplication* application, gpointer data) {
   open_window(impl);
 }
 
+// GSettings' usual backend, dconf, stores through the session bus: without one, every write
+// (GTK's file chooser writes its state when it closes) fails with a warning. Then the settings
+// are kept in memory for this process instead, as nothing could store them anyway. Looked up
+// before GTK starts, so that GTK and the web processes all use the same backend.
+void settings_without_bus() {
+  if (g_getenv("GSETTINGS_BACKEND") != nullptr) return;
+  // The connection is kept: it is the one the application registers its id on.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+}
+
 }  // namespace
 
 std::string reply_ok(std::string_view json) {
@@ -113,6 +124,7 @@ Shell::Impl::Impl(AppContext context_, Hooks hooks_, Options options_)
 
 std::expected<Shell, std::string> Shell::build(AppContext context, Hooks hooks, Options options) {
   g_set_prgname(context.package_name.c_str());
+  settings_without_bus();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   g_set_application_name(context.product_name.c_str());
   auto impl = std::make_unique<Impl>(std::move(context), std::move(hooks), std::move(options));
