@@ -104,9 +104,15 @@ std::optional<std::string> unlocked_note(const std::filesystem::path& data_dir) 
 std::string application_id(std::string_view base_id, const StartupEnv& env) {
   const std::filesystem::path folder = layout_of(env).data_dir;
   std::error_code ec;
-  // The folder may not exist yet; its existing part still has its links resolved.
+  // The folder may not exist yet (the claim creates it after the id is taken); its existing part
+  // still has its links resolved, and the rest is normalised as the folder's canonical path will
+  // read once it exists.
   std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
-  if (ec) canonical = folder.lexically_normal();
+  if (ec || canonical.empty()) canonical = folder.lexically_normal();
+  // weakly_canonical keeps a trailing "/" (or what "/." and "x/.." leave) of a part that does not
+  // exist, which canonical drops: "q/" on the first start and "q" on the next name one folder.
+  if (!canonical.has_filename() && canonical.has_relative_path())
+    canonical = canonical.parent_path();
   // A collision of the 64-bit hash would only bring another folder's window to the front.
   const std::string suffix = base::hex16(base::stable_hash(canonical.native()));
   return std::string(base_id) + ".d" + suffix;

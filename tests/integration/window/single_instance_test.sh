@@ -6,7 +6,9 @@
 # is closed; qv-dev on folder 1 is refused with status 2. None of them changes any file of folder
 # 1, A's log included. A start on folder 3, which has a folder at its lock file's name, shows
 # why in a dialog and ends with status 1 once it is closed. After A is killed with SIGKILL a new
-# start on folder 1 opens its window at once.
+# start on folder 1 opens its window at once. A first start on a folder not there yet, named with
+# a trailing "/", meets a second start by the plain path the same way; with GLib's criticals made
+# fatal, the second start prints nothing and the first ends on SIGTERM with status 0.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" single_instance_test.sh LAUNCHER QV_DEV
 set -u
@@ -160,7 +162,23 @@ launch D "$data1"
 await_window D || fail "after A was killed: no window: $(cat "$work/D.err")"
 running C || fail "C ended"
 
-for name in D C; do
+# 7. A first start names a new folder with a trailing "/"; a second start names it plainly. Any
+# GLib critical would end either launcher with SIGTRAP.
+fatal=(G_DEBUG=fatal-criticals)
+launch E "$work/four/" "${fatal[@]}"
+await_window E || fail "new folder: no window: $(cat "$work/E.err")"
+we=$win
+xdotool windowfocus --sync "$wc"
+wait_until 10 focused "$wc" || fail "new folder: C's window did not take the focus"
+launch F "$work/four" "${fatal[@]}"
+ended_with F 30 || fail "new folder: the second start still runs"
+[ "$status" = 0 ] || fail "new folder: the second start ended with $status: $(cat "$work/F.err")"
+[ ! -s "$work/F.err" ] && [ ! -s "$work/F.out" ] ||
+  fail "new folder: the second start printed $(cat "$work/F.out" "$work/F.err")"
+wait_until 10 focused "$we" || fail "new folder: the first start's window did not come to the front"
+running E || fail "new folder: the first start ended"
+
+for name in E D C; do
   kill -TERM "${pids[$name]}"
   ended_with "$name" 30 || fail "$name did not end on SIGTERM"
   [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$work/$name.err")"

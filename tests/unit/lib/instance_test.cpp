@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <set>
+#include <vector>
 
 #include "lib_fixture.hpp"
 #include "paths/data_lock.hpp"
@@ -43,6 +44,38 @@ TEST_F(Instance, TheApplicationIdFollowsTheFolderItself) {
   env["HOME"] = (root / "home").string();
   EXPECT_EQ(lib::application_id("dev.quorvan.launcher", startup_env()),
             id_for((root / "home/.local/share/quorvan").string()));
+}
+
+// The first start names a folder that is not there yet and the claim creates it only after the
+// id is taken; a later start finds it. Each spelling, before and after the folder exists, gives
+// the id of the folder's canonical path, so the later start meets the first one's window.
+TEST_F(Instance, EverySpellingOfANewFolderGivesTheIdItHasOnceItExists) {
+  fs::create_directories(root / "other");
+  fs::create_symlink(root, root / "link-to-root");
+  const std::string relative = fs::relative(data, fs::current_path()).string();
+  ASSERT_TRUE(fs::path(relative).is_relative()) << relative;
+  const std::vector<std::string> spellings = {
+      data.string(),
+      data.string() + "/",
+      data.string() + "//",
+      data.string() + "/.",
+      data.string() + "/./",
+      (root / "other/../q").string(),
+      (root / "other/../q/").string(),
+      (root / "q/sub/..").string(),
+      (root / "link-to-root/q/").string(),
+      relative,
+      relative + "/",
+  };
+  std::vector<std::string> before;
+  for (const std::string& spelling : spellings)
+    before.push_back(id_for(spelling));
+  fs::create_directories(data);
+  const std::string id = id_for(fs::canonical(data).string());
+  for (size_t i = 0; i < spellings.size(); ++i) {
+    EXPECT_EQ(before[i], id) << "before the folder exists: " << spellings[i];
+    EXPECT_EQ(id_for(spellings[i]), id) << "once it exists: " << spellings[i];
+  }
 }
 
 TEST_F(Instance, AClaimOfAFolderHeldElsewhereIsRefusedInTheSettingsLanguage) {
