@@ -16,15 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::inode;
+using testing_support::names_in;
 using testing_support::read_file;
 using testing_support::write_file;
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 const fs::path& packages() {
   static testing_support::TempDir dir;
