@@ -144,13 +144,14 @@ TEST_F(MonitorTest, ShorterLogIsReadAgainWithoutASecondRunning) {
 TEST_F(MonitorTest, ExitSignalEndsItWithNothingMore) {
   append("PERF game_fps=60 frametime_ms=16.6 speed=1\n");
   // A long pause, so ending at once stands apart from ending at the next pass even on a machine
-  // whose cores are busy three times over.
-  start(30s);
+  // whose cores are busy three times over (the first pass comes after one pause too, so a longer
+  // one would slow the test down).
+  start(4s);
   ASSERT_EQ(events_after(3).size(), 3u);
   const auto fired_at = std::chrono::steady_clock::now();
   exit_tx_->fire();
   thread_.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - fired_at, 10s) << "ends at once, not next pass";
+  EXPECT_LT(std::chrono::steady_clock::now() - fired_at, 2s) << "ends at once, not next pass";
   append("PERF game_fps=1 frametime_ms=1 speed=1\n");
   EXPECT_EQ(app_.payloads("engine://event").size(), 3u);  // its thread has ended
 }
