@@ -22,7 +22,8 @@ run_packages=(
 # and screenshot tools, the session bus that a second start of the launcher meets the first over
 # (dbus-run-session), the browsers the page is tested in (Chromium, WebKitGTK through
 # WebKitWebDriver), man (the installed manual page is read without a warning), the Italian
-# locale's messages and the network namespaces' UPnP router.
+# locale's messages, the network namespaces' UPnP router and strace (the lock failures of a network
+# file system, injected into qv-dev).
 test_packages=(
   git clang-format shellcheck
   nlohmann-json3-dev libgtest-dev libgmock-dev
@@ -32,6 +33,7 @@ test_packages=(
   chromium webkit2gtk-driver man-db
   locales libc-l10n
   iproute2 nftables miniupnpd-nftables
+  strace
 )
 
 # Remaking the page's glyph font alone: the font tools and the Noto CJK faces it is cut from.

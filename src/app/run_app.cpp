@@ -24,7 +24,7 @@ void run_app() {
   hooks.claim = []() -> std::expected<void, shell::Refusal> {
     auto claimed = lib::claim_data_folder(lib::StartupEnv::from_process());
     if (!claimed)
-      return std::unexpected(shell::Refusal{claimed.error().text, claimed.error().in_use});
+      return std::unexpected(shell::Refusal{claimed.error().text, claimed.error().tell_user});
     return {};
   };
   hooks.setup = [](contract::AppHandle& app) {

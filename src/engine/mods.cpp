@@ -76,9 +76,36 @@ std::string copy_in_the_way(std::string_view name, bool enabled) {
   return i18n::fill(text, {{"name", name}});
 }
 
+// One component of a path that names an entry inside the root: "." is the root itself and ".."
+// its parent, which would otherwise answer as a mod that is already on or off.
 bool valid_name(std::string_view name) {
-  return !name.empty() && name != ".." &&
+  return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// The folder name in `root` that the page means by `name`. The page knows a mod by its name as
+// lossy UTF-8 (ModEntry::name), so a name holding U+FFFD may stand for a folder whose name is not
+// UTF-8: that folder, when it is the only mod folder of `root` shown under that name. Otherwise
+// `name` itself, whose rename then succeeds or fails as the folder is there or not.
+std::expected<std::string, std::string> folder_name_in(const fs::path& root,
+                                                       std::string_view name) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  if (name.find(kReplacement) == std::string_view::npos) return std::string(name);
+  std::vector<std::string> shown_as_name;
+  std::error_code ec;
+  fs::directory_iterator it(root, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string entry = it->path().filename().native();
+    if (base::lossy_utf8(entry) == name && is_folder(root / entry))
+      shown_as_name.push_back(std::move(entry));
+  }
+  if (shown_as_name.size() > 1) {
+    return std::unexpected(i18n::fill(i18n::tr("Several mods are shown as “{name}”; rename them "
+                                               "in the mods folders so that each shows a name of "
+                                               "its own"),
+                                      {{"name", name}}));
+  }
+  return shown_as_name.empty() ? std::string(name) : std::move(shown_as_name.front());
 }
 
 }  // namespace
@@ -141,8 +168,10 @@ std::expected<void, std::string> set_mod_enabled(const paths::DataLayout& layout
   if (auto made = paths::create_dir_all(target); !made) {
     return std::unexpected(made.error().text());
   }
-  const fs::path from = source / name;
-  const fs::path to = target / name;
+  const auto folder = folder_name_in(source, name);
+  if (!folder) return std::unexpected(folder.error());
+  const fs::path from = source / *folder;
+  const fs::path to = target / *folder;
   // A mod already in the requested state is left to the rename, which answers that it is missing.
   if (entry_exists(from) && entry_exists(to))
     return std::unexpected(copy_in_the_way(name, enabled));

@@ -50,11 +50,13 @@ std::vector<ModEntry> list_mods(const paths::DataLayout& layout,
 // The mod list as compact JSON. Any thread.
 std::string mods_json(const std::vector<ModEntry>& mods);
 
-// Moves the mod `name` into the enabled or the disabled root. Fails with "Invalid name"
-// (translated) for an empty name, "..", or a name holding "/", "\" or a NUL byte; with the
-// translated text naming the mod when an entry of that name is already in the target root (it is
-// never replaced, and nothing moves); otherwise with the operating system's text of creating the
-// target root or of the rename. Any thread.
+// Moves the mod `name` into the enabled or the disabled root. `name` is the mod's name as the list
+// shows it: a folder whose name is not UTF-8 is found by that lossy form when it is the only mod
+// of the source root shown so (several are refused with a translated text naming them). Fails
+// with "Invalid name" (translated) for an empty name, "." or "..", or a name holding "/", "\" or
+// a NUL byte; with the translated text naming the mod when an entry of that name is already in
+// the target root (it is never replaced, and nothing moves); otherwise with the operating
+// system's text of creating the target root or of the rename. Any thread.
 [[nodiscard]] std::expected<void, std::string> set_mod_enabled(const paths::DataLayout& layout,
                                                                std::string_view name, bool enabled);
 

@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/io_error.hpp"
 #include "base/name_hash.hpp"
 #include "i18n/locale.hpp"
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
+#include "lib/detail/debug_path.hpp"
 #include "paths/data_lock.hpp"
 #include "paths/resolve.hpp"
 #include "settings/settings_file.hpp"
@@ -35,11 +37,36 @@ HeldLocks& held_locks() {
   return *held;
 }
 
-std::string in_use_text(const StartupEnv& env, const paths::DataLayout& layout) {
+// The refusals are worded in the language of the folder's settings, read without writing.
+void use_folder_language(const StartupEnv& env, const paths::DataLayout& layout) {
   i18n::ITALIAN.store(i18n::wants_italian(settings::read_ui_language(layout.settings_file),
                                           i18n::detect_system_locale(env.lookup())));
-  return i18n::fill(i18n::tr("Quorvan is already running with this data folder: {path}"),
-                    {{"path", layout.data_dir.native()}});
+}
+
+ClaimError refusal(const StartupEnv& env, const paths::DataLayout& layout,
+                   const paths::DataLockFailure& failure) {
+  using Kind = paths::DataLockFailure::Kind;
+  if (failure.kind == Kind::Folder) return ClaimError{false, false, failure.error.text()};
+  use_folder_language(env, layout);
+  if (failure.kind == Kind::HeldElsewhere) {
+    return ClaimError{
+        true, true,
+        i18n::fill(i18n::tr("Quorvan is already running with this data folder: {path}"),
+                   {{"path", layout.data_dir.native()}})};
+  }
+  const std::string file = (layout.data_dir / paths::kDataLockFile).native();
+  if (failure.kind == Kind::NotAFile) {
+    return ClaimError{
+        false, true,
+        i18n::fill(i18n::tr("The data folder's lock file is not a regular file: {path}. Move it "
+                            "away or remove it, then start Quorvan again."),
+                   {{"path", file}})};
+  }
+  return ClaimError{
+      false, true,
+      i18n::fill(i18n::tr("The data folder's lock file cannot be opened: {path} ({e}). Remove "
+                          "it, or give it to the user who runs Quorvan, then start Quorvan again."),
+                 {{"path", file}, {"e", failure.error.text()}})};
 }
 
 }  // namespace
@@ -52,14 +79,22 @@ std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env) {
     if (folder == layout.data_dir) return {};
   }
   auto lock = paths::lock_data_folder(layout.data_dir);
-  if (!lock) {
-    if (lock.error().held_elsewhere) {
-      return std::unexpected(ClaimError{true, in_use_text(env, layout)});
-    }
-    return std::unexpected(ClaimError{false, lock.error().error.text()});
-  }
+  if (!lock) return std::unexpected(refusal(env, layout, lock.error()));
   held.locks.emplace_back(layout.data_dir, std::move(*lock));
   return {};
+}
+
+std::optional<std::string> unlocked_note(const std::filesystem::path& data_dir) {
+  HeldLocks& held = held_locks();
+  std::lock_guard guard(held.mutex);
+  for (const auto& [folder, lock] : held.locks) {
+    if (folder != data_dir || lock.skipped_errno() == 0) continue;
+    return "data folder opened without its lock (" +
+           debug_rendering(data_dir / paths::kDataLockFile) + ": " +
+           base::os_error_text(lock.skipped_errno()) +
+           "): nothing keeps another launcher or qv-dev away from it";
+  }
+  return std::nullopt;
 }
 
 // Why a hash for every folder, the default one too, rather than the plain id for the default:
@@ -69,9 +104,15 @@ std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env) {
 std::string application_id(std::string_view base_id, const StartupEnv& env) {
   const std::filesystem::path folder = layout_of(env).data_dir;
   std::error_code ec;
-  // The folder may not exist yet; its existing part still has its links resolved.
+  // The folder may not exist yet (the claim creates it after the id is taken); its existing part
+  // still has its links resolved, and the rest is normalised as the folder's canonical path will
+  // read once it exists.
   std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
-  if (ec) canonical = folder.lexically_normal();
+  if (ec || canonical.empty()) canonical = folder.lexically_normal();
+  // weakly_canonical keeps a trailing "/" (or what "/." and "x/.." leave) of a part that does not
+  // exist, which canonical drops: "q/" on the first start and "q" on the next name one folder.
+  if (!canonical.has_filename() && canonical.has_relative_path())
+    canonical = canonical.parent_path();
   // A collision of the 64-bit hash would only bring another folder's window to the front.
   const std::string suffix = base::hex16(base::stable_hash(canonical.native()));
   return std::string(base_id) + ".d" + suffix;

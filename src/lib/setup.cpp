@@ -1,4 +1,5 @@
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -6,13 +7,14 @@
 #include "i18n/tr.hpp"
 #include "lib/app_state.hpp"
 #include "lib/detail/debug_path.hpp"
+#include "lib/instance.hpp"
 #include "lib/lib.hpp"
 #include "lib/state_registry.hpp"
 #include "logs/logs.hpp"
+#include "paths/abandoned_temporaries.hpp"
 #include "paths/base_dirs.hpp"
 #include "paths/locators.hpp"
 #include "paths/resolve.hpp"
-#include "prepare/content_names.hpp"
 #include "settings/settings_file.hpp"
 
 namespace lib {
@@ -46,9 +48,13 @@ std::expected<void, std::string> setup_app(contract::AppHandle& /*app*/, const S
   logs::init_log(layout.logs_dir / "launcher.log");
   std::optional<std::filesystem::path> native_root = paths::find_native_engine(layout);
   logs::log_line(locations_line(layout, native_root));
-  // Room that a conversion cut short by the end of an earlier launcher still holds is given back
-  // now rather than at the next preparation.
-  prepare::remove_abandoned_conversions(layout);
+  // Why the claim found no lock to take, said once the log can hold it.
+  if (std::optional<std::string> note = unlocked_note(layout.data_dir)) logs::log_line(*note);
+  // What writers cut short by the end of an earlier launcher left (a download, a conversion, a
+  // save killed mid-way, or the window closed with _exit) goes now, with the folder's lock held
+  // and before any command can start a writer of this one. Without the folder's lock a file
+  // that cannot be locked is left alone, so nothing another process is writing is taken.
+  paths::remove_abandoned_temporaries(layout);
 
   settings::Settings loaded = settings::load_settings(layout.settings_file);
   i18n::SystemLocale locale = i18n::detect_system_locale(lookup);

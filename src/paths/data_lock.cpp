@@ -14,31 +14,92 @@
 
 namespace paths {
 
+namespace {
+
+// O_NONBLOCK keeps a FIFO at the name from holding start-up; O_NOFOLLOW refuses a link there.
+constexpr int kLockOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+
+constexpr mode_t kLockFileMode = 0644;
+
+// The lock file opened, or why not: `skip_errno` when it is missing and cannot be made because
+// the folder may not be written, `open_errno` for any other failure.
+struct Opened {
+  base::OwnedFd fd;
+  int skip_errno = 0;
+  int open_errno = 0;
+};
+
+bool forbids_writing(int err) {
+  return err == EACCES || err == EPERM || err == EROFS;
+}
+
+// For writing where this user may: a network file system carries flock out as a byte-range lock,
+// which an exclusive lock takes only on a descriptor open for writing.
+Opened open_lock_file(const std::filesystem::path& file) {
+  for (;;) {
+    // Made here: readable by everyone whatever the umask, so that another user's start can open
+    // what a start as root made (it holds nothing but its lock).
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | kLockOpenFlags, kLockFileMode);
+    if (fd >= 0) {
+      ::fchmod(fd, kLockFileMode);
+      return {base::OwnedFd(fd)};
+    }
+    if (errno == EEXIST) {
+      fd = ::open(file.c_str(), O_RDWR | kLockOpenFlags);
+      if (fd >= 0) return {base::OwnedFd(fd)};
+      if (errno == ENOENT) continue;  // gone between the two opens: make it again
+    }
+    if (!forbids_writing(errno)) return {base::OwnedFd(), 0, errno};
+    // Reading is enough for flock: a file of another user's, or a read-only folder.
+    const int write_errno = errno;
+    fd = ::open(file.c_str(), O_RDONLY | kLockOpenFlags);
+    if (fd >= 0) return {base::OwnedFd(fd)};
+    if (errno == ENOENT) return {base::OwnedFd(), write_errno, 0};
+    return {base::OwnedFd(), 0, errno};
+  }
+}
+
+}  // namespace
+
 std::expected<DataFolderLock, DataLockFailure> lock_data_folder(
     const std::filesystem::path& data_dir) {
-  auto failure = [](base::IoError error) {
-    return std::unexpected(DataLockFailure{false, std::move(error)});
+  using Kind = DataLockFailure::Kind;
+  auto failure = [](Kind kind, base::IoError error) {
+    return std::unexpected(DataLockFailure{kind, std::move(error)});
   };
-  // The folder's own failure reads as start-up's always has; one of the lock file names it.
-  if (auto made = create_dir_all(data_dir); !made) return failure(made.error());
+  // The folder's own failure reads as start-up's always has.
+  if (auto made = create_dir_all(data_dir); !made) return failure(Kind::Folder, made.error());
   const std::filesystem::path file = data_dir / kDataLockFile;
-  auto file_failure = [&file, &failure](const std::string& text) {
-    return failure(base::IoError::other(file.string() + ": " + text));
-  };
-  if (auto checked = base::check_path(file); !checked) return failure(checked.error());
-  // Read-only is enough for flock; O_NONBLOCK keeps a FIFO at the name from holding start-up.
-  base::OwnedFd fd(::open(
-      file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600));
-  if (!fd) return file_failure(base::os_error_text(errno));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return file_failure(base::os_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return file_failure("not a regular file");
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    if (err == EWOULDBLOCK) return std::unexpected(DataLockFailure{true, {}});
-    return file_failure(base::os_error_text(err));
+  if (auto checked = base::check_path(file); !checked) {
+    return failure(Kind::Folder, checked.error());
   }
-  return DataFolderLock(std::move(fd));
+  Opened opened = open_lock_file(file);
+  if (opened.skip_errno != 0) {
+    return DataFolderLock::skipped(opened.skip_errno);
+  }
+  struct stat info {};
+  if (opened.open_errno != 0) {
+    // A folder, a link or a FIFO at the name tells the user what is there, not what open said.
+    const bool not_a_file = ::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    return failure(not_a_file ? Kind::NotAFile : Kind::LockFileUnusable,
+                   base::IoError::from_errno(opened.open_errno));
+  }
+  if (::fstat(opened.fd.get(), &info) != 0) {
+    return failure(Kind::LockFileUnusable, base::IoError::from_errno(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return failure(Kind::NotAFile, base::IoError::other("not a regular file"));
+  }
+  if (::flock(opened.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err == EWOULDBLOCK) return failure(Kind::HeldElsewhere, {});
+    // Only a process that has the folder open refuses a start. Any other failure means the file
+    // system cannot lock (ENOLCK and EOPNOTSUPP on a network file system without its lock
+    // service, ENOSYS, EBADF for a read-only descriptor where locks need writing): the folder
+    // opens without the lock, as the writers of its files go on without theirs.
+    return DataFolderLock::skipped(err);
+  }
+  return DataFolderLock(std::move(opened.fd));
 }
 
 }  // namespace paths

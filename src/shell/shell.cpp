@@ -54,6 +54,7 @@ gboolean on_quit_signal(gpointer data) {
 // decides whether this process may open the window at all.
 void on_startup(GApplication*, gpointer data) {
   auto& impl = *static_cast<Shell::Impl*>(data);
+  impl.primary = true;
   if (impl.hooks.claim) {
     if (auto claimed = impl.hooks.claim(); !claimed) refuse(impl, claimed.error());
   }
@@ -94,6 +95,17 @@ void on_activate(GApplication* application, gpointer data) {
   open_window(impl);
 }
 
+// GSettings' usual backend, dconf, stores through the session bus: without one, every write
+// (GTK's file chooser writes its state when it closes) fails with a warning. Then the settings
+// are kept in memory for this process instead, as nothing could store them anyway. Looked up
+// before GTK starts, so that GTK and the web processes all use the same backend.
+void settings_without_bus() {
+  if (g_getenv("GSETTINGS_BACKEND") != nullptr) return;
+  // The connection is kept: it is the one the application registers its id on.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+}
+
 }  // namespace
 
 std::string reply_ok(std::string_view json) {
@@ -112,6 +124,7 @@ Shell::Impl::Impl(AppContext context_, Hooks hooks_, Options options_)
 
 std::expected<Shell, std::string> Shell::build(AppContext context, Hooks hooks, Options options) {
   g_set_prgname(context.package_name.c_str());
+  settings_without_bus();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   g_set_application_name(context.product_name.c_str());
   auto impl = std::make_unique<Impl>(std::move(context), std::move(hooks), std::move(options));
@@ -142,8 +155,10 @@ void Shell::run() {
   g_signal_connect(impl->application, "activate", G_CALLBACK(on_activate), impl);
   // No arguments: the launcher takes none, and GApplication's own options stay out of reach.
   const int status = g_application_run(G_APPLICATION(impl->application), 0, nullptr);
-  // Another process holds the id and has been asked to present its window: this start is done.
-  if (g_application_get_is_remote(G_APPLICATION(impl->application))) end_process(status);
+  // Another process holds the id and has been asked to present its window: this start is done,
+  // and has nothing of its own to stop. GLib is not asked: once run has returned the application
+  // is no longer registered, and asking then is a critical of its own.
+  if (!impl->primary) end_process(status);
   if (impl->hooks.run_event) impl->hooks.run_event(contract::RunEvent::Exit);
   end_process(status);
 }

@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "shell/detail/shell_impl.hpp"
@@ -42,10 +44,27 @@ void set_icon(GtkWindow* window, const AppContext& context) {
   g_bytes_unref(bytes);
 }
 
+// WebKit holds its folders as Unicode text, converted from the file name it is given: a name it
+// cannot convert becomes the empty text, and WebKit then writes "WebKitCache" and a folder named
+// after the program into the working directory. So a folder whose name does not come back
+// unchanged from GLib's conversion is not handed to WebKit.
+bool webkit_can_name(const std::filesystem::path& folder) {
+  const std::string& bytes = folder.native();
+  if (!folder.is_absolute() ||
+      !g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
+    return false;
+  gchar* text = g_filename_to_utf8(bytes.c_str(), -1, nullptr, nullptr, nullptr);
+  const bool same = text != nullptr && bytes == text;
+  g_free(text);
+  return same;
+}
+
 WebKitWebsiteDataManager* website_data_manager(Shell::Impl& impl) {
   std::optional<std::filesystem::path> folder;
   if (impl.hooks.website_data_dir) folder = impl.hooks.website_data_dir();
-  if (!folder) return webkit_website_data_manager_new_ephemeral();
+  // The page keeps nothing in the browser's storage, so website data in memory loses nothing; it
+  // is what a folder WebKit cannot name gets, rather than files elsewhere.
+  if (!folder || !webkit_can_name(*folder)) return webkit_website_data_manager_new_ephemeral();
   const std::string data = (*folder / "data").string();
   const std::string cache = (*folder / "cache").string();
   return WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,

@@ -26,6 +26,15 @@ void print_help(std::FILE* out) {
     std::fprintf(out, "  %.*s %.*s\n      %.*s\n", int(c.name.size()), c.name.data(),
                  int(c.usage.size()), c.usage.data(), int(c.summary.size()), c.summary.data());
   }
+  // Said here because the driver is a developer's tool: a command run to try something out
+  // changes the same files as the user's launcher unless the folder is set.
+  std::fputs(
+      "\ndata folder:\n"
+      "  Every subcommand, invoke included, works on the data folder the launcher uses: the\n"
+      "  user's real one ($XDG_DATA_HOME/quorvan, else ~/.local/share/quorvan) unless\n"
+      "  QUORVAN_DATA_DIR names another. Set QUORVAN_DATA_DIR=<folder> to keep what it reads\n"
+      "  and writes (settings, logs, mods, the engines' files) away from the user's own.\n",
+      out);
 }
 
 }  // namespace

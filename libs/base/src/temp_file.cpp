@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/file_io.hpp"
@@ -45,14 +46,24 @@ bool is_hex_digits(std::string_view text) {
   return true;
 }
 
+// What follows ".qv-" and the 16 digits, or nothing when `name` does not begin that way.
+std::optional<std::string_view> after_digits(std::string_view name) {
+  if (!name.starts_with(kTempNamePrefix)) return std::nullopt;
+  name.remove_prefix(kTempNamePrefix.size());
+  if (name.size() < kDigits || !is_hex_digits(name.substr(0, kDigits))) return std::nullopt;
+  return name.substr(kDigits);
+}
+
 }  // namespace
 
 bool is_temp_name(std::string_view name) {
-  if (!name.starts_with(kTempNamePrefix)) return false;
-  name.remove_prefix(kTempNamePrefix.size());
-  if (name.size() < kDigits || !is_hex_digits(name.substr(0, kDigits))) return false;
-  name.remove_prefix(kDigits);
-  return name == ".tmp" || name == ".part";
+  const auto suffix = after_digits(name);
+  return suffix && (*suffix == ".tmp" || *suffix == ".part");
+}
+
+bool is_lock_name(std::string_view name) {
+  const auto suffix = after_digits(name);
+  return suffix && *suffix == ".lock";
 }
 
 std::expected<TempFile, IoError> TempFile::create(const std::filesystem::path& dir,

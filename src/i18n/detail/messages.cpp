@@ -84,6 +84,10 @@ const std::array<Message, kMessageCount> kMessages = {{
             "Ryujinx Corvalis non è ancora su questo PC: installalo dalla pagina Online"},
     Message{"Solid compression: converted to NSP once",
             "Compressione solida: convertito in NSP una volta sola"},
+    Message{"Several mods are shown as “{name}”; rename them in the mods folders so that each "
+            "shows a name of its own",
+            "Più mod appaiono come “{name}”; rinominale nelle cartelle delle mod perché ognuna "
+            "mostri un nome suo"},
     Message{"Split-screen patch not applied: {e}", "Patch schermo diviso non applicata: {e}"},
     Message{"The Native engine comes first", "Prima serve il motore Nativo"},
     Message{"The Native engine is not on this PC: run the preparation again",
@@ -92,6 +96,14 @@ const std::array<Message, kMessageCount> kMessages = {{
             "L'archivio di Ryujinx Corvalis non contiene l'eseguibile Ryujinx"},
     Message{"The base game (0100152000022000) is missing.",
             "Manca il gioco base (0100152000022000)."},
+    Message{"The data folder's lock file cannot be opened: {path} ({e}). Remove it, or give it "
+            "to the user who runs Quorvan, then start Quorvan again.",
+            "Il file di blocco della cartella dati non si può aprire: {path} ({e}). Eliminalo, o "
+            "assegnalo all'utente che avvia Quorvan, poi avvia di nuovo Quorvan."},
+    Message{"The data folder's lock file is not a regular file: {path}. Move it away or remove "
+            "it, then start Quorvan again.",
+            "Il file di blocco della cartella dati non è un file normale: {path}. Spostalo altrove "
+            "o eliminalo, poi avvia di nuovo Quorvan."},
     Message{"The download stalled for {s} seconds: check the connection and try again",
             "Download fermo da {s} secondi: controlla la connessione e riprova"},
     Message{"The engine closed right away (code {c}). See System > Latest engine messages.",

@@ -16,7 +16,8 @@ namespace c = commands;
 // Every command of the page, exactly as the page names it. The bodies live in one file per
 // subsystem (commands_*.cpp); this table says where each runs and which JSON arguments it reads,
 // in decoding order. A body can read no other key (CommandArgs), and the page's test of its
-// commands compares these rows with the page's own table (apps/launcher/src/lib/bridge.ts).
+// commands compares these rows with the page's own table (COMMANDS in
+// apps/launcher/src/lib/commands.ts).
 // RunsOn's names are brought in inside the table only, so that they cannot meet other names of
 // the same spelling (BlockingPool the class) in a unity build.
 constexpr auto kCommands = [] {

@@ -48,6 +48,9 @@ struct Shell::Impl {
   // Main thread only. The application whose activation (the first start, or a later one on the
   // same session bus) opens or presents the window. Lives until the process ends.
   GtkApplication* application = nullptr;
+  // Startup has run: this process holds the application id, or runs without a session bus. A
+  // start that only told the holder to present its window never gets it.
+  bool primary = false;
   // The claim hook has answered: success, or a refusal whose dialog is open.
   bool claimed = false;
   GtkWidget* refusal_box = nullptr;

@@ -13,13 +13,14 @@ using testing_support::write_file;
 
 class ModCommands : public ::testing::Test {
  protected:
-  engine_cli::Outcome invoke(const std::string& command, const std::string& args = "{}") {
-    return engine_cli::qv_dev({"invoke", command, args}, env(), tmp_.path());
+  engine_cli::Outcome invoke(const std::string& command, const std::string& args = "{}",
+                             const std::string& lang = "C") {
+    return engine_cli::qv_dev({"invoke", command, args}, env(lang), tmp_.path());
   }
 
-  std::vector<std::string> env() const {
+  std::vector<std::string> env(const std::string& lang = "C") const {
     return {"QUORVAN_DATA_DIR=" + data().string(), "HOME=" + tmp_.path().string(),
-            "PATH=/usr/bin:/bin", "LANG=C"};
+            "PATH=/usr/bin:/bin", "LANG=" + lang};
   }
   fs::path data() const { return tmp_ / "q"; }
   fs::path enabled() const { return data() / "compat/load/0100152000022000"; }
@@ -142,12 +143,18 @@ TEST_F(ModCommands, SizeStaysOnTheModFoldersFileSystem) {
 
 TEST_F(ModCommands, SetEnabledMovesBetweenRootsAndRefusesBadNames) {
   write_file(disabled() / "Speed/romfs/x", "x");
-  for (const char* name :
-       {R"("")", R"("..")", R"("a/b")", R"("a\\b")", R"("/")", R"("a\u0000b")"}) {
-    auto r = invoke("set_mod_enabled", std::string(R"({"name":)") + name + R"(,"enabled":true})");
-    EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.err, "Invalid name\n") << name;
+  // Both roots are there, so "." would name an entry of each: it is refused before any look.
+  for (const bool on : {true, false}) {
+    for (const char* name : {R"("")", R"(".")", R"("..")", R"("a/b")", R"("a\\b")", R"("/")",
+                             R"("./")", R"("a\u0000b")"}) {
+      auto r = invoke("set_mod_enabled", std::string(R"({"name":)") + name + R"(,"enabled":)" +
+                                             (on ? "true" : "false") + "}");
+      EXPECT_EQ(r.status, 1) << name << " on " << on;
+      EXPECT_EQ(r.err, "Invalid name\n") << name << " on " << on;
+    }
   }
+  auto italian = invoke("set_mod_enabled", R"({"name":".","enabled":false})", "it_IT.UTF-8");
+  EXPECT_EQ(italian.err, "Nome non valido\n");
   auto moved = invoke("set_mod_enabled", R"({"name":"Speed","enabled":true})");
   ASSERT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(moved.out, "null\n");
@@ -161,6 +168,70 @@ TEST_F(ModCommands, SetEnabledMovesBetweenRootsAndRefusesBadNames) {
   auto back = invoke("set_mod_enabled", R"({"name":"Speed","enabled":false})");
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_TRUE(fs::exists(disabled() / "Speed/romfs/x"));
+}
+
+// A folder whose name is not UTF-8 is listed under its name as lossy UTF-8 (U+FFFD for each bad
+// run), and that name, as the page sends it back, switches the folder itself. Folders that the
+// list shows under one name are refused, and none of them moves.
+TEST_F(ModCommands, FoldersNamedInOtherBytesSwitchByTheNameTheListShows) {
+  const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
+  write_file(disabled() / "Kart\xFF HD/romfs/x", "x");
+  fs::create_directories(disabled() / "Twin\xFE");
+  fs::create_directories(disabled() / "Twin\xFF");
+  fs::create_directories(disabled() / "Lone\xFE");
+  write_file(disabled() / "Lone\xFF", "a file, not a mod");
+  fs::create_directories(disabled() / ("Real" + bad));  // U+FFFD in a UTF-8 name of its own
+
+  auto listed = invoke("list_mods");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::vector<std::string> names, paths;
+  for (const auto& mod : nlohmann::json::parse(listed.out)) {
+    names.push_back(mod["name"]);
+    paths.push_back(mod["path"]);
+  }
+  const std::vector<std::string> expected_names = {"Kart" + bad + " HD", "Lone" + bad, "Real" + bad,
+                                                   "Twin" + bad, "Twin" + bad};
+  EXPECT_EQ(names, expected_names);
+  EXPECT_EQ(paths[0], disabled().string() + "/Kart" + bad + " HD");
+
+  const std::string several = "Several mods are shown as “Twin" + bad +
+                              "”; rename them in the mods folders so that each shows a name of "
+                              "its own\n";
+  struct Case {
+    std::string shown;   // the name the page sends
+    std::string folder;  // the folder that moves, or "" when the command fails
+    std::string error;
+  };
+  const Case cases[] = {
+      {"Kart" + bad + " HD", "Kart\xFF HD", ""},
+      {"Lone" + bad, "Lone\xFE", ""},  // the file of the same shown name is no mod
+      {"Real" + bad, "Real" + bad, ""},
+      {"Twin" + bad, "", several},
+      {"Gone" + bad, "", "No such file or directory (os error 2)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    auto r = invoke("set_mod_enabled", nlohmann::json{{"name", c.shown}, {"enabled", true}}.dump());
+    if (c.folder.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.error);
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(enabled() / c.folder));
+    EXPECT_FALSE(fs::exists(disabled() / c.folder));
+  }
+  EXPECT_TRUE(fs::is_directory(disabled() / "Twin\xFE"));
+  EXPECT_TRUE(fs::is_directory(disabled() / "Twin\xFF"));
+  EXPECT_TRUE(fs::is_regular_file(disabled() / "Lone\xFF"));
+  EXPECT_TRUE(fs::exists(enabled() / "Kart\xFF HD/romfs/x"));
+
+  // And back off, by the name the list now shows for it in the enabled root.
+  auto off =
+      invoke("set_mod_enabled", nlohmann::json{{"name", names[0]}, {"enabled", false}}.dump());
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_TRUE(fs::exists(disabled() / "Kart\xFF HD/romfs/x"));
+  EXPECT_FALSE(fs::exists(enabled() / "Kart\xFF HD"));
 }
 
 // The command answers with the text that names the mod; neither copy moves.

@@ -1,6 +1,8 @@
 // qv-dev beside another process that has the data folder open: it is refused with status 2 and
 // the message, and changes no file of the folder, the other's launcher log included. Once the
-// other has gone, whether it ended or was killed, the folder is free at once.
+// other has gone, whether it ended or was killed, the folder is free at once. Nothing else refuses
+// a start but a lock file that cannot be used: a folder that cannot be locked (a file system
+// without locks, a read-only folder) opens without the lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -110,10 +112,171 @@ class OnePerFolder : public ::testing::Test {
     return testing_support::read_file(log).find("data=") != std::string::npos;
   }
 
+  std::vector<std::string> get_settings_argv() const {
+    return {std::string(QV_BIN_DIR) + "/qv-dev", "invoke", "get_settings", "{}"};
+  }
+
   testing_support::TempDir tmp_;
   fs::path data;
   std::vector<std::string> env;
 };
+
+// `argv` run in a mount namespace of its own in which `folder` is mounted read-only.
+std::vector<std::string> with_read_only(const fs::path& folder,
+                                        const std::vector<std::string>& argv) {
+  std::vector<std::string> all = {"/usr/bin/unshare",
+                                  "--mount",
+                                  "--propagation",
+                                  "private",
+                                  "/bin/sh",
+                                  "-c",
+                                  R"(mount --bind -o ro "$0" "$0" && exec "$@")",
+                                  folder.string()};
+  all.insert(all.end(), argv.begin(), argv.end());
+  return all;
+}
+
+// `argv` run under strace, every flock of every thread failing with `error` (an errno name).
+std::vector<std::string> with_flock_failing(const std::string& error,
+                                            const std::vector<std::string>& argv) {
+  std::vector<std::string> all = {"/usr/bin/strace", "-f", "-o",
+                                  "/dev/null",       "-e", "inject=flock:error=" + error};
+  all.insert(all.end(), argv.begin(), argv.end());
+  return all;
+}
+
+// A network file system without its lock service answers every flock with ENOLCK or EOPNOTSUPP,
+// and a read-only folder lets no lock file be made: each start goes on without the lock and, where
+// the log can be written, says why in it.
+TEST_F(OnePerFolder, AFolderThatCannotBeLockedOpensWithoutTheLock) {
+  struct Case {
+    const char* what;
+    const char* flock_error;  // nullptr: the folder is read-only instead
+    bool lock_file_there;     // a read-only folder in which an earlier start made the file
+    const char* logged;       // the system's answer in the log line; nullptr: no line
+  };
+  const Case cases[] = {
+      {"ENOLCK", "ENOLCK", false, "No locks available (os error 37)"},
+      {"EOPNOTSUPP", "EOPNOTSUPP", false, "Operation not supported (os error 95)"},
+      {"ENOSYS", "ENOSYS", false, "Function not implemented (os error 38)"},
+      {"read-only", nullptr, false, nullptr},
+      {"read-only-with-lock-file", nullptr, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = tmp_ / c.what;
+    std::vector<std::string> child_env = env_for(folder, "C.UTF-8");
+    // LeakSanitizer cannot run under ptrace.
+    child_env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    const fs::path lock_file = folder / "quorvan.lock";
+    std::vector<std::string> argv = get_settings_argv();
+    if (c.flock_error != nullptr) {
+      argv = with_flock_failing(c.flock_error, argv);
+    } else {
+      // The folder of an earlier start, without its lock file unless the case keeps it.
+      ASSERT_EQ(run_child(get_settings_argv(), child_env).status, 0) << c.what;
+      if (!c.lock_file_there) fs::remove(lock_file);
+      auto probe =
+          run_child(with_read_only(folder, {"/usr/bin/test", "!", "-w", folder}), child_env);
+      if (probe.status != 0) {
+        GTEST_SKIP() << "no mount namespace with a read-only folder here: " << probe.err;
+      }
+      argv = with_read_only(folder, argv);
+    }
+    auto started = run_child(argv, child_env);
+    EXPECT_EQ(started.status, 0) << c.what << ": " << started.err;
+    EXPECT_NE(started.out.find("\"version\""), std::string::npos) << c.what << ": " << started.out;
+    EXPECT_EQ(fs::exists(lock_file), c.flock_error != nullptr || c.lock_file_there) << c.what;
+    const std::string log = testing_support::read_file(folder / "logs" / "launcher.log");
+    if (c.logged != nullptr) {
+      EXPECT_NE(log.find("data folder opened without its lock (\"" + lock_file.string() +
+                         "\": " + c.logged + ")"),
+                std::string::npos)
+          << c.what << ": " << log;
+    } else {
+      EXPECT_EQ(log.find("without its lock"), std::string::npos) << c.what << ": " << log;
+    }
+  }
+}
+
+// A start as root leaves a lock file that the user's own start opens (the file is readable by
+// everyone); one that this user cannot open at all (0600, as older starts made it) is refused
+// with a message naming the file and what to do. A folder this user cannot write, with no lock
+// file in it, is still opened for reading.
+TEST_F(OnePerFolder, ALockFileMadeByRootAndAStartAsAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "starting qv-dev as another user needs root";
+  struct Case {
+    const char* what;
+    int mode;            // 0: as the start made it; -1: removed
+    bool folder_theirs;  // the folder and all in it but the lock file are the other user's
+    int status;
+    const char* err;  // after the file's name
+  };
+  const Case cases[] = {
+      {"as-made", 0, true, 0, nullptr},
+      {"private", 0600, true, 2,
+       " (Permission denied (os error 13)). Remove it, or give it to the user who runs Quorvan, "
+       "then start Quorvan again.\n"},
+      {"roots-folder", -1, false, 0, nullptr},
+  };
+  ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    const fs::path folder = tmp_ / c.what;
+    const fs::path lock_file = folder / "quorvan.lock";
+    std::vector<std::string> folder_env = env_for(folder, "C.UTF-8");
+    ASSERT_EQ(run_child(get_settings_argv(), folder_env).status, 0) << c.what;
+    if (c.mode > 0) {
+      ASSERT_EQ(::chmod(lock_file.c_str(), static_cast<mode_t>(c.mode)), 0);
+    } else if (c.mode < 0) {
+      fs::remove(lock_file);
+    }
+    if (c.folder_theirs) {
+      ASSERT_EQ(::lchown(folder.c_str(), 65534, 65534), 0);
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path() != lock_file) {
+          ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+        }
+      }
+    }
+    std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                     "--clear-groups"};
+    for (const auto& arg : get_settings_argv())
+      argv.push_back(arg);
+    auto started = run_child(argv, folder_env);
+    EXPECT_EQ(started.status, c.status) << c.what << ": " << started.err;
+    if (c.err != nullptr) {
+      EXPECT_EQ(started.err,
+                "The data folder's lock file cannot be opened: " + lock_file.string() + c.err);
+      EXPECT_EQ(started.out, "") << c.what;
+    } else {
+      EXPECT_NE(started.out.find("\"version\""), std::string::npos)
+          << c.what << ": " << started.err;
+    }
+    EXPECT_EQ(fs::exists(lock_file), c.mode >= 0) << c.what;
+  }
+}
+
+// Something else at the lock file's name refuses the start like a folder in use, with a message
+// in the user's language that names the file and says what to do.
+TEST_F(OnePerFolder, AFolderAtTheLockFilesNameIsRefusedWithWhatToDo) {
+  fs::create_directories(data / "quorvan.lock");
+  const std::string file = (data / "quorvan.lock").string();
+  struct Case {
+    const char* lang;
+    std::string text;
+  };
+  for (const Case& c :
+       {Case{"C.UTF-8", "The data folder's lock file is not a regular file: " + file +
+                            ". Move it away or remove it, then start Quorvan again.\n"},
+        Case{"it_IT.UTF-8", "Il file di blocco della cartella dati non è un file normale: " + file +
+                                ". Spostalo altrove o eliminalo, poi avvia di nuovo "
+                                "Quorvan.\n"}}) {
+    auto refused = get_settings(data, c.lang);
+    EXPECT_EQ(refused.status, 2) << c.lang;
+    EXPECT_EQ(refused.err, c.text) << c.lang;
+    EXPECT_EQ(refused.out, "") << c.lang;
+  }
+  EXPECT_TRUE(fs::is_directory(data / "quorvan.lock"));
+}
 
 TEST_F(OnePerFolder, QvDevIsRefusedWhileAnotherHasTheFolderAndChangesNothing) {
   Holder holder(env);

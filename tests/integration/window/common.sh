@@ -24,8 +24,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-# finish_test WHAT: exits 1 when anything failed, else says that WHAT passed and exits 0.
+# finish_test WHAT: exits 1 when anything failed, else says that WHAT passed and exits 0. A GLib
+# or GTK critical or warning in any program's output in $work (their lines read "(program:pid):
+# Domain-CRITICAL **: ..." or "** (program:pid): WARNING **: ...") is a failure too.
 finish_test() {
+  local complaints
+  complaints=$(grep -HE '(CRITICAL|WARNING) \*\*' "$work"/*.out "$work"/*.err 2> /dev/null)
+  [ -z "$complaints" ] || fail "GLib or GTK complained: $complaints"
   if [ "$failures" -gt 0 ]; then
     echo "$failures failure(s)"
     exit 1

@@ -4,8 +4,11 @@
 # brings A's window to the front and ends with status 0; one without a session bus shows the
 # message, in Italian under an Italian locale, in a dialog, and ends with status 1 once the dialog
 # is closed; qv-dev on folder 1 is refused with status 2. None of them changes any file of folder
-# 1, A's log included. After A is killed with SIGKILL a new start on folder 1 opens its window at
-# once.
+# 1, A's log included. A start on folder 3, which has a folder at its lock file's name, shows
+# why in a dialog and ends with status 1 once it is closed. After A is killed with SIGKILL a new
+# start on folder 1 opens its window at once. A first start on a folder not there yet, named with
+# a trailing "/", meets a second start by the plain path the same way; with GLib's criticals made
+# fatal, the second start prints nothing and the first ends on SIGTERM with status 0.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" single_instance_test.sh LAUNCHER QV_DEV
 set -u
@@ -139,7 +142,19 @@ grep -qxF "Quorvan is already running with this data folder: $data1" "$work/qv-d
 [ ! -s "$work/qv-dev.out" ] || fail "qv-dev printed $(cat "$work/qv-dev.out")"
 unchanged "qv-dev"
 
-# 5. A killed: a new start on folder 1, with the bus, opens its window at once.
+# 5. A folder at folder 3's lock file name: the dialog names the file and what to do.
+data3=$work/three
+mkdir -p "$data3/quorvan.lock"
+launch lockdir "$data3"
+await_window lockdir || fail "lock file a folder: no dialog: $(cat "$work/lockdir.err")"
+message="The data folder's lock file is not a regular file: $data3/quorvan.lock. Move it away or remove it, then start Quorvan again."
+grep -qxF "$message" "$work/lockdir.err" || fail "lock file a folder: stderr $(cat "$work/lockdir.err")"
+running lockdir || fail "lock file a folder: ended before its dialog was closed"
+[ -n "$win" ] && xdotool windowfocus --sync "$win" key Return
+ended_with lockdir 10 || fail "lock file a folder: still runs after its dialog was closed"
+[ "$status" = 1 ] || fail "lock file a folder: ended with status $status"
+
+# 6. A killed: a new start on folder 1, with the bus, opens its window at once.
 kill -KILL "${pids[A]}"
 wait "${pids[A]}" 2> /dev/null
 unset "pids[A]"
@@ -147,7 +162,23 @@ launch D "$data1"
 await_window D || fail "after A was killed: no window: $(cat "$work/D.err")"
 running C || fail "C ended"
 
-for name in D C; do
+# 7. A first start names a new folder with a trailing "/"; a second start names it plainly. Any
+# GLib critical would end either launcher with SIGTRAP.
+fatal=(G_DEBUG=fatal-criticals)
+launch E "$work/four/" "${fatal[@]}"
+await_window E || fail "new folder: no window: $(cat "$work/E.err")"
+we=$win
+xdotool windowfocus --sync "$wc"
+wait_until 10 focused "$wc" || fail "new folder: C's window did not take the focus"
+launch F "$work/four" "${fatal[@]}"
+ended_with F 30 || fail "new folder: the second start still runs"
+[ "$status" = 0 ] || fail "new folder: the second start ended with $status: $(cat "$work/F.err")"
+[ ! -s "$work/F.err" ] && [ ! -s "$work/F.out" ] ||
+  fail "new folder: the second start printed $(cat "$work/F.out" "$work/F.err")"
+wait_until 10 focused "$we" || fail "new folder: the first start's window did not come to the front"
+running E || fail "new folder: the first start ended"
+
+for name in E D C; do
   kill -TERM "${pids[$name]}"
   ended_with "$name" 30 || fail "$name did not end on SIGTERM"
   [ "$status" = 0 ] || fail "$name ended with $status: $(cat "$work/$name.err")"

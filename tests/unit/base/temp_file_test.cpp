@@ -36,21 +36,31 @@ TEST(TempName, OnlyTheLaunchersOwnShapeCounts) {
   struct Case {
     const char* name;
     bool temp;
+    bool lock;
   };
   const Case cases[] = {
-      {".qv-0123456789abcdef.tmp", true},
-      {".qv-0123456789abcdef.part", true},
-      {".qv-0123456789abcdef.lock", false},   // a lock file is no temporary
-      {".qv-0123456789ABCDEF.part", false},   // the launcher writes lowercase digits
-      {".qv-0123456789abcde.part", false},    // 15 digits
-      {".qv-0123456789abcdef0.part", false},  // 17 digits
-      {"notes.part", false},
-      {"movie.mkv.part", false},
-      {"settings.json.tmp", false},
-      {"qv-0123456789abcdef.part", false},
+      {".qv-0123456789abcdef.tmp", true, false},
+      {".qv-0123456789abcdef.part", true, false},
+      {".qv-0123456789abcdef.lock", false, true},   // a lock file is no temporary
+      {".qv-0123456789ABCDEF.part", false, false},  // the launcher writes lowercase digits
+      {".qv-0123456789ABCDEF.lock", false, false},
+      {".qv-0123456789abcde.part", false, false},  // 15 digits
+      {".qv-0123456789abcde.lock", false, false},
+      {".qv-0123456789abcdef0.part", false, false},  // 17 digits
+      {".qv-0123456789abcdef.lock.tmp", false, false},
+      {"notes.part", false, false},
+      {"movie.mkv.part", false, false},
+      {"settings.json.tmp", false, false},
+      {"qv-0123456789abcdef.part", false, false},
+      {"qv-0123456789abcdef.lock", false, false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(base::is_temp_name(c.name), c.temp) << c.name;
+    EXPECT_EQ(base::is_lock_name(c.name), c.lock) << c.name;
+  }
+  // OutputLock's own lock files have that shape, whatever the output's name.
+  for (const char* output : {"settings.json", "", "a name with spaces.tar.gz"})
+    EXPECT_TRUE(base::is_lock_name(base::lock_file_name(output))) << output;
 }
 
 // Every temporary is a new file of its own, short whatever the target's name, and goes with its

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/temp_file.hpp"
 #include "corvalis/detail/game_files.hpp"
 #include "pkggen.hpp"
 #include "temp_dir.hpp"
@@ -156,6 +157,23 @@ TEST_F(SetupDataDir, DlcErrorsLeaveDlcJsonUnwritten) {
   EXPECT_EQ(setup(), std::unexpected(std::string("not a PFS0 container (bad magic)")));
   EXPECT_TRUE(fs::exists(g_ / "updates.json"));
   EXPECT_FALSE(fs::exists(g_ / "dlc.json"));
+}
+
+// A firmware copy cut short (killed, or the window closed, mid-way) left its temporary and no 00
+// in the file's folder: the next layout takes it before it fills the folder, and leaves alone a
+// temporary that a running copy holds and what is not the launcher's.
+TEST_F(SetupDataDir, AFirmwareCopyCutShortIsTakenBeforeTheFolderIsFilled) {
+  const fs::path abandoned = t_ / "x.nca" / ".qv-0123456789abcdef.tmp";
+  write_file(abandoned, "half a copy");
+  write_file(t_ / "y.nca" / "notes.part", "the user's");
+  auto held = base::TempFile::create(t_ / "y.nca", ".tmp", 0600);
+  ASSERT_TRUE(held);
+
+  ASSERT_EQ(setup(), (std::expected<void, std::string>()));
+
+  EXPECT_EQ(names_in(t_ / "x.nca"), (std::set<std::string>{"00"}));
+  EXPECT_EQ(names_in(t_ / "y.nca"),
+            (std::set<std::string>{"00", "notes.part", held->path().filename().string()}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <set>
+#include <vector>
 
 #include "lib_fixture.hpp"
 #include "paths/data_lock.hpp"
@@ -45,6 +46,38 @@ TEST_F(Instance, TheApplicationIdFollowsTheFolderItself) {
             id_for((root / "home/.local/share/quorvan").string()));
 }
 
+// The first start names a folder that is not there yet and the claim creates it only after the
+// id is taken; a later start finds it. Each spelling, before and after the folder exists, gives
+// the id of the folder's canonical path, so the later start meets the first one's window.
+TEST_F(Instance, EverySpellingOfANewFolderGivesTheIdItHasOnceItExists) {
+  fs::create_directories(root / "other");
+  fs::create_symlink(root, root / "link-to-root");
+  const std::string relative = fs::relative(data, fs::current_path()).string();
+  ASSERT_TRUE(fs::path(relative).is_relative()) << relative;
+  const std::vector<std::string> spellings = {
+      data.string(),
+      data.string() + "/",
+      data.string() + "//",
+      data.string() + "/.",
+      data.string() + "/./",
+      (root / "other/../q").string(),
+      (root / "other/../q/").string(),
+      (root / "q/sub/..").string(),
+      (root / "link-to-root/q/").string(),
+      relative,
+      relative + "/",
+  };
+  std::vector<std::string> before;
+  for (const std::string& spelling : spellings)
+    before.push_back(id_for(spelling));
+  fs::create_directories(data);
+  const std::string id = id_for(fs::canonical(data).string());
+  for (size_t i = 0; i < spellings.size(); ++i) {
+    EXPECT_EQ(before[i], id) << "before the folder exists: " << spellings[i];
+    EXPECT_EQ(id_for(spellings[i]), id) << "once it exists: " << spellings[i];
+  }
+}
+
 TEST_F(Instance, AClaimOfAFolderHeldElsewhereIsRefusedInTheSettingsLanguage) {
   fs::create_directories(data);
   lib_test::write_file(data / "settings.json", R"({"ui":{"language":"it"}})");
@@ -54,8 +87,24 @@ TEST_F(Instance, AClaimOfAFolderHeldElsewhereIsRefusedInTheSettingsLanguage) {
   auto refused = lib::claim_data_folder(startup_env());
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().in_use);
+  EXPECT_TRUE(refused.error().tell_user);
   EXPECT_EQ(refused.error().text,
             "Quorvan è già in esecuzione con questa cartella dati: " + data.string());
+}
+
+// A lock file that cannot be used is no folder in use, but its message is the user's all the
+// same: translated, naming the file and what to do.
+TEST_F(Instance, AFolderAtTheLockFilesNameIsRefusedInTheSettingsLanguage) {
+  fs::create_directories(data / paths::kDataLockFile);
+  lib_test::write_file(data / "settings.json", R"({"ui":{"language":"it"}})");
+  auto refused = lib::claim_data_folder(startup_env());
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().in_use);
+  EXPECT_TRUE(refused.error().tell_user);
+  EXPECT_EQ(refused.error().text,
+            "Il file di blocco della cartella dati non è un file normale: " +
+                (data / paths::kDataLockFile).string() +
+                ". Spostalo altrove o eliminalo, poi avvia di nuovo Quorvan.");
 }
 
 // Without readable settings the system's locale decides; a settings file that is not a record is
@@ -92,8 +141,11 @@ TEST_F(Instance, AClaimHoldsTheFolderForTheRestOfTheProcess) {
   EXPECT_TRUE(lib::claim_data_folder(startup_env()));
   auto other = paths::lock_data_folder(data);
   ASSERT_FALSE(other);
-  EXPECT_TRUE(other.error().held_elsewhere);
+  EXPECT_EQ(other.error().kind, paths::DataLockFailure::Kind::HeldElsewhere);
   start();
+  // The lock is held, so start-up has nothing to say about it.
+  EXPECT_EQ(lib_test::read_file(data / "logs" / "launcher.log").find("without its lock"),
+            std::string::npos);
 }
 
 TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
@@ -102,6 +154,7 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
   auto refused = lib::claim_data_folder(startup_env());
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().in_use);
+  EXPECT_FALSE(refused.error().tell_user);
   EXPECT_EQ(refused.error().text, "Not a directory (os error 20)");
 }
 

@@ -40,6 +40,7 @@ TEST_F(DataLockTest, CreatesTheFolderAndKeepsEveryOtherHolderAway) {
   {
     auto taken = paths::lock_data_folder(data);
     ASSERT_TRUE(taken) << taken.error().error.text();
+    EXPECT_EQ(taken->skipped_errno(), 0);
     lock.emplace(std::move(*taken));
   }
   EXPECT_TRUE(fs::is_regular_file(data / paths::kDataLockFile));
@@ -47,7 +48,7 @@ TEST_F(DataLockTest, CreatesTheFolderAndKeepsEveryOtherHolderAway) {
   EXPECT_EQ(other_process_locks(data), 9);
   auto again = paths::lock_data_folder(data);
   ASSERT_FALSE(again);
-  EXPECT_TRUE(again.error().held_elsewhere);
+  EXPECT_EQ(again.error().kind, paths::DataLockFailure::Kind::HeldElsewhere);
 
   lock.reset();
   EXPECT_EQ(other_process_locks(data), 0);
@@ -89,8 +90,8 @@ TEST_F(DataLockTest, ChildrenDoNotInheritTheLock) {
   ::waitpid(child, nullptr, 0);
 }
 
-// Whatever sits at the lock file's name other than a regular file fails start-up with the file's
-// name, without following a link or waiting on a FIFO.
+// Whatever sits at the lock file's name other than a regular file fails start-up, without
+// following a link or waiting on a FIFO.
 TEST_F(DataLockTest, SomethingElseAtTheNameIsAnError) {
   struct Case {
     const char* what;
@@ -114,17 +115,35 @@ TEST_F(DataLockTest, SomethingElseAtTheNameIsAnError) {
     c.make(at, elsewhere);
     auto lock = paths::lock_data_folder(data);
     ASSERT_FALSE(lock) << c.what;
-    EXPECT_FALSE(lock.error().held_elsewhere) << c.what;
-    EXPECT_EQ(lock.error().error.text(), at.string() + ": " + c.text) << c.what;
+    EXPECT_EQ(lock.error().kind, paths::DataLockFailure::Kind::NotAFile) << c.what;
+    EXPECT_EQ(lock.error().error.text(), c.text) << c.what;
     EXPECT_FALSE(fs::exists(elsewhere)) << c.what;
   }
+}
+
+// The file is made readable by everyone even under a private umask, so that a start as root
+// leaves one that the user's own start can open; a file that is there keeps its mode.
+TEST_F(DataLockTest, TheLockFileIsMadeReadableByEveryone) {
+  const mode_t umask_before = ::umask(077);
+  auto made = paths::lock_data_folder(root_ / "data");
+  ::umask(umask_before);
+  ASSERT_TRUE(made);
+  struct stat info {};
+  ASSERT_EQ(::stat((root_ / "data" / paths::kDataLockFile).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+  const fs::path kept = touch(fs::path("kept") / paths::kDataLockFile);
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  ASSERT_TRUE(paths::lock_data_folder(kept.parent_path()));
+  ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(DataLockTest, AFileInTheWayOfTheFolderFailsAsStartUpAlwaysDid) {
   touch("blocker");
   auto lock = paths::lock_data_folder(root_ / "blocker/data");
   ASSERT_FALSE(lock);
-  EXPECT_FALSE(lock.error().held_elsewhere);
+  EXPECT_EQ(lock.error().kind, paths::DataLockFailure::Kind::Folder);
   EXPECT_EQ(lock.error().error.text(), "Not a directory (os error 20)");
 }
 

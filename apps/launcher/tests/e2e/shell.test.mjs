@@ -48,9 +48,9 @@ describe('keyboard navigation', () => {
       assert.equal(await focused(page), 'go:Play');
       // Left of the Play button lies the tower: the row nearest its height, then the next row up.
       await page.keyboard.press('ArrowLeft');
-      assert.equal(await focused(page), 'row:System');
-      await page.keyboard.press('ArrowUp');
       assert.equal(await focused(page), 'row:Mods');
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await focused(page), 'row:Online');
       await page.keyboard.press('ArrowRight');
       assert.equal(await focused(page), 'go:Play');
 
@@ -293,7 +293,7 @@ describe('controller navigation', () => {
         await press(13);
         assert.equal(await focused(page), 'go:Play');
         await press(14);
-        assert.equal(await focused(page), 'row:System');
+        assert.equal(await focused(page), 'row:Mods');
         await press(5);
         assert.equal(await activeSection(page), 'Graphics');
         await press(4);

@@ -1,8 +1,10 @@
-// Setting rows at the smallest window, 1024×640, in Chromium with its scrollbars shown as in the
-// launcher's window: each row gives its control only what the control needs.
+// Small windows in Chromium with its scrollbars shown as in the launcher's window: at the smallest,
+// 1024×640, each setting row gives its control only what the control needs; the Play page shows
+// its start button and pickers without scrolling there and at 1280×800.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { openBrowser, withPage as browserWithPage } from './browser.mjs';
+import { PLAY_VIEWS, playLayout, playLayoutFaults } from './layout-probe.mjs';
 
 let env;
 before(async () => {
@@ -54,4 +56,33 @@ describe('at 1024×640', () => {
       });
     }
   });
+});
+
+describe('the Play page', () => {
+  for (const view of PLAY_VIEWS) {
+    const { width, height, lang } = view;
+    it(`shows the start button and the ${view.whole ? 'whole pickers' : "engine picker's first row"} without scrolling at ${width}×${height} in ${lang}, with an engine's reason too`, async () => {
+      await browserWithPage(
+        env,
+        `?page=home&lang=${lang}`,
+        async (page) => {
+          await page.locator('.home .go:enabled').waitFor();
+          await page.evaluate(() => document.fonts.ready);
+          const ready = await page.evaluate(playLayout);
+          assert.deepEqual(playLayoutFaults(ready, view), [], 'ready');
+          // Online, not on this PC in the sample: the start button is disabled and says why.
+          await page.locator('.panel [role=radio]').nth(2).click();
+          await page.locator('#go-reason').waitFor();
+          const held = await page.evaluate(playLayout);
+          assert.deepEqual(playLayoutFaults(held, view), [], 'with the reason');
+          assert.equal(held.reason, true);
+          assert.ok(
+            Math.abs(held.panelsTop - ready.panelsTop) <= 1,
+            `panels from ${ready.panelsTop} to ${held.panelsTop}`,
+          );
+        },
+        { viewport: { width, height } },
+      );
+    });
+  }
 });

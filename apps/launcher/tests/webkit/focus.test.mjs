@@ -286,3 +286,76 @@ describe('focus after navigation in WebKitGTK', () => {
     assert.deepEqual(await page.errors(), []);
   });
 });
+
+describe('focus when a race ends in WebKitGTK', () => {
+  const focusIsOn = (selector) =>
+    page.run((s) => document.activeElement?.matches(s) === true, selector);
+  const raceShown = () =>
+    page.waitFor(() => document.querySelector('.racing:not([inert]) .quit'), [], {
+      timeout: 8000,
+      message: 'the race',
+    });
+  const readyShown = () =>
+    page.waitFor(() => document.querySelector('.ready:not([inert]) .go:enabled'), [], {
+      message: 'the start button back',
+    });
+  const focusOn = (selector) =>
+    page.run((s) => {
+      document.querySelector(s).focus();
+      return document.activeElement === document.querySelector(s);
+    }, selector);
+
+  // Each input's way down to the start button and its way to press the focused control.
+  const inputs = [
+    ['the keyboard', () => page.press('ArrowDown'), () => page.press('Enter')],
+    ['the controller', () => page.run(tapPad, 13), () => page.run(tapPad, 0)],
+  ];
+  for (const [input, down, activate] of inputs) {
+    it(`"Quit the game" pressed with ${input} hands the focus and its ring to Play, which starts again`, async () => {
+      await page.open('?page=home');
+      await page.run(connectPad);
+      await down();
+      assert.equal(await focusIsOn('.go'), true);
+      await activate();
+      await raceShown();
+      assert.equal(await focusOn('.quit'), true);
+      await activate();
+      await readyShown();
+      const landed = await page
+        .waitFor(() => document.activeElement?.matches('.go'), [], { timeout: 2000 })
+        .catch(() => false);
+      const now = await focused();
+      assert.equal(landed, true, `focus on ${now?.text}`);
+      assert.deepEqual(now.drawn, [START_RING]);
+      await activate();
+      await raceShown();
+      assert.deepEqual(await page.errors(), []);
+    });
+  }
+
+  it('a race that ends by itself gives Play the focus when nothing held it, and leaves it on a picker', async () => {
+    const picked = '.panel [role=radio][aria-checked=true]';
+    for (const [holder, wanted] of [
+      [null, '.go'],
+      [picked, picked],
+    ]) {
+      await page.open('?page=home');
+      await page.press('ArrowDown', 'Enter');
+      await raceShown();
+      if (holder) assert.equal(await focusOn(holder), true);
+      else await page.run(() => document.activeElement?.blur());
+      await page.run(() =>
+        window.dispatchEvent(
+          new CustomEvent('engine://exit', { detail: { code: 0, message: null } }),
+        ),
+      );
+      await readyShown();
+      await page.settled();
+      assert.equal(
+        await focusIsOn(wanted),
+        true,
+        `focus held by ${holder ?? 'nothing'}, now on ${(await focused())?.text}`,
+      );
+    }
+  });
+});

@@ -1,8 +1,10 @@
 // The Play page in WebKitGTK: what the user looks at keeps its place through the page's states
-// (ready, the start lights, starting, racing, ready again) and when the chosen engine cannot start.
+// (ready, the start lights, starting, racing, ready again) and when the chosen engine cannot start,
+// and the start button and the pickers are in view at the smallest window and at the first one.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
+import { PLAY_VIEWS, playLayout, playLayoutFaults } from '../e2e/layout-probe.mjs';
 import { startWebKit } from './webkit.mjs';
 
 let page;
@@ -86,6 +88,37 @@ describe('Play page in WebKitGTK', () => {
       const worst = largestMove(records);
       assert.ok(worst.by <= 1, `moved: ${JSON.stringify(worst)}`);
       assert.deepEqual(await page.errors(), []);
+    });
+  }
+
+  for (const view of PLAY_VIEWS) {
+    const { width, height, lang } = view;
+    it(`shows the start button and the ${view.whole ? 'whole pickers' : "engine picker's first row"} without scrolling at ${width}×${height} in ${lang}, with an engine's reason too`, async () => {
+      await page.open(`?page=home&lang=${lang}`, { width, height });
+      await page.waitFor(() => document.querySelector('.home .go:enabled'));
+      await page.settled();
+      const ready = await page.run(playLayout);
+      assert.deepEqual(playLayoutFaults(ready, view), [], 'ready');
+      if (shots && width === 1024) {
+        mkdirSync(shots, { recursive: true });
+        writeFileSync(`${shots}/play-${lang}-${width}x${height}.png`, await page.screenshot());
+      }
+      // Online, not on this PC in the sample: the start button is disabled and says why.
+      await page.click('.panel [role=radio]:nth-child(3)');
+      await page.waitFor(() => document.querySelector('#go-reason'));
+      await page.settled();
+      const held = await page.run(playLayout);
+      assert.deepEqual(playLayoutFaults(held, view), [], 'with the reason');
+      assert.equal(held.reason, true);
+      assert.ok(
+        Math.abs(held.panelsTop - ready.panelsTop) <= 1,
+        `panels from ${ready.panelsTop} to ${held.panelsTop}`,
+      );
+      if (shots && width === 1024)
+        writeFileSync(
+          `${shots}/play-${lang}-${width}x${height}-reason.png`,
+          await page.screenshot(),
+        );
     });
   }
 

@@ -93,6 +93,10 @@ bool held_elsewhere(const IoError& error);
 // The name of the lock file that OutputLock uses for `output_name` (a file name, no folder).
 std::string lock_file_name(std::string_view output_name);
 
+// Whether `name` has the shape of OutputLock's lock files: ".qv-", 16 lowercase hexadecimal
+// digits, then ".lock".
+bool is_lock_name(std::string_view name);
+
 // The longest file name the folder `dir` takes (pathconf), NAME_MAX when it cannot tell.
 std::size_t name_limit(const std::filesystem::path& dir);
 

@@ -38,15 +38,6 @@ std::expected<std::filesystem::path, std::string> convert_to_nsp(
 // beyond its length.
 inline constexpr std::uint64_t kReserveLead = 16 * 1024 * 1024;
 
-// Removes from `folder` (not from its sub-folders) the temporary files of conversions and other
-// writes that were cut short: regular files named as base::TempFile names them (".qv-<16 hex
-// digits>.part" or ".tmp"), and the "base-…", "update-…" and "dlc-…" files ending ".part" of
-// earlier launchers, that no writer holds. A running writer holds a lock on its temporary, in
-// this process or another; a file that cannot be locked is left alone, as is every other file. A
-// `folder` that is a symbolic link is not followed. Tells `log` of each removal and each failure;
-// never fails.
-void remove_abandoned_parts(const std::filesystem::path& folder, const LogSink& log);
-
 // The stamp file of a destination: its extension replaced by "nsp.source".
 std::filesystem::path stamp_path(const std::filesystem::path& dest);
 

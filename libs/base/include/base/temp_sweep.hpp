@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// The sweep of the temporaries that writers cut short (a process killed, or ended with _exit,
+// while it wrote) left behind: they would otherwise hold their room for good.
+namespace base {
+
+// What a sweep takes from a folder besides TempFile's temporaries (".qv-<16 hex>.tmp|.part"),
+// which it always takes.
+struct SweepKinds {
+  // OutputLock's lock files (".qv-<16 hex>.lock"). Taking one that nobody holds is safe: it is
+  // removed while the sweep holds its lock, as its holder removes it, so no two writers can ever
+  // hold one name at once; a writer that opened it in that very moment fails as if a writer held
+  // it. Only where no writer of this process can be running yet (at start-up).
+  bool lock_files = false;
+  // Earlier launchers' conversion temporaries: "base-…", "update-…" and "dlc-…" (any case) ending
+  // ".part". Only in the folders conversions wrote.
+  bool conversion_parts = false;
+};
+
+// Tells of each removal and each failure, one line each.
+using SweepLog = std::function<void(const std::string&)>;
+
+// Removes from the folder `relative` below the open folder `root_fd` the temporaries of `kinds`
+// that no writer holds (not from its sub-folders): regular files only, each locked (flock) before
+// it is removed and removed only while its name still holds the file that was locked. A running
+// writer holds a lock on its temporary, in this process or another, so the sweep passes over it; a
+// file that cannot be locked is left alone, as is every other entry (a folder, a link, a FIFO).
+// Each step of `relative` is opened with O_NOFOLLOW: a folder reached through a link is not swept,
+// nor is anything when `relative` is absolute or climbs with "..". One directory read per folder.
+// `shown_root` is the root's path as the log shows it. Never fails.
+void remove_abandoned_temporaries(int root_fd, const std::filesystem::path& shown_root,
+                                  const std::filesystem::path& relative, SweepKinds kinds,
+                                  const SweepLog& log);
+
+}  // namespace base

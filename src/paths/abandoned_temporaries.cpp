@@ -1,0 +1,60 @@
+#include "paths/abandoned_temporaries.hpp"
+
+#include <fcntl.h>
+
+#include <string_view>
+
+#include "base/owned.hpp"
+#include "base/temp_sweep.hpp"
+#include "logs/logs.hpp"
+
+namespace paths {
+
+namespace {
+
+struct SweptFolder {
+  std::string_view relative;  // below the data folder
+  base::SweepKinds kinds;
+};
+
+constexpr base::SweepKinds kPlain{.lock_files = true};
+constexpr base::SweepKinds kConversions{.lock_files = true, .conversion_parts = true};
+
+// Each folder a writer of the launcher makes its temporaries in (the output's own folder), with
+// the writer. A new writer into another folder adds its row here. One more writer is not here:
+// the online engine's firmware copy, which writes into one folder per firmware file; reading all
+// of those at every start would cost hundreds of directory reads, so that writer sweeps the
+// folder it is about to fill itself (corvalis/data_dir.cpp).
+constexpr SweptFolder kSweptFolders[] = {
+    {"", kPlain},                       // settings.json
+    {"downloads", kPlain},              // the online engine's archive and its output lock
+    {"content", kPlain},                // manifest.json
+    {"content/base", kConversions},     // the converted base game, its stamp and output lock
+    {"content/updates", kConversions},  // the converted update and DLC, their stamps and locks
+    {"compat/config", kPlain},          // sdl2-config.ini
+    {"compat/keys", kPlain},            // the copied key files and their output locks
+    {"compat/lossless", kPlain},        // Lossless.dll
+    {"compat/nand/system/Contents", kPlain},             // the firmware copy's output lock
+    {"compat/nand/system/Contents/registered", kPlain},  // the firmware's marker
+    {"compat/load/0100152000022000/Quorvan 60fps split-screen/exefs", kPlain},  // the patch
+    {"online", kPlain},                         // the online engine's markers
+    {"online/system", kPlain},                  // its copies of the key files
+    {"online/games/0100152000022000", kPlain},  // updates.json and dlc.json
+    {"native/config/lumenforge", kPlain},       // the Native engine's overlay settings
+    {"native/data/lumenforge/module", kPlain},  // the recompiled image's stamp
+};
+
+}  // namespace
+
+void remove_abandoned_temporaries(const DataLayout& layout) {
+  // The data folder itself is the one the user chose, a link or not; below it nothing is followed.
+  const base::OwnedFd root(::open(layout.data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root) return;
+  const base::SweepLog log = [](const std::string& line) { logs::log_line(line); };
+  for (const SweptFolder& folder : kSweptFolders) {
+    base::remove_abandoned_temporaries(root.get(), layout.data_dir,
+                                       std::filesystem::path(folder.relative), folder.kinds, log);
+  }
+}
+
+}  // namespace paths

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "paths/data_layout.hpp"
+
+// The start-up sweep of what writers cut short left in the data folder.
+namespace paths {
+
+// Main thread, at start-up: after the data folder's lock is held and before any command can start
+// a writer. Removes the launcher's own temporaries that no writer holds (base::TempFile's, stale
+// OutputLock files, and earlier launchers' conversion parts in content/base and content/updates)
+// from every folder a writer of the launcher writes into: the data folder, downloads, content and
+// its base and updates, the Emulator engine's config, keys, lossless, firmware and split-screen
+// mod folders, the online engine's data folder and the Native engine's overlay and module folders
+// (the online engine's per-file firmware folders are swept by their writer). A folder reached
+// through a link is not swept, and every other file stays. Logs each removal and each failure in
+// the launcher's log; never fails.
+void remove_abandoned_temporaries(const DataLayout& layout);
+
+}  // namespace paths

@@ -1,0 +1,237 @@
+// What writers cut short leave in the data folder, and the start that takes it away: real qv-dev
+// processes killed mid-way through downloads and settings saves, temporaries planted in every
+// folder a writer writes into, and one more start of qv-dev.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "background_process.hpp"
+#include "base/owned.hpp"
+#include "base/temp_file.hpp"
+#include "https_server.hpp"
+#include "process/process.hpp"
+#include "temp_dir.hpp"
+#include "test_bytes.hpp"
+#include "within.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HttpsServer;
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+constexpr std::chrono::seconds kPatience{60};
+
+HttpsServer& server() {
+  static HttpsServer instance;
+  return instance;
+}
+
+// The folders the launcher's writers make their temporaries in, below the data folder.
+const char* const kWriterFolders[] = {
+    "",
+    "downloads",
+    "content",
+    "content/base",
+    "content/updates",
+    "compat/config",
+    "compat/keys",
+    "compat/lossless",
+    "compat/nand/system/Contents",
+    "compat/nand/system/Contents/registered",
+    "compat/load/0100152000022000/Quorvan 60fps split-screen/exefs",
+    "online",
+    "online/system",
+    "online/games/0100152000022000",
+    "native/config/lumenforge",
+    "native/data/lumenforge/module",
+};
+
+bool is_launcher_temporary(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return base::is_temp_name(name) || base::is_lock_name(name) || name == "base-1.0.0.nsp.part";
+}
+
+// Every launcher temporary below `dir` (links not followed, folders of such names included).
+std::set<fs::path> temporaries_in(const fs::path& dir) {
+  std::set<fs::path> found;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (is_launcher_temporary(it->path())) found.insert(it->path());
+  }
+  return found;
+}
+
+// The launcher log's texts of one start (each start sets the log before it aside).
+std::set<std::string> removals_logged(const fs::path& data) {
+  std::set<std::string> texts;
+  std::istringstream in(read_file(data / "logs" / "launcher.log"));
+  for (std::string line; std::getline(in, line);) {
+    const auto close = line.find("] ");
+    const std::string text = close == std::string::npos ? line : line.substr(close + 2);
+    if (text.find("abandoned") != std::string::npos) texts.insert(text);
+  }
+  return texts;
+}
+
+class AbandonedTemporaries : public ::testing::Test {
+ protected:
+  process::SpawnSpec driver(std::vector<std::string> args) const {
+    process::SpawnSpec s;
+    s.program = std::string(QV_BIN_DIR) + "/qv-dev";
+    s.args = std::move(args);
+    s.env = {{"QUORVAN_DATA_DIR", data().string()},
+             {"HOME", (dir / "home").string()},
+             {"LANG", "C.UTF-8"},
+             {"no_proxy", "127.0.0.1,localhost"},
+             {"NO_PROXY", "127.0.0.1,localhost"}};
+    return s;
+  }
+  process::Finished run(std::vector<std::string> args) const {
+    auto finished = process::run_to_end(driver(std::move(args)));
+    EXPECT_TRUE(finished) << finished.error().text();
+    return finished ? *finished : process::Finished{};
+  }
+  fs::path data() const { return dir / "data"; }
+
+  // A download of the online engine's archive that stalls half-way, killed with SIGKILL once its
+  // temporary (none of `earlier`) holds the first half; answers that temporary.
+  fs::path killed_download(const std::vector<fs::path>& earlier) {
+    const std::string bytes = testing_support::random_bytes(100'000, 7);
+    write_file(server().www() / "engine.tar.gz", bytes);
+    const fs::path downloads = data() / "downloads";
+    process::SpawnSpec s = driver(
+        {"download", server().url("/f/engine.tar.gz?stall_after=50000&stall=600"),
+         (downloads / "Corvalis-1.10.6-linux-x64.tar.gz").string(), "100000",
+         testing_support::sha256_of(bytes), "--ca", testing_support::test_ca().ca_file.string()});
+    s.stdout_mode = process::Output::Null;
+    auto child = process::spawn(s);
+    EXPECT_TRUE(child) << child.error().text();
+    if (!child) return {};
+    fs::path part;
+    const bool half = testing_support::wait_until(
+        [&] {
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(downloads, ec)) {
+            if (base::is_temp_name(e.path().filename().string()) &&
+                std::ranges::find(earlier, e.path()) == earlier.end() &&
+                fs::file_size(e.path(), ec) >= 50'000) {
+              part = e.path();
+              return true;
+            }
+          }
+          return false;
+        },
+        kPatience);
+    EXPECT_TRUE(half) << "the download's temporary never held the first half";
+    EXPECT_TRUE(child->kill_and_wait());
+    return part;
+  }
+
+  // Settings saves killed with SIGKILL the moment their temporary appears in the data folder,
+  // until one of them is killed before its rename; answers that one's temporary.
+  fs::path killed_save() {
+    const process::Finished got = run({"invoke", "get_settings", "{}"});
+    EXPECT_EQ(got.status.code, 0) << got.err;
+    const std::string args = "{\"settings\":" + got.out.substr(0, got.out.find('\n')) + "}";
+    const base::OwnedFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    EXPECT_GE(::inotify_add_watch(watch.get(), data().c_str(), IN_CREATE), 0);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      process::SpawnSpec s = driver({"invoke", "save_settings", args});
+      s.stdout_mode = process::Output::Null;
+      auto child = process::spawn(s);
+      EXPECT_TRUE(child) << child.error().text();
+      if (!child) return {};
+      std::string created;
+      while (created.empty()) {
+        pollfd fds[] = {{watch.get(), POLLIN, 0}, {child->pidfd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) continue;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = ::read(watch.get(), buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          if (event->len > 0 && base::is_temp_name(event->name)) created = event->name;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (created.empty() && (fds[1].revents & POLLIN) != 0) break;  // it ended first
+      }
+      EXPECT_TRUE(child->kill_and_wait());
+      if (!created.empty() && fs::exists(data() / created)) return data() / created;
+    }
+    ADD_FAILURE() << "no save was killed before its rename";
+    return {};
+  }
+
+  TempDir dir;
+};
+
+// Three downloads and settings saves killed mid-way, launcher temporaries planted in every folder
+// a writer writes into, and beside them a folder and a link of such names and a temporary that a
+// running writer (another process) holds: one start takes all of them but these three, and logs
+// each removal.
+TEST_F(AbandonedTemporaries, OneStartLeavesOnlyAFolderALinkAndAHeldOne) {
+  // Every start takes what the process killed before it left: the first download's start the
+  // save's temporary, each later one the temporary of the download before.
+  const fs::path save = killed_save();
+  ASSERT_FALSE(save.empty());
+  std::vector<fs::path> parts;
+  for (int i = 0; i < 3; ++i) {
+    parts.push_back(killed_download(parts));
+    ASSERT_FALSE(parts.back().empty());
+    EXPECT_FALSE(fs::exists(save));
+    for (std::size_t earlier = 0; earlier + 1 < parts.size(); ++earlier)
+      EXPECT_FALSE(fs::exists(parts[earlier])) << parts[earlier];
+  }
+
+  for (const char* folder : kWriterFolders) {
+    for (const char* name :
+         {".qv-0123456789abcdef.tmp", ".qv-0123456789abcdef.part", ".qv-00000000000000ab.lock"})
+      write_file(data() / folder / name, "abandoned");
+  }
+  write_file(data() / "content/base/base-1.0.0.nsp.part", "an earlier launcher's conversion");
+  const fs::path folder = data() / ".qv-1111111111111111.tmp";
+  const fs::path link = data() / ".qv-2222222222222222.part";
+  const fs::path held = data() / ".qv-3333333333333333.tmp";
+  fs::create_directories(folder);
+  write_file(dir / "outside.part", "the link's target");
+  fs::create_symlink(dir / "outside.part", link);
+  write_file(held, "being written");
+  const fs::path ready = dir / "locked";
+  testing_support::BackgroundProcess writer({QV_PYTHON, "-c",
+                                             "import fcntl, sys, time\n"
+                                             "f = open(sys.argv[1], 'r+')\n"
+                                             "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                             "open(sys.argv[2], 'w').close()\n"
+                                             "time.sleep(3600)\n",
+                                             held.string(), ready.string()});
+  ASSERT_TRUE(testing_support::wait_for_file(ready, kPatience));
+
+  const std::set<fs::path> before = temporaries_in(data());
+  EXPECT_TRUE(before.contains(parts.back()));
+  const process::Finished started = run({"invoke", "get_settings", "{}"});
+  ASSERT_EQ(started.status.code, 0) << started.err;
+
+  EXPECT_EQ(temporaries_in(data()), (std::set<fs::path>{folder, link, held}));
+  EXPECT_EQ(read_file(dir / "outside.part"), "the link's target");
+  std::set<std::string> expected;
+  for (const fs::path& gone : before) {
+    if (gone == folder || gone == link || gone == held) continue;
+    const char* kind =
+        base::is_lock_name(gone.filename().string()) ? "lock file" : "temporary file";
+    expected.insert(std::string("removed abandoned ") + kind + " " + gone.string());
+  }
+  EXPECT_EQ(removals_logged(data()), expected);
+}
+
+}  // namespace
