@@ -77,7 +77,7 @@ inline int exit_status(pid_t pid) {
 
 // Waits up to `limit` for `path` to exist; true when it does.
 inline bool wait_for_file(const std::filesystem::path& path,
-                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                          std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   return wait_until(
       [&] {
         std::error_code ec;

@@ -65,7 +65,7 @@ class HttpsServer {
         shell_quoted(ca.key_file.string()) + " " + shell_quoted(ready.string()) + " " +
         std::to_string(::getpid()) + " </dev/null >/dev/null 2>&1 &";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    wait_until([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(20));
+    wait_until([&] { return std::filesystem::exists(ready); }, std::chrono::seconds(60));
     std::ifstream in(ready);
     in >> port_ >> pid_;
     EXPECT_GT(port_, 0) << "the HTTPS test server did not start";

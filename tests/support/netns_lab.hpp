@@ -113,7 +113,7 @@ class NetnsLab {
   // Waits up to `limit` until a UPnP gateway answers an SSDP search sent from the calling thread,
   // which must be in "lan". A router daemon reports itself started (its pid file, a ready file)
   // before it answers, and a search sent in between finds nothing. True once one answered.
-  bool wait_for_router(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+  bool wait_for_router(std::chrono::milliseconds limit = std::chrono::seconds(60)) const {
     if (!in_lan()) return false;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;

@@ -32,7 +32,7 @@ inline std::string answer_of(contract::AppHandle& app, std::string_view command,
                       contract::Responder([answer](contract::CommandResult r) {
                         answer->set_value(r.ok ? r.text : "error: " + r.text);
                       }));
-  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return "<no answer>";
+  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return "<no answer>";
   return future.get();
 }
 

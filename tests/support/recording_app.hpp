@@ -58,7 +58,7 @@ class RecordingApp final : public contract::AppHandle {
   // Waits until the `nth` event named `name` (counting from 1) has arrived; answers it, or
   // nothing after the timeout.
   std::optional<Event> wait_for(std::string_view name, std::size_t nth = 1,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+                                std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     std::unique_lock lock(mutex_);
     std::optional<Event> found;
     changed_.wait_for(lock, timeout, [&] {

@@ -22,9 +22,11 @@ bool finishes_within(std::chrono::milliseconds limit, F work) {
 }
 
 // Checks `condition` every few milliseconds until it holds; answers whether it did within
-// `limit`. For a state a test can see but not be told of (a file, a record, a process).
+// `limit`. For a state a test can see but not be told of (a file, a record, a process). The
+// default limit only guards against a hang: it returns as soon as the condition holds, and a
+// machine whose cores are busy several times over still gets there.
 template <class F>
-bool wait_until(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool wait_until(F condition, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= end) return false;

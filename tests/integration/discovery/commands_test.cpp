@@ -67,9 +67,8 @@ TEST_F(DiscoveryCommands, ScanGameFolderSortsAGeneratedFolderPromptly) {
 
   const auto o = invoke(work_.path(), env(), "scan_game_folder", path_arg(g));
   ASSERT_EQ(o.status, 0) << o.err;
-  // The whole driver process under the sanitizers, on a busy machine: a FIFO opened blocking would
-  // hang for ever, so a generous bound still tells the two apart.
-  EXPECT_LT(o.elapsed, std::chrono::seconds(5));
+  // A FIFO opened blocking would hang for ever: the bound only guards against that.
+  EXPECT_LT(o.elapsed, std::chrono::seconds(60));
   const json scan = json::parse(o.out);
   EXPECT_EQ(scan["folder"], g.string());
   EXPECT_EQ(scan["base"]["fileName"], "Base.nsp");

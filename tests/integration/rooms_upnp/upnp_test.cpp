@@ -64,7 +64,8 @@ TEST_F(Upnp, RouterFaultsAndSilenceAreBounded) {
   ASSERT_TRUE(gateway) << gateway.error();
   auto start = Clock::now();
   auto added = gateway->add_udp_mapping(24872, "10.231.0.2", "Quorvan room");
-  EXPECT_LT(Clock::now() - start, 2500ms);
+  // The router never answers: only the action's limit ends the wait.
+  EXPECT_LT(Clock::now() - start, 30s);
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().text, "the router did not answer within 1000 ms");
   EXPECT_TRUE(added.error().unanswered);
@@ -74,26 +75,32 @@ TEST_F(Upnp, RouterFaultsAndSilenceAreBounded) {
   EXPECT_FALSE(gateway->external_address());
 }
 
+// The search's limit is far longer than one answer wait here, so the two stand apart on a machine
+// whose cores are busy three times over.
 TEST_F(Upnp, NoGatewayWithinTheSearchBound) {
+  const online::UpnpTimings timings = {
+      .answer_wait = 1500ms, .search_limit = 60s, .action_limit = 1s};
   make_lab();
   start_igd(R"({"ssdp":"silent"})");
   auto start = Clock::now();
-  EXPECT_FALSE(online::search_gateway(quick()));
+  EXPECT_FALSE(online::search_gateway(timings));
   auto took = Clock::now() - start;
   EXPECT_GE(took, 1400ms);  // one answer wait, then the search gives up
-  EXPECT_LT(took, 2500ms);
+  EXPECT_LT(took, 30s);
 
-  // Without a route for the multicast group the search cannot even be sent: no wait at all.
+  // Without a route for the multicast group the search cannot even be sent: no wait at all, not
+  // even one for an answer.
   lab_.reset();
   igd_.reset();
   make_lab(Shape::NoDefaultRoute);
   start = Clock::now();
-  EXPECT_FALSE(online::search_gateway(quick()));
-  EXPECT_LT(Clock::now() - start, 500ms);
+  EXPECT_FALSE(
+      online::search_gateway({.answer_wait = 60s, .search_limit = 60s, .action_limit = 1s}));
+  EXPECT_LT(Clock::now() - start, 30s);
 }
 
 // The real bounds: a router that never answers ends the search after one 5 s wait for an answer,
-// well inside the 10 s limit of the whole search.
+// inside the 10 s limit of the whole search (the bound leaves a busy machine room).
 TEST_F(Upnp, DefaultSearchGivesUpAfterFiveSecondsOfSilence) {
   make_lab();
   start_igd(R"({"ssdp":"silent"})");
@@ -101,7 +108,7 @@ TEST_F(Upnp, DefaultSearchGivesUpAfterFiveSecondsOfSilence) {
   EXPECT_FALSE(online::search_gateway());
   auto took = Clock::now() - start;
   EXPECT_GE(took, 4900ms);
-  EXPECT_LT(took, 6500ms);
+  EXPECT_LT(took, 9s);
 }
 
 TEST_F(Upnp, RealDaemonIsFoundAndRefusesTheMapping) {

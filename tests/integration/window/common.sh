@@ -108,12 +108,12 @@ wait_for_window() {
 }
 
 # Sets $dialog to the id of a visible window titled TITLE other than $wid once there is one;
-# fails after 10 s.
+# fails after 60 s.
 find_dialog() {
   dialog=$(xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | grep -vx "$wid" | head -n 1)
   [ -n "$dialog" ]
 }
-wait_for_dialog() { wait_until 10 find_dialog "$1"; }
+wait_for_dialog() { wait_until 60 find_dialog "$1"; }
 
 # wait_for_exit SECONDS: waits for the program to end by itself and sets $app_status; fails
 # when it still runs after SECONDS (it is left running).
@@ -154,12 +154,12 @@ colours_in() { identify -format '%k' "$1" 2> /dev/null || echo 0; }
 # settled_shot OUT [UNLIKE] takes screenshots of the whole display until two in a row, 0.2 s
 # apart, are the same, show a drawn page rather than a blank window (more than 20 colours) and
 # differ from the file UNLIKE when given, and keeps that one as OUT. The page is then drawn and
-# still, whatever the machine's speed. After 15 s it keeps the last one, prints a note and fails;
-# the checks that follow say what was wrong.
+# still, whatever the machine's speed (on a busy one a screenshot alone can take seconds). After
+# 90 s it keeps the last one, prints a note and fails; the checks that follow say what was wrong.
 settled_shot() {
   local out=$1 unlike=${2:-} last next
   last=$(mktemp --suffix=.png) next=$(mktemp --suffix=.png)
-  local limit=$((SECONDS + 15))
+  local limit=$((SECONDS + 90))
   import -window root "$last"
   while [ $SECONDS -lt $limit ]; do
     sleep 0.2

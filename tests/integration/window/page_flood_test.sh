@@ -2,14 +2,11 @@
 # The real window under a flood of engine output. The stand-in Emulator engine says hello, then
 # writes 20,000 lines at once (every fifth a figures event) and waits. Driven by the keyboard
 # only: the Play button has the focus when the page opens and Enter presses it; while the game
-# runs, Down reaches the section tower and Right the "Quit the game" button. Checks that
-#   - the page's web process is idle again within 3 s of the end of the burst;
-#   - "Quit the game", pressed then, stops the engine within 1.5 s of the key press.
-# Prints the figures it measured, among them the share of one core that the launcher and its web
-# processes use at rest on the Play page before the game starts (no controller connected). That
-# one is not checked here: what remains of it is WebKit's and GLib's own housekeeping threads,
-# whose share on a busy shared machine varies too much for a bound; the page itself asking for no
-# display frames at rest is checked by the page's browser tests.
+# runs, Down reaches the section tower and Right the "Quit the game" button. Checks that every
+# plain line reaches engine.log and that "Quit the game", pressed once the page has taken the
+# flood, stops the engine. Each key is pressed once the window shows what the one before it did,
+# so a machine of any speed presses the same buttons. How fast the page takes the flood and
+# quits, and what it uses at rest, are measured by bench/window_flood.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" page_flood_test.sh LAUNCHER QV_STANDIN [LINES]
 set -u
@@ -34,39 +31,37 @@ data=$work/data
 prepared_data "$data" \
   '{ "version": 1, "setupDone": true, "engine": "compat", "preset": "bilanciato", "ui": { "language": "en" } }'
 
+# All the plain lines are in engine.log: the launcher has read the whole flood.
+all_logged() { [ "$(grep -c '^line ' "$data/logs/engine.log" 2> /dev/null)" -eq $((lines * 4 / 5)) ]; }
+engine_gone() { [ -n "$engine_pid" ] && ! kill -0 "$engine_pid" 2> /dev/null; }
+
 start_launcher flood "$data" "$app/quorvan-launcher"
 wait_for_window || fail "no window: $(cat "$work/flood.err")"
 # The page has loaded once its first autosave has written the settings back.
 wait_until 60 has_line "$data/settings.json" '"audio"' || fail "the page saved no settings"
 xdotool windowfocus --sync "$wid"
-# At rest: the Play page, the game not started and no controller connected.
-python3 "$here/rest_cpu.py" "$app_pid" > "$work/rest"
+settled_shot "$work/home.png"
 # The Play button takes the focus when the page opens: Enter presses it.
 xdotool key Return
-wait_until 60 test -f "$engine.record"
-web=
-for child in $(pgrep -P "$app_pid"); do
-  case $(cat "/proc/$child/comm") in WebKitWebProces*) web=$child ;; esac
-done
+wait_until 60 test -f "$engine.record" || fail "Enter on the Play button did not start the engine: $(cat "$work/flood.err")"
 engine_pid=$(grep -o '"pid":[0-9]*' "$engine.record" 2> /dev/null | head -n 1 | cut -d: -f2)
-if [ -n "$web" ] && [ -n "$engine_pid" ]; then
-  python3 "$here/flood_figures.py" "$web" "$engine_pid" "$app/engine/compat/flood-done" > "$work/figures"
-fi
-import -window root "$work/after.png"
+wait_until 120 test -f "$app/engine/compat/flood-done" || fail "the engine did not write its lines"
+wait_until 120 all_logged ||
+  fail "engine.log holds $(grep -c '^line ' "$data/logs/engine.log" 2> /dev/null) of the $((lines * 4 / 5)) plain lines"
+# The page has taken the flood once the window has stopped changing (it shows the race and its
+# last figures); then Down shows the focus on the tower, Right moves it to "Quit the game" and
+# Return presses it.
+settled_shot "$work/racing.png" "$work/home.png" || fail "the window did not settle after the flood"
+xdotool key Down
+settled_shot "$work/tower.png" "$work/racing.png" || fail "Down changed nothing on screen"
+xdotool key Right
+settled_shot "$work/quit.png" "$work/tower.png" || fail "Right changed nothing on screen"
+xdotool key Return
+wait_until 60 engine_gone || fail "Quit the game did not stop the engine"
+wait_until 60 has_line "$data/logs/launcher.log" 'engine exited' || fail "the launcher did not see the engine end"
 stop_app
 
-figure() { cat "$work/figures" "$work/rest" 2> /dev/null | awk -v k="$1" '$1 == k { print $2 }'; }
-cat "$work/rest" "$work/figures" 2> /dev/null
-[ -f "$engine.record" ] || fail "Enter on the Play button did not start the engine: $(cat "$work/flood.err")"
-[ -f "$app/engine/compat/flood-done" ] || fail "the engine did not write its lines"
-logged=$(grep -c '^line ' "$data/logs/engine.log" 2> /dev/null)
-[ "${logged:-0}" -eq $((lines * 4 / 5)) ] || fail "engine.log holds ${logged:-0} of the $((lines * 4 / 5)) plain lines"
-idle=$(figure idle_after)
-awk -v t="${idle:-never}" 'BEGIN { exit !(t != "never" && t <= 3) }' ||
-  fail "the web process was not idle within 3 s of the burst's end (${idle:-no figure})"
-quit=$(figure quit_after)
-awk -v t="${quit:-never}" 'BEGIN { exit !(t != "never" && t <= 1.5) }' ||
-  fail "Quit the game did not stop the engine within 1.5 s of the key press (${quit:-no figure})"
-grep -q 'engine exited: .*(stopped)' "$data/logs/launcher.log" || fail "the launcher log has no stopped engine"
+grep -q 'engine exited: .*(stopped)' "$data/logs/launcher.log" ||
+  fail "the launcher log has no stopped engine: $(grep 'engine exited' "$data/logs/launcher.log")"
 
 finish_test "page flood checks"

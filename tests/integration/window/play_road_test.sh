@@ -40,7 +40,7 @@ open_window() {
 close_window() {
   local name=$1
   click_close_button
-  wait_for_exit 10 || fail "$name: the close button did not end the launcher"
+  wait_for_exit 60 || fail "$name: the close button did not end the launcher"
   stop_app
   [ "$app_status" = 0 ] || fail "$name: the launcher ended with status $app_status: $(cat "$work/$name.err")"
 }

@@ -109,11 +109,11 @@ for how in path link; do
   folder=$data1
   [ "$how" = link ] && folder=$work/link-to-one
   xdotool windowfocus --sync "$wc"
-  wait_until 10 focused "$wc" || fail "$how: C's window did not take the focus"
+  wait_until 60 focused "$wc" || fail "$how: C's window did not take the focus"
   launch "B-$how" "$folder"
   ended_with "B-$how" 30 || fail "$how: the second start still runs"
   [ "$status" = 0 ] || fail "$how: the second start ended with $status: $(cat "$work/B-$how.err")"
-  wait_until 10 focused "$wa" || fail "$how: A's window did not come to the front"
+  wait_until 60 focused "$wa" || fail "$how: A's window did not come to the front"
   running A || fail "$how: A ended"
   unchanged "a second start by its $how"
 done
@@ -128,7 +128,7 @@ message="Quorvan è già in esecuzione con questa cartella dati: $work/link-to-o
 grep -qxF "$message" "$work/nobus.err" || fail "no bus: stderr $(cat "$work/nobus.err")"
 running nobus || fail "no bus: ended before its dialog was closed"
 [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
-ended_with nobus 10 || fail "no bus: still runs after its dialog was closed"
+ended_with nobus 60 || fail "no bus: still runs after its dialog was closed"
 [ "$status" = 1 ] || fail "no bus: ended with status $status"
 running A || fail "no bus: A ended"
 unchanged "a start without a bus"

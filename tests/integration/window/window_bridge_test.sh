@@ -10,9 +10,9 @@ test_app=$1
 source "$(dirname "$(realpath "$0")")/common.sh"
 begin_test
 
-# seen TEXT [SECONDS] waits (10 s or SECONDS at most) until the record holds a line with TEXT:
+# seen TEXT [SECONDS] waits (60 s or SECONDS at most) until the record holds a line with TEXT:
 # the page has handled what came before it.
-seen() { wait_until "${2:-10}" has_line "$record" "$1"; }
+seen() { wait_until "${2:-60}" has_line "$record" "$1"; }
 
 # point_at NAME moves the pointer to the middle of the page's element NAME, where the page said
 # it is; press NAME clicks it there.
@@ -89,7 +89,7 @@ pick() {
   press pick
   wait_for_dialog 'Pick a file' || fail "no file dialog"
   xdotool windowfocus --sync "$dialog" key "$1"
-  wait_until 10 picks_at_least "$2" || fail "no pick report after $1"
+  wait_until 60 picks_at_least "$2" || fail "no pick report after $1"
 }
 pick Escape 1
 pick Return 2
@@ -104,7 +104,7 @@ dragged() {
   xwininfo -id "$wid" > "$work/xwininfo-dragged.txt"
   grep -q 'Absolute upper-left X:  260' "$work/xwininfo-dragged.txt"
 }
-wait_until 10 dragged
+wait_until 60 dragged
 xdotool mouseup 1
 import -window root "$work/idle.png"
 stop_app

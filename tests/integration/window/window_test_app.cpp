@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -16,6 +17,7 @@
 #include "contract/app_handle.hpp"
 #include "contract/responder.hpp"
 #include "contract/run_event.hpp"
+#include "json/record.hpp"
 #include "lib/detail/dispatcher.hpp"
 #include "lib/detail/task_runtime.hpp"
 #include "shell/shell.hpp"
@@ -73,6 +75,34 @@ void invoke(contract::AppHandle& app, std::string_view command, std::string_view
         app.emit("test://n", std::to_string(i));
       app.emit("test://text", "\"line\\u2028with \\\"quotes\\\" </script>\"");
       app.emit("test://end", "null");
+    }).detach();
+  } else if (command == "flood") {
+    // What the engine's pumps send for the stand-in's flood of WINDOW_TEST_FLOOD lines (every
+    // fifth a figures event), from a worker thread, between two record lines: the window
+    // benchmark's reference, a page that does the least with them. It starts once the file
+    // WINDOW_TEST_FLOOD_GO exists, when the benchmark is ready to measure.
+    const char* lines = std::getenv("WINDOW_TEST_FLOOD");
+    const int count = lines ? std::atoi(lines) : 0;
+    const char* go = std::getenv("WINDOW_TEST_FLOOD_GO");
+    answer({true, "null"});
+    std::thread([&app, count, go = std::string(go ? go : "")] {
+      while (!go.empty() && ::access(go.c_str(), F_OK) != 0)
+        ::usleep(10'000);
+      static const std::string filler(256, 'x');
+      record("flood start");
+      for (int i = 0; i < count; ++i) {
+        if (i % 5 == 4) {
+          app.emit("engine://event",
+                   R"({"t":"perf","fps":59.9,"frametime_ms":16.7,"speed":100,"n":)" +
+                       std::to_string(i) + "}");
+        } else {
+          const std::size_t length = 40 + static_cast<std::size_t>((i * 37) % 161);
+          std::string line = "line " + std::to_string(i) + " ";
+          line.append(filler, 0, length - std::min(length, line.size()));
+          app.emit("engine://log", json::to_json(line, json::Style::Compact));
+        }
+      }
+      record("flood done");
     }).detach();
   } else if (command == "starts_work") {
     // Through the launcher's dispatcher: a task command whose work emits its event at once.

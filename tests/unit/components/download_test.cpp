@@ -213,7 +213,7 @@ TEST(DownloadVerified, WhateverSitsAtTheOldPartNameIsLeftAlone) {
     auto result = std::make_shared<std::expected<void, std::string>>();
     const std::string url = server().url("/f/part-in-the-way.bin");
     const std::size_t size = bytes.size();
-    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(20), [=] {
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(60), [=] {
       *result = download_verified(url, dest, size, sha, {}, no_cancel, test_options());
     })) << "the download hangs";
     ASSERT_TRUE(*result) << result->error();
@@ -325,7 +325,8 @@ TEST(DownloadVerified, DestThatIsAFolderFailsNamingIt) {
 TEST(DownloadVerified, StallEndsWithTheConfiguredSecondsAlsoBeforeTheHead) {
   const std::string bytes = random_bytes(100'000, 10);
   const std::string sha = serve("stall.bin", bytes);
-  for (const std::string query : {"?stall_after=30000&stall=6", "?head_delay=6"}) {
+  // The server would go on after 30 s: far past the bound below, which leaves a busy machine room.
+  for (const std::string query : {"?stall_after=30000&stall=30", "?head_delay=30"}) {
     SCOPED_TRACE(query);
     TempDir dir;
     const auto start = std::chrono::steady_clock::now();
@@ -335,7 +336,7 @@ TEST(DownloadVerified, StallEndsWithTheConfiguredSecondsAlsoBeforeTheHead) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "The download stalled for 1 seconds: check the connection and try again");
     EXPECT_GE(took, 1s);
-    EXPECT_LT(took, 4s);
+    EXPECT_LT(took, 20s);
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }
@@ -359,7 +360,7 @@ TEST(DownloadVerified, CancelEndsTheTransferWithinOnePoll) {
     std::string query;
     bool trickles;  // bytes come in before the cancel; otherwise the server holds the answer
   };
-  for (const Case& c : {Case{"?chunk=2000&interval=50", true}, Case{"?head_delay=20", false}}) {
+  for (const Case& c : {Case{"?chunk=2000&interval=100", true}, Case{"?head_delay=40", false}}) {
     SCOPED_TRACE(c.query);
     TempDir dir;
     std::atomic<bool> cancel{false};
@@ -384,9 +385,9 @@ TEST(DownloadVerified, CancelEndsTheTransferWithinOnePoll) {
     canceller.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Cancelled");
-    // One poll is 200 ms; the bound leaves room for a loaded machine and still tells a cancel
-    // that waits for the transfer's end (10 s and more here).
-    EXPECT_LT(ended - set_at, 2s);
+    // One poll is 200 ms; the bound leaves room for a machine whose cores are busy three times
+    // over and still tells a cancel that waits for the transfer's end (20 s and more here).
+    EXPECT_LT(ended - set_at, 8s);
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }

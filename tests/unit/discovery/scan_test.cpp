@@ -58,8 +58,8 @@ TEST_F(ScanGameFolder, PlacesPackagesAndReportsProblemsInWalkOrder) {
 
   const auto started = std::chrono::steady_clock::now();
   const auto scan = discovery::scan_game_folder(g.string());
-  // A FIFO opened blocking would wait for ever; the bound leaves room for a busy machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // A FIFO opened blocking would wait for ever; the bound only guards against that.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
   ASSERT_TRUE(scan.has_value()) << scan.error();
 
   EXPECT_EQ(scan->folder, g.string());

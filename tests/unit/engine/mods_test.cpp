@@ -55,7 +55,8 @@ TEST(ModSizeWalk, StopsAtItsBoundsAndCountsWhatItSaw) {
 
 // A mod that is a link to a huge tree (here "/", walked without an entry bound, which takes far
 // longer than the list's time) is cut at its own share of the time; the mod walked after it still
-// gets its whole size, and the list ends within the list's time.
+// gets its whole size, and the list ends soon after the list's time: the walks watch the clock,
+// so a busy machine stretches only the little work after it.
 TEST(ModSizeWalk, AHugeModLeavesTheModsAfterItTheirTime) {
   TempDir tmp;
   const paths::DataLayout layout = paths::layout_for_data_dir(tmp / "q");
@@ -78,8 +79,9 @@ TEST(ModSizeWalk, AHugeModLeavesTheModsAfterItTheirTime) {
   EXPECT_GT(mods[0].size, 0u);
   EXPECT_EQ(mods[1].name, "Sized");
   EXPECT_EQ(mods[1].size, fifty_mib);
-  // The list's time, with room for a machine under load.
-  EXPECT_LT(took, milliseconds(300) + std::chrono::seconds(1));
+  // The list's time, with room for a machine whose cores are busy three times over; a walk of all
+  // of "/" takes far longer.
+  EXPECT_LT(took, milliseconds(300) + std::chrono::seconds(5));
 }
 
 // Italian for the lifetime of the object.

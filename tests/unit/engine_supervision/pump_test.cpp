@@ -134,7 +134,7 @@ TEST_F(PumpTest, EngineLogThatIsNoRegularFileIsLeftAlone) {
     for (int i = 0; i < 100; ++i)
       script += "out " + std::string(1000, 'x') + "\nerr " + std::string(1000, 'y') + "\n";
     process::Child child = start(place(script));
-    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(10), [this, &child, fifo] {
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(60), [this, &child, fifo] {
       pump_to_end(child, fifo);
     })) << "the pumps block on engine.log";
     EXPECT_EQ(app_.payloads("engine://log").size(), 200u);

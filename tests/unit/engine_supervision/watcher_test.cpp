@@ -207,9 +207,10 @@ TEST_F(WatcherTest, EngineThatDoesNotCloseIsKilledAfterTheGrace) {
   EXPECT_EQ(testing_support::standin_records(failing_kill).size(), 1u);
 }
 
-// The one test that waits the real ten seconds.
+// The one test that waits the real ten seconds. The engine would end by itself after a minute,
+// far past the bound, which leaves a busy machine room.
 TEST_F(WatcherTest, RealGraceIsTenSeconds) {
-  fs::path program = place("on-term ignore\ntouch ready\nsleep 30000\n");
+  fs::path program = place("on-term ignore\ntouch ready\nsleep 60000\n");
   engine::StopSender tx = supervise(program, Clock::now(), engine::WatchOptions{});
   wait_ready(program);
   const auto stopped_at = Clock::now();
@@ -217,7 +218,7 @@ TEST_F(WatcherTest, RealGraceIsTenSeconds) {
   EXPECT_EQ(exit_event(), R"({"code":null,"message":null})");
   const auto took = Clock::now() - stopped_at;
   EXPECT_GE(took, 10s);
-  EXPECT_LT(took, 15s);
+  EXPECT_LT(took, 30s);
   EXPECT_TRUE(logged("engine did not close in 10 s: killed"));
 }
 
@@ -319,7 +320,7 @@ TEST(NativeTail, SkipsWhatIsNoRegularFile) {
   testing_support::write_file(runtime, "runtime line\n");
   for (const Case& c : cases) {
     testing_support::write_file(log, "before\n");
-    EXPECT_TRUE(testing_support::finishes_within(10s, [c] {
+    EXPECT_TRUE(testing_support::finishes_within(60s, [c] {
       engine::append_native_tail(c.runtime_log, c.engine_log);
     })) << c.what;
     EXPECT_EQ(testing_support::read_file(log), "before\n") << c.what;

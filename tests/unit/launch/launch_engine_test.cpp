@@ -348,7 +348,7 @@ TEST_F(LaunchTest, RunEndsWhateverSitsAtTheLogs) {
 
     auto sender = launch();
     ASSERT_TRUE(sender) << sender.error();
-    const bool ended = app_.wait_for("engine://exit", 1, std::chrono::seconds(10)).has_value();
+    const bool ended = app_.wait_for("engine://exit", 1, std::chrono::seconds(60)).has_value();
     if (!ended) {
       // Free whatever waits at a FIFO, so that the run can end and the test report: a reader
       // that drains engine.log, a writer that shows up at the runtime log and goes.
@@ -360,7 +360,7 @@ TEST_F(LaunchTest, RunEndsWhateverSitsAtTheLogs) {
       }).detach();
       ::close(::open(runtime_log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
       ADD_FAILURE() << "no engine://exit";
-      (void)app_.wait_for("engine://exit", 1, std::chrono::seconds(10));
+      (void)app_.wait_for("engine://exit", 1, std::chrono::seconds(60));
       engine::wait_for_pumps();
       continue;
     }

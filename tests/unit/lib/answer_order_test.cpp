@@ -38,7 +38,7 @@ class OrderedRecord final : public contract::AppHandle {
   // Waits until `name` has been recorded; answers the record up to then.
   std::vector<std::string> wait_for(const std::string& name) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] {
       return std::find(entries_.begin(), entries_.end(), name) != entries_.end();
     });
     return entries_;

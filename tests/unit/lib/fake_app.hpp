@@ -41,7 +41,7 @@ class AnswerBox {
   // Waits for the first answer (10 s at most).
   std::optional<contract::CommandResult> wait() {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !answers_.empty(); });
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return !answers_.empty(); });
     if (answers_.empty()) return std::nullopt;
     return answers_.front();
   }

@@ -127,7 +127,7 @@ TEST_F(LogTest, AFifoInPlaceOfTheLogDoesNotBlock) {
   logs::init_log(log);
   fs::remove(log);
   ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [] {
+  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(60), [] {
     logs::log_line("lost");
   })) << "log_line waited on the FIFO";
   fs::remove(log);

@@ -310,7 +310,7 @@ TEST_F(RecompileTest, CancelKillsTheToolAndEverythingItStarted) {
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Cancelled");
-  EXPECT_LT(took, std::chrono::seconds(20));
+  EXPECT_LT(took, std::chrono::seconds(40));
   EXPECT_EQ(events_.back(), (Event{"running", "first", 0.1}));
   EXPECT_FALSE(fs::exists(module() / "quorvan.json"));
   const auto records = standin_records(tool_);

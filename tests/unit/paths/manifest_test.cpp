@@ -166,7 +166,7 @@ TEST_F(ManifestTest, AFifoDeviceOrHugeFileIsAbsentAtOnce) {
     fs::remove(file);
     put_in_place();
     std::optional<paths::Manifest> loaded = kFull;
-    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(60), [&] {
       loaded = paths::load_manifest(layout_);
     })) << "load_manifest did not return";
     EXPECT_EQ(loaded, std::nullopt);
@@ -174,7 +174,7 @@ TEST_F(ManifestTest, AFifoDeviceOrHugeFileIsAbsentAtOnce) {
   fs::remove(file);
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   std::expected<void, base::IoError> saved;
-  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+  ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(60), [&] {
     saved = paths::save_manifest(kFull, layout_.content_dir);
   })) << "save_manifest did not return";
   ASSERT_TRUE(saved.has_value()) << saved.error().text();

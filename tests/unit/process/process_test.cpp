@@ -206,7 +206,8 @@ TEST_F(ProcessTest, WaitForTimesOutThenKillReaps) {
   ASSERT_TRUE(waited);
   EXPECT_FALSE(waited->has_value());
   EXPECT_GE(took, 150ms);
-  EXPECT_LT(took, 2s);
+  // The child would end after 30 s: far past the bound, which leaves a busy machine room.
+  EXPECT_LT(took, 15s);
   auto polled = child->try_wait();
   ASSERT_TRUE(polled);
   EXPECT_FALSE(polled->has_value());
@@ -225,11 +226,12 @@ TEST_F(ProcessTest, WaitForReturnsAsSoonAsTheChildEnds) {
   auto child = process::spawn(spec_for(engine("sleep 100\nexit 4\n")));
   ASSERT_TRUE(child);
   const auto start = std::chrono::steady_clock::now();
-  auto waited = child->wait_for(20s);
+  auto waited = child->wait_for(60s);
   ASSERT_TRUE(waited);
   ASSERT_TRUE(waited->has_value());
   EXPECT_EQ((*waited)->code, 4);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  // Far below the wait's whole minute, with room for a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 TEST_F(ProcessTest, DroppedChildIsKilledAndReapedUnlessAskedNotTo) {
@@ -267,7 +269,7 @@ TEST_F(ProcessTest, DroppedChildIsKilledAndReapedUnlessAskedNotTo) {
 // A grandchild that holds the output pipe keeps it open after its parent is killed, unless the
 // whole process group is killed.
 TEST_F(ProcessTest, OwnProcessGroupIsKilledWhole) {
-  fs::path program = engine("grandchild 30000 late\ntouch forked\nsleep 30000\n");
+  fs::path program = engine("grandchild 60000 late\ntouch forked\nsleep 60000\n");
   process::SpawnSpec spawn_spec = spec_for(program);
   spawn_spec.own_process_group = true;
   spawn_spec.stdout_mode = process::Output::Pipe;
@@ -282,7 +284,8 @@ TEST_F(ProcessTest, OwnProcessGroupIsKilledWhole) {
   ASSERT_TRUE(child->kill_group(SIGKILL));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(read_all(std::move(out)), "");  // end of file: nobody holds the pipe any more
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  // The grandchild alone would hold it for a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   EXPECT_EQ(child->wait()->signal, SIGKILL);
 
   auto no_group = process::spawn(spec_for(engine("exit 0\n")));

@@ -102,7 +102,7 @@ TEST_F(SettingsFile, AFifoDeviceOrHugeFileGivesTheDefaultsAtOnce) {
     fs::remove(file_);
     put_in_place();
     settings::Settings loaded;
-    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(60), [&] {
       loaded = settings::load_settings(file_);
     })) << "load_settings did not return";
     EXPECT_EQ(loaded, fixed_defaults());
@@ -137,7 +137,7 @@ TEST_F(SettingsFile, WhateverSitsAtTheOldTemporaryNameIsLeftAlone) {
     const auto kind = fs::symlink_status(tmp_).type();
     const bool victim_existed = fs::exists(victim);
     std::expected<void, base::IoError> saved;
-    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(5), [&] {
+    ASSERT_TRUE(testing_support::finishes_within(std::chrono::seconds(60), [&] {
       saved = settings::write_settings(file_, s);
     })) << "write_settings did not return";
     ASSERT_TRUE(saved.has_value()) << saved.error().text();

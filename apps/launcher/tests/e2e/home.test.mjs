@@ -90,7 +90,7 @@ describe('Play page with the sample backend', () => {
       await page.locator('.go').click();
       await page.locator('.racing', { hasText: 'Racing' }).waitFor();
       assert.equal((await page.evaluate(() => window.__QV_LABELS__))[0], 'Ready…');
-      await page.locator('.fps-value', { hasText: '60' }).waitFor({ timeout: 5000 });
+      await page.locator('.fps-value', { hasText: '60' }).waitFor({ timeout: 60000 });
       assert.equal(await text(page, '.frametime'), '16.6 ms');
       assert.equal(await text(page, '.speed'), '100%');
       assert.match(await text(page, '.tower .status'), /60 fps/);
@@ -218,7 +218,7 @@ describe('Play page inside the shell', () => {
       await page.waitForFunction(
         () => window.__QV_CALLS__.some((c) => c.command === 'launch'),
         null,
-        { timeout: 3000 },
+        { timeout: 60000 },
       );
       assert.deepEqual(
         (await tab.calls('launch')).map((c) => c.args),

@@ -17,7 +17,7 @@ const withShell = (options, body) => withSetUpShell(env, options, body);
 
 const open = async (page, section) => {
   await page.locator('.tower .row', { hasText: section }).click();
-  await page.locator('#page h1', { hasText: section }).waitFor({ timeout: 3000 });
+  await page.locator('#page h1', { hasText: section }).waitFor({ timeout: 60000 });
 };
 
 const components = {

@@ -122,7 +122,7 @@ describe('sample mode', () => {
     try {
       await page.locator('.go').click();
       await page.locator('.racing', { hasText: 'Racing' }).waitFor();
-      await page.locator('.status .live', { hasText: /\b60 fps/ }).waitFor({ timeout: 10000 });
+      await page.locator('.status .live', { hasText: /\b60 fps/ }).waitFor({ timeout: 60000 });
       await page.evaluate(() =>
         window.dispatchEvent(
           new CustomEvent('engine://exit', { detail: { code: 3, message: null } }),

@@ -79,7 +79,7 @@ const savedWith = async (page, fields) => {
         );
       },
       fields,
-      { timeout: 5000 },
+      { timeout: 60000 },
     )
     .catch(() => {});
   const saved = await lastSaved(page);
@@ -342,7 +342,7 @@ describe('Online page', () => {
       // Joining opens the Play page and the race starts.
       await page.locator('.tower .row.active', { hasText: 'Play' }).waitFor();
       await page.locator('.tower', { hasText: 'Emulator' }).waitFor();
-      await page.locator('h2', { hasText: 'On track' }).waitFor({ timeout: 3000 });
+      await page.locator('h2', { hasText: 'On track' }).waitFor({ timeout: 60000 });
     });
   });
 
@@ -468,7 +468,7 @@ describe('Online page', () => {
       await bar.waitFor();
       await page.getByText(/Downloading: \d+%/).waitFor();
       await page.screenshot({ path: join(shots, 'online-install.png') });
-      await page.getByText('Version 1.10.6 is on this PC.').waitFor({ timeout: 5000 });
+      await page.getByText('Version 1.10.6 is on this PC.').waitFor({ timeout: 60000 });
       assert.equal(await bar.count(), 0);
       assert.ok((await toasts(page)).includes('Ryujinx Corvalis is ready'));
       assert.equal(await page.getByRole('button', { name: 'Play online' }).isDisabled(), false);
@@ -822,7 +822,7 @@ describe('System page', () => {
         await page.locator('.card.corvalis').getByRole('button', { name: 'Download' }).isDisabled(),
         true,
       );
-      await page.locator('.card.native.present').waitFor({ timeout: 5000 });
+      await page.locator('.card.native.present').waitFor({ timeout: 60000 });
       assert.ok((await toasts(page)).includes('Native engine installed'));
       assert.equal(
         await page.getByRole('button', { name: 'Download and build' }).isDisabled(),

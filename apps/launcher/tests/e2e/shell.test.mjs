@@ -190,7 +190,7 @@ describe('focus watch inside the shell', () => {
       );
       await tab.release('get_settings');
       await page.waitForFunction(() => document.activeElement?.classList.contains('go'), null, {
-        timeout: 5000,
+        timeout: 60000,
       });
       assert.equal(await where(page), 'go:Play');
       assert.deepEqual(tab.violations, []);
@@ -211,7 +211,7 @@ describe('focus watch inside the shell', () => {
               document.activeElement?.matches('.tower .row.active') &&
               document.activeElement.textContent.includes(l),
             label,
-            { timeout: 5000 },
+            { timeout: 60000 },
           )
           .catch(() => {});
         assert.equal(await where(page), `row:${label}`);
@@ -315,7 +315,7 @@ describe('controller navigation', () => {
             () =>
               [...document.querySelectorAll('.tower .row')].indexOf(document.activeElement) >= 3,
             null,
-            { timeout: 5000 },
+            { timeout: 60000 },
           )
           .catch(() => {});
         await set({ id, pressed: [], axes: [0, 0] });

@@ -133,7 +133,7 @@ describe('setup wizard with the sample backend', () => {
       // The back action waits while the preparation runs.
       await page.keyboard.press('Escape');
       assert.equal(await title(page), 'Preparation');
-      await page.locator('.wizard .panel h1', { hasText: 'All set' }).waitFor({ timeout: 10000 });
+      await page.locator('.wizard .panel h1', { hasText: 'All set' }).waitFor({ timeout: 60000 });
       assert.deepEqual(await page.locator('.step .label').allTextContents(), [
         'Copying the keys',
         'Installing the firmware',
@@ -212,7 +212,7 @@ describe('setup wizard with the sample backend', () => {
       await page.locator('.dlss').waitFor();
       await checkInView('3-engine');
       await mainButton(page).click();
-      await page.locator('.wizard .panel h1', { hasText: 'All set' }).waitFor({ timeout: 10000 });
+      await page.locator('.wizard .panel h1', { hasText: 'All set' }).waitFor({ timeout: 60000 });
       await checkInView('4-done');
       assert.deepEqual(violations, []);
     } finally {

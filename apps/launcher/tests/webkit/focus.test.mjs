@@ -247,7 +247,7 @@ describe('focus after navigation in WebKitGTK', () => {
       await page.waitFor(() => document.querySelector('#page h1')?.textContent !== 'Graphics');
       const landed = await page
         .waitFor(() => document.activeElement?.matches('.tower [aria-current="page"]'), [], {
-          timeout: 2000,
+          timeout: 60000,
         })
         .catch(() => false);
       const now = await focused();

@@ -73,7 +73,7 @@ describe('Play page in WebKitGTK', () => {
       await page.run(recordBoxes);
       await page.click('.go');
       await page.waitFor(() => document.querySelector('.fps-value')?.textContent === '60', [], {
-        timeout: 8000,
+        timeout: 60000,
         message: 'the race with its figures',
       });
       if (shots && width === 1280)

@@ -237,7 +237,7 @@ class WebKitPage {
   }
 
   // Waits until `fn` (run in the page with `args`) returns a truthy value, and returns it.
-  async waitFor(fn, args = [], { timeout = 5000, message } = {}) {
+  async waitFor(fn, args = [], { timeout = 60000, message } = {}) {
     const deadline = Date.now() + timeout;
     for (;;) {
       const value = await this.run(fn, ...args);

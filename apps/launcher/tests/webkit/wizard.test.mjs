@@ -241,7 +241,7 @@ describe('a wizard step opens at its top in WebKitGTK', () => {
             return box.top >= area.top && box.bottom <= row.top && { box, row };
           },
           [],
-          { timeout: 2000 },
+          { timeout: 60000 },
         )
         .catch(() => null);
       assert.ok(seen, `the focused ${control} lies whole above the action row after the resize`);

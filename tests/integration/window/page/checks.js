@@ -205,10 +205,29 @@ const showPointerTargets = async () => {
   await report("idle", true);
 };
 
+// The window benchmark's reference: the engine's events taken the least a page must, the newest
+// 800 lines in a plain array and the latest figures in plain variables, nothing drawn.
+const takeFlood = async () => {
+  const kept = [];
+  const figures = {};
+  await bridge.listen("engine://log", (line) => {
+    kept.push(String(line));
+    if (kept.length > 800) kept.splice(0, kept.length - 800);
+  });
+  await bridge.listen("engine://event", (event) => {
+    if (event && event.t === "perf") Object.assign(figures, event);
+  });
+  await bridge.invoke("flood");
+};
+
 const main = async () => {
   const mode = await bridge.invoke("mode");
   if (mode === "idle") {
     await showPointerTargets();
+    return;
+  }
+  if (mode === "flood") {
+    await takeFlood();
     return;
   }
   await checks();
