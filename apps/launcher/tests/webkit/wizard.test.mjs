@@ -176,22 +176,19 @@ describe('a wizard step opens at its top in WebKitGTK', () => {
     for (const [way, title, ready] of road) {
       scrolledSome = (await scrollToEnd()) > 0 || scrolledSome;
       const button = way === 'next' ? '.actions .main' : '.actions .back';
-      // Next is disabled while an automatic inspection runs, which may start between a check that
-      // it is enabled and the click: a click that lands on it disabled is given again.
-      for (let tries = 0; tries < 20; tries++) {
-        await page.waitFor((b) => !document.querySelector(b).disabled, [button], {
-          message: `${button} enabled`,
-        });
-        await page.click(button);
-        const moved = await page
-          .waitFor(
-            (t) => document.querySelector('.wizard .panel h1')?.textContent.trim() === t,
-            [title],
-            { timeout: 500 },
-          )
-          .catch(() => false);
-        if (moved) break;
-      }
+      // Next is disabled while an automatic inspection runs. It is pressed in the page, in the
+      // same turn as the check that it is enabled: a press from outside could land on it disabled,
+      // and one given again after a slow step change would land on the next step's button.
+      await page.waitFor(
+        (b) => {
+          const at = document.querySelector(b);
+          if (at.disabled) return false;
+          at.click();
+          return true;
+        },
+        [button],
+        { message: `${button} enabled` },
+      );
       await page.waitFor(
         (t, r) =>
           document.querySelector('.wizard .panel h1')?.textContent.trim() === t &&
