@@ -292,7 +292,6 @@ describe('focus when a race ends in WebKitGTK', () => {
     page.run((s) => document.activeElement?.matches(s) === true, selector);
   const raceShown = () =>
     page.waitFor(() => document.querySelector('.racing:not([inert]) .quit'), [], {
-      timeout: 8000,
       message: 'the race',
     });
   const readyShown = () =>
@@ -322,7 +321,7 @@ describe('focus when a race ends in WebKitGTK', () => {
       await activate();
       await readyShown();
       const landed = await page
-        .waitFor(() => document.activeElement?.matches('.go'), [], { timeout: 2000 })
+        .waitFor(() => document.activeElement?.matches('.go'))
         .catch(() => false);
       const now = await focused();
       assert.equal(landed, true, `focus on ${now?.text}`);
