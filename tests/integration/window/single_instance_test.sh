@@ -56,12 +56,30 @@ ended_with() {
 }
 # window_of NAME: prints the id of the launcher's visible window titled Quorvan, if it has one.
 window_of() { xdotool search --all --onlyvisible --pid "${pids[$1]}" --name '^Quorvan$' 2> /dev/null | head -n 1; }
-has_window() { [ -n "$(window_of "$1")" ]; }
-# await_window NAME: sets $win to the launcher's window once it is there (60 s at most).
+# found_window NAME: sets $win to the launcher's window and answers whether it has one.
+found_window() {
+  win=$(window_of "$1")
+  [ -n "$win" ]
+}
+# await_window NAME: sets $win to the launcher's window once it is there (60 s at most). The id is
+# the one the search found: a search made again can come back empty on a busy X server, while
+# other programs' windows come and go.
 await_window() {
   win=
-  wait_until 60 has_window "$1" || return 1
-  win=$(window_of "$1")
+  wait_until 60 found_window "$1"
+}
+# refused_in_a_dialog NAME CASE MESSAGE: the launcher NAME shows a dialog of its own (never A's
+# window) and prints MESSAGE, runs until the dialog is closed with Return, then ends with status 1.
+refused_in_a_dialog() {
+  local name=$1 case=$2 message=$3 dialog
+  await_window "$name" || fail "$case: no dialog: $(cat "$work/$name.err")"
+  dialog=$win
+  [ -n "$dialog" ] && [ "$dialog" != "${wa:-}" ] || fail "$case: the dialog is A's window"
+  grep -qxF "$message" "$work/$name.err" || fail "$case: stderr $(cat "$work/$name.err")"
+  running "$name" || fail "$case: ended before its dialog was closed"
+  [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
+  ended_with "$name" 60 || fail "$case: still runs after its dialog was closed"
+  [ "$status" = 1 ] || fail "$case: ended with status $status"
 }
 focused() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]; }
 
@@ -121,15 +139,7 @@ done
 # 3. Without a bus, through the link and under an Italian locale: the dialog says why, in Italian,
 # and the start ends with status 1 when it is closed.
 launch nobus "$work/link-to-one" "${no_bus[@]}" LANG=it_IT.UTF-8
-await_window nobus || fail "no bus: no dialog: $(cat "$work/nobus.err")"
-dialog=$win
-[ -n "$dialog" ] && [ "$dialog" != "$wa" ] || fail "no bus: the dialog is A's window"
-message="Quorvan è già in esecuzione con questa cartella dati: $work/link-to-one"
-grep -qxF "$message" "$work/nobus.err" || fail "no bus: stderr $(cat "$work/nobus.err")"
-running nobus || fail "no bus: ended before its dialog was closed"
-[ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
-ended_with nobus 60 || fail "no bus: still runs after its dialog was closed"
-[ "$status" = 1 ] || fail "no bus: ended with status $status"
+refused_in_a_dialog nobus "no bus" "Quorvan è già in esecuzione con questa cartella dati: $work/link-to-one"
 running A || fail "no bus: A ended"
 unchanged "a start without a bus"
 
@@ -146,13 +156,8 @@ unchanged "qv-dev"
 data3=$work/three
 mkdir -p "$data3/quorvan.lock"
 launch lockdir "$data3"
-await_window lockdir || fail "lock file a folder: no dialog: $(cat "$work/lockdir.err")"
-message="The data folder's lock file is not a regular file: $data3/quorvan.lock. Move it away or remove it, then start Quorvan again."
-grep -qxF "$message" "$work/lockdir.err" || fail "lock file a folder: stderr $(cat "$work/lockdir.err")"
-running lockdir || fail "lock file a folder: ended before its dialog was closed"
-[ -n "$win" ] && xdotool windowfocus --sync "$win" key Return
-ended_with lockdir 10 || fail "lock file a folder: still runs after its dialog was closed"
-[ "$status" = 1 ] || fail "lock file a folder: ended with status $status"
+refused_in_a_dialog lockdir "lock file a folder" \
+  "The data folder's lock file is not a regular file: $data3/quorvan.lock. Move it away or remove it, then start Quorvan again."
 
 # 6. A killed: a new start on folder 1, with the bus, opens its window at once.
 kill -KILL "${pids[A]}"
