@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 
 #include "base/ascii_text.hpp"
 #include "base/io_error.hpp"
-#include "base/owned.hpp"
 #include "base/temp_sweep.hpp"
 #include "base/utf8.hpp"
 #include "corvalis/command.hpp"
@@ -95,14 +93,12 @@ Result place_firmware(const fs::path& source_dir, const fs::path& target) {
   // A copy cut short (the launcher killed, or its window closed, mid-way) left its temporary in
   // the file's folder and no 00 there; it goes before this folder is filled. Start-up leaves these
   // folders alone: reading one per firmware file at every start would cost hundreds of reads.
-  const base::OwnedFd registered(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const base::SweepLog log = [](const std::string& line) { logs::log_line(line); };
   for (const auto& nca : ncas) {
     const fs::path folder = target / nca.name;
     if (auto made = os_result(paths::create_dir_all(folder)); !made) return made;
     const fs::path file = folder / "00";
     if (present(file)) continue;
-    if (registered) base::remove_abandoned_temporaries(registered.get(), target, nca.name, {}, log);
+    base::remove_abandoned_temporaries(target, nca.name, {}, logs::log_line);
     if (::link(nca.path.c_str(), file.c_str()) == 0) continue;
     if (auto copied = os_result(paths::copy_file_with_mode(nca.path, file)); !copied) {
       return copied;

@@ -34,8 +34,9 @@ struct StartupEnv {
 // Main thread, once, before the first command and after claim_data_folder (lib/instance.hpp)
 // has taken the data folder for this process: resolves the data layout, creates its base
 // folders, opens the launcher log (and says there when the folder was claimed without its lock),
-// removes the temporary files of conversions cut short, loads the settings, decides the message
-// language and registers the application state. Answers the error text when start-up must end.
+// removes the temporaries that writers cut short left behind, loads the settings, decides the
+// message language and registers the application state. Answers the error text when start-up must
+// end.
 [[nodiscard]] std::expected<void, std::string> setup_app(contract::AppHandle& app,
                                                          const StartupEnv& env);
 

@@ -1,10 +1,7 @@
 #include "paths/abandoned_temporaries.hpp"
 
-#include <fcntl.h>
-
 #include <string_view>
 
-#include "base/owned.hpp"
 #include "base/temp_sweep.hpp"
 #include "logs/logs.hpp"
 
@@ -47,13 +44,9 @@ constexpr SweptFolder kSweptFolders[] = {
 }  // namespace
 
 void remove_abandoned_temporaries(const DataLayout& layout) {
-  // The data folder itself is the one the user chose, a link or not; below it nothing is followed.
-  const base::OwnedFd root(::open(layout.data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root) return;
-  const base::SweepLog log = [](const std::string& line) { logs::log_line(line); };
   for (const SweptFolder& folder : kSweptFolders) {
-    base::remove_abandoned_temporaries(root.get(), layout.data_dir,
-                                       std::filesystem::path(folder.relative), folder.kinds, log);
+    base::remove_abandoned_temporaries(layout.data_dir, std::filesystem::path(folder.relative),
+                                       folder.kinds, logs::log_line);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,15 +87,12 @@ void remove_stale_content(const std::filesystem::path& folder,
 }
 
 void remove_abandoned_conversions(const paths::DataLayout& layout) {
-  const base::OwnedFd root(::open(layout.data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root) return;
-  const base::SweepLog log = [](const std::string& line) { logs::log_line(line); };
   // Without the lock files: this process's other writers may be running, and a lock file taken
   // away under one of them would refuse it for a moment.
   const base::SweepKinds kinds{.conversion_parts = true};
   for (const std::filesystem::path& folder : {layout.base_dir, layout.updates_dir}) {
-    base::remove_abandoned_temporaries(root.get(), layout.data_dir,
-                                       folder.lexically_relative(layout.data_dir), kinds, log);
+    base::remove_abandoned_temporaries(layout.data_dir, folder.lexically_relative(layout.data_dir),
+                                       kinds, logs::log_line);
   }
 }
 

@@ -93,13 +93,14 @@ void sweep_folder(OwnedFd folder, const std::filesystem::path& shown_dir, const 
 
 }  // namespace
 
-void remove_abandoned_temporaries(int root_fd, const std::filesystem::path& shown_root,
+void remove_abandoned_temporaries(const std::filesystem::path& root,
                                   const std::filesystem::path& relative, SweepKinds kinds,
                                   const SweepLog& log) {
-  OwnedFd folder = open_below(root_fd, relative);
+  const OwnedFd root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd) return;
+  OwnedFd folder = open_below(root_fd.get(), relative);
   if (!folder) return;
-  sweep_folder(std::move(folder), relative.empty() ? shown_root : shown_root / relative, kinds,
-               log);
+  sweep_folder(std::move(folder), relative.empty() ? root : root / relative, kinds, log);
 }
 
 }  // namespace base

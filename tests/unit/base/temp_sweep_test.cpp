@@ -34,10 +34,6 @@ std::set<std::string> tree_of(const fs::path& dir) {
   return names;
 }
 
-base::OwnedFd open_folder(const fs::path& dir) {
-  return base::OwnedFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
 // One folder holding each kind of entry a sweep meets: which go depends on what it is asked to
 // take; a folder, a link, a FIFO, a held temporary, a held lock file, a user's ".part" file and
 // what lies in a sub-folder or behind a link always stay.
@@ -89,8 +85,7 @@ TEST(TempSweep, TakesOnlyUnheldLauncherFilesOfTheKindsAsked) {
     std::vector<std::string> lines;
     const base::SweepLog log = [&](const std::string& line) { lines.push_back(line); };
 
-    const base::OwnedFd root = open_folder(tmp.path());
-    base::remove_abandoned_temporaries(root.get(), tmp.path(), "data", c.kinds, log);
+    base::remove_abandoned_temporaries(tmp.path(), "data", c.kinds, log);
 
     std::set<std::string> expected = always;
     expected.insert(c.also_kept.begin(), c.also_kept.end());
@@ -122,13 +117,12 @@ TEST(TempSweep, NoFolderThroughALinkOrOutsideTheRoot) {
   fs::create_directories(root / "real");
   fs::create_directory_symlink(other, root / "a");
   fs::create_directory_symlink(other / "b", root / "real" / "b");
-  const base::OwnedFd fd = open_folder(root);
   std::vector<std::string> lines;
   const base::SweepLog log = [&](const std::string& line) { lines.push_back(line); };
 
   for (const fs::path& relative : {fs::path("a/b"), fs::path("real/b"), fs::path(".."),
                                    fs::path("real/../.."), fs::path("missing/b"), tmp.path()}) {
-    base::remove_abandoned_temporaries(fd.get(), root, relative, {}, log);
+    base::remove_abandoned_temporaries(root, relative, {}, log);
   }
 
   EXPECT_TRUE(fs::exists(planted));
@@ -143,7 +137,6 @@ TEST(TempSweep, SweepsBesideRunningWritersTakeNothingOfTheirs) {
   TempDir tmp;
   const fs::path dir = tmp / "data";
   fs::create_directories(dir);
-  const base::OwnedFd root = open_folder(tmp.path());
   constexpr int kWriters = 4;
   constexpr int kRounds = 100;
   std::atomic<int> writers_left{kWriters};
@@ -176,7 +169,7 @@ TEST(TempSweep, SweepsBesideRunningWritersTakeNothingOfTheirs) {
   }
   int sweeps = 0;
   while (writers_left.load() > 0 || sweeps == 0) {
-    base::remove_abandoned_temporaries(root.get(), tmp.path(), "data", {.lock_files = true}, {});
+    base::remove_abandoned_temporaries(tmp.path(), "data", {.lock_files = true}, {});
     ++sweeps;
   }
   for (auto& t : writers)

@@ -24,15 +24,15 @@ struct SweepKinds {
 // Tells of each removal and each failure, one line each.
 using SweepLog = std::function<void(const std::string&)>;
 
-// Removes from the folder `relative` below the open folder `root_fd` the temporaries of `kinds`
-// that no writer holds (not from its sub-folders): regular files only, each locked (flock) before
-// it is removed and removed only while its name still holds the file that was locked. A running
-// writer holds a lock on its temporary, in this process or another, so the sweep passes over it; a
-// file that cannot be locked is left alone, as is every other entry (a folder, a link, a FIFO).
-// Each step of `relative` is opened with O_NOFOLLOW: a folder reached through a link is not swept,
-// nor is anything when `relative` is absolute or climbs with "..". One directory read per folder.
-// `shown_root` is the root's path as the log shows it. Never fails.
-void remove_abandoned_temporaries(int root_fd, const std::filesystem::path& shown_root,
+// Removes from the folder `relative` below the folder `root` the temporaries of `kinds` that no
+// writer holds (not from its sub-folders): regular files only, each locked (flock) before it is
+// removed and removed only while its name still holds the file that was locked. A running writer
+// holds a lock on its temporary, in this process or another, so the sweep passes over it; a file
+// that cannot be locked is left alone, as is every other entry (a folder, a link, a FIFO). `root`
+// is the folder the user chose, a link or not; each step of `relative` is opened with O_NOFOLLOW,
+// so a folder reached through a link below it is not swept, nor is anything when `relative` is
+// absolute or climbs with "..". One directory read per folder. Never fails.
+void remove_abandoned_temporaries(const std::filesystem::path& root,
                                   const std::filesystem::path& relative, SweepKinds kinds,
                                   const SweepLog& log);
 
