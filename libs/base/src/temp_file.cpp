@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/file_io.hpp"
+#include "base/file_lock.hpp"
 #include "base/name_hash.hpp"
 
 namespace base {
@@ -90,7 +91,7 @@ std::expected<TempFile, IoError> TempFile::create(const std::filesystem::path& d
     } while (locked != 0 && errno == EINTR);
     const int lock_error = locked != 0 ? errno : 0;
     TempFile temp(std::move(owned), std::move(path));
-    if (lock_error != 0 && lock_error != ENOLCK && lock_error != EOPNOTSUPP) {
+    if (lock_error != 0 && !locking_unsupported(lock_error)) {
       return std::unexpected(IoError::from_errno(lock_error));  // the destructor removes it
     }
     if (!temp.still_named()) {
@@ -157,9 +158,7 @@ std::expected<OutputLock, IoError> OutputLock::acquire(const std::filesystem::pa
                     output.filename().native() + " is being written by another process"});
       }
       // A file system without locks: the unique temporaries still keep every write whole.
-      if (errno != ENOLCK && errno != EOPNOTSUPP) {
-        return std::unexpected(IoError::from_errno(errno));
-      }
+      if (!locking_unsupported(errno)) return std::unexpected(IoError::from_errno(errno));
       return OutputLock(OwnedFd(), std::move(lock));
     }
     // The holder before removed the file it locked as it let go: this one locked that file, which
