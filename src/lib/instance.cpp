@@ -62,6 +62,14 @@ ClaimError refusal(const StartupEnv& env, const paths::DataLayout& layout,
                             "away or remove it, then start Quorvan again."),
                    {{"path", file}})};
   }
+  if (failure.kind == Kind::LockFailed) {
+    return ClaimError{
+        false, true,
+        i18n::fill(i18n::tr("The data folder cannot be locked: {path} ({e}). Start Quorvan "
+                            "again; if this keeps happening, move the data folder to another "
+                            "disk."),
+                   {{"path", file}, {"e", failure.error.text()}})};
+  }
   return ClaimError{
       false, true,
       i18n::fill(i18n::tr("The data folder's lock file cannot be opened: {path} ({e}). Remove "

@@ -18,8 +18,9 @@ struct ClaimError {
   // Another process has the folder open now.
   bool in_use = false;
   // `text` is the user's message, translated, naming what stands in the way and what to do: the
-  // folder is in use, or its lock file cannot be used. The launcher shows it in a dialog and
-  // qv-dev ends with status 2. Otherwise `text` is the system's answer about the folder itself.
+  // folder is in use, its lock file cannot be used, or locking it failed. The launcher shows it in
+  // a dialog and qv-dev ends with status 2. Otherwise `text` is the system's answer about the
+  // folder itself.
   bool tell_user = false;
   std::string text;
 };
@@ -28,10 +29,11 @@ struct ClaimError {
 // entry calls after it): resolves the data folder as setup_app does, creates it when it is absent
 // and takes its lock for the rest of the process. A refused start has changed no file of the
 // folder: its message is worded in the language of the folder's settings, read without writing.
-// Only a process that has the folder open, or a lock file that cannot be opened or is no regular
-// file, refuses the start; where the folder cannot be locked (a file system without locks, a
-// read-only folder) the claim succeeds without the lock, and setup_app logs why (see
-// unlocked_note). Calling it again for the same folder answers success.
+// Only a process that has the folder open, a lock file that cannot be opened or is no regular
+// file, or a lock that fails with an error of its own (EIO, say) refuses the start; where the
+// folder cannot be locked (a file system without locks, a read-only folder, a full disk without
+// the lock file) the claim succeeds without the lock, and setup_app logs why (see unlocked_note).
+// Calling it again for the same folder answers success.
 [[nodiscard]] std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env);
 
 // The launcher log's line saying that this process claimed `data_dir` without its lock, and why;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/file_io.hpp"
+#include "base/file_lock.hpp"
 #include "paths/file_ops.hpp"
 
 namespace paths {
@@ -22,7 +23,7 @@ constexpr int kLockOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 constexpr mode_t kLockFileMode = 0644;
 
 // The lock file opened, or why not: `skip_errno` when it is missing and cannot be made because
-// the folder may not be written, `open_errno` for any other failure.
+// the folder may not be written or has no room for it, `open_errno` for any other failure.
 struct Opened {
   base::OwnedFd fd;
   int skip_errno = 0;
@@ -31,6 +32,12 @@ struct Opened {
 
 bool forbids_writing(int err) {
   return err == EACCES || err == EPERM || err == EROFS;
+}
+
+// The file system is full, or this user is over quota. The system answers so only when it would
+// have to make the file: an existing one is found before any room is asked for.
+bool no_room(int err) {
+  return err == ENOSPC || err == EDQUOT;
 }
 
 // For writing where this user may: a network file system carries flock out as a byte-range lock,
@@ -44,6 +51,7 @@ Opened open_lock_file(const std::filesystem::path& file) {
       ::fchmod(fd, kLockFileMode);
       return {base::OwnedFd(fd)};
     }
+    if (no_room(errno)) return {base::OwnedFd(), errno, 0};
     if (errno == EEXIST) {
       fd = ::open(file.c_str(), O_RDWR | kLockOpenFlags);
       if (fd >= 0) return {base::OwnedFd(fd)};
@@ -93,11 +101,11 @@ std::expected<DataFolderLock, DataLockFailure> lock_data_folder(
   if (::flock(opened.fd.get(), LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     if (err == EWOULDBLOCK) return failure(Kind::HeldElsewhere, {});
-    // Only a process that has the folder open refuses a start. Any other failure means the file
-    // system cannot lock (ENOLCK and EOPNOTSUPP on a network file system without its lock
-    // service, ENOSYS, EBADF for a read-only descriptor where locks need writing): the folder
-    // opens without the lock, as the writers of its files go on without theirs.
-    return DataFolderLock::skipped(err);
+    // A file system that cannot lock at all opens the folder without the lock, as the writers of
+    // its files go on without theirs. Any other failure refuses the start: the writers would fail
+    // on it too, so the launcher would start only to fail every save.
+    if (base::locking_unsupported(err)) return DataFolderLock::skipped(err);
+    return failure(Kind::LockFailed, base::IoError::from_errno(err));
   }
   return DataFolderLock(std::move(opened.fd));
 }

@@ -28,6 +28,9 @@ struct DataLockFailure {
     // Something other than a regular file sits at the lock file's name (a folder, a FIFO, a
     // link); `error` says what the system answered.
     NotAFile,
+    // flock failed with an error that says neither "held elsewhere" nor "this file system cannot
+    // lock" (EIO, say); `error` is its answer.
+    LockFailed,
   };
   Kind kind = Kind::Folder;
   base::IoError error;
@@ -36,7 +39,7 @@ struct DataLockFailure {
 // The data folder's lock, held while the object lives. The kernel gives it back when the
 // descriptor closes, also when the process is killed, so a crash leaves nothing stale behind.
 // Where the folder cannot be locked at all (a file system without locks, a folder this user
-// cannot write), the object holds nothing and says why.
+// cannot write, a full disk with no lock file yet), the object holds nothing and says why.
 class DataFolderLock {
  public:
   explicit DataFolderLock(base::OwnedFd fd) : fd_(std::move(fd)) {}
@@ -67,9 +70,10 @@ class DataFolderLock {
 // the lock file's name is an error, never followed or waited on.
 //
 // The lock is skipped, and the folder opened all the same, where it cannot be taken: the lock
-// file is missing and cannot be made in a read-only folder, or flock fails with anything but
-// "held elsewhere" (ENOLCK or EOPNOTSUPP on a network file system without its lock service).
-// Any thread.
+// file is missing and cannot be made (a read-only folder, a full disk, a user over quota), or
+// flock says that the file system cannot lock (base::locking_unsupported: ENOLCK or EOPNOTSUPP on
+// a network file system without its lock service, say), which the writers of the folder's files
+// go on without too. Any other failure of flock is a LockFailed. Any thread.
 [[nodiscard]] std::expected<DataFolderLock, DataLockFailure> lock_data_folder(
     const std::filesystem::path& data_dir);
 

@@ -96,6 +96,10 @@ const std::array<Message, kMessageCount> kMessages = {{
             "L'archivio di Ryujinx Corvalis non contiene l'eseguibile Ryujinx"},
     Message{"The base game (0100152000022000) is missing.",
             "Manca il gioco base (0100152000022000)."},
+    Message{"The data folder cannot be locked: {path} ({e}). Start Quorvan again; if this keeps "
+            "happening, move the data folder to another disk.",
+            "La cartella dati non si può bloccare: {path} ({e}). Avvia di nuovo Quorvan; se "
+            "succede ancora, sposta la cartella dati su un altro disco."},
     Message{"The data folder's lock file cannot be opened: {path} ({e}). Remove it, or give it "
             "to the user who runs Quorvan, then start Quorvan again.",
             "Il file di blocco della cartella dati non si può aprire: {path} ({e}). Eliminalo, o "

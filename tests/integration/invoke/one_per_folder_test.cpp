@@ -1,8 +1,9 @@
 // qv-dev beside another process that has the data folder open: it is refused with status 2 and
 // the message, and changes no file of the folder, the other's launcher log included. Once the
 // other has gone, whether it ended or was killed, the folder is free at once. Nothing else refuses
-// a start but a lock file that cannot be used: a folder that cannot be locked (a file system
-// without locks, a read-only folder) opens without the lock.
+// a start but a lock file that cannot be used or a lock that fails with an error of its own: a
+// folder that cannot be locked (a file system without locks, a read-only folder, a full disk)
+// opens without the lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -115,6 +116,14 @@ class OnePerFolder : public ::testing::Test {
   std::vector<std::string> get_settings_argv() const {
     return {std::string(QV_BIN_DIR) + "/qv-dev", "invoke", "get_settings", "{}"};
   }
+  // A start that writes: the settings, saved with their defaults.
+  std::vector<std::string> save_settings_argv() const {
+    return {std::string(QV_BIN_DIR) + "/qv-dev", "invoke", "save_settings", R"({"settings":{}})"};
+  }
+  // The launcher log's line of a start without the lock; `reason` is the system's answer.
+  static std::string unlocked_line(const fs::path& lock_file, const std::string& reason) {
+    return "data folder opened without its lock (\"" + lock_file.string() + "\": " + reason + ")";
+  }
 
   testing_support::TempDir tmp_;
   fs::path data;
@@ -145,55 +154,138 @@ std::vector<std::string> with_flock_failing(const std::string& error,
   return all;
 }
 
-// A network file system without its lock service answers every flock with ENOLCK or EOPNOTSUPP,
-// and a read-only folder lets no lock file be made: each start goes on without the lock and, where
-// the log can be written, says why in it.
-TEST_F(OnePerFolder, AFolderThatCannotBeLockedOpensWithoutTheLock) {
+// `argv` run in a mount namespace of its own in which `mount` is a small tmpfs, with the data
+// folder (QUORVAN_DATA_DIR) inside it. Two starts make the folder and its logs; then the lock file
+// is removed unless the first argument is "keep", every inode and block of the tmpfs is taken,
+// and `argv` runs on the full disk. What it left in the folder is copied to `mount` + "-after".
+// Exit status 90: no tmpfs could be mounted here.
+std::vector<std::string> on_full_disk(const fs::path& mount, bool keep_lock_file,
+                                      const std::vector<std::string>& argv) {
+  constexpr const char* kScript = R"(keep=$1; shift
+mount -t tmpfs -o size=256k,nr_inodes=64 quorvan-full "$0" || exit 90
+"$@" >/dev/null && "$@" >/dev/null || exit 91
+[ "$keep" = keep ] || rm "$QUORVAN_DATA_DIR/quorvan.lock" || exit 91
+i=0
+while true 2>/dev/null >"$0/fill$i"; do i=$((i+1)); done
+dd if=/dev/zero of="$0/fill0" bs=4k 2>/dev/null
+if true 2>/dev/null >"$0/room-left"; then exit 92; fi
+"$@"
+status=$?
+cp -R "$QUORVAN_DATA_DIR" "$0-after" || exit 93
+exit $status)";
+  fs::create_directories(mount);
+  std::vector<std::string> all = {"/usr/bin/unshare",
+                                  "--mount",
+                                  "--propagation",
+                                  "private",
+                                  "/bin/sh",
+                                  "-c",
+                                  kScript,
+                                  mount.string(),
+                                  keep_lock_file ? "keep" : "-"};
+  all.insert(all.end(), argv.begin(), argv.end());
+  return all;
+}
+
+// Every flock of the start and of the save fails with one error. Where it says that the file
+// system cannot lock, the folder opens without its lock, the save goes on without its own, and
+// the log says why; any other error refuses the start, naming it, before anything is written.
+// Never a start whose saves then fail.
+TEST_F(OnePerFolder, AFlockFailureEitherOpensAndSavesOrRefusesTheStart) {
   struct Case {
-    const char* what;
-    const char* flock_error;  // nullptr: the folder is read-only instead
-    bool lock_file_there;     // a read-only folder in which an earlier start made the file
-    const char* logged;       // the system's answer in the log line; nullptr: no line
+    const char* error;
+    const char* lang;
+    const char* reason;   // the system's answer
+    const char* refusal;  // the message around `{path} ({reason})`; nullptr: the start goes on
   };
+  const char* const kEnglish =
+      "The data folder cannot be locked: {}. Start Quorvan again; if this keeps happening, move "
+      "the data folder to another disk.\n";
+  const char* const kItalian =
+      "La cartella dati non si può bloccare: {}. Avvia di nuovo Quorvan; se succede ancora, "
+      "sposta la cartella dati su un altro disco.\n";
   const Case cases[] = {
-      {"ENOLCK", "ENOLCK", false, "No locks available (os error 37)"},
-      {"EOPNOTSUPP", "EOPNOTSUPP", false, "Operation not supported (os error 95)"},
-      {"ENOSYS", "ENOSYS", false, "Function not implemented (os error 38)"},
-      {"read-only", nullptr, false, nullptr},
-      {"read-only-with-lock-file", nullptr, true, nullptr},
+      {"ENOLCK", "C.UTF-8", "No locks available (os error 37)", nullptr},
+      {"EOPNOTSUPP", "C.UTF-8", "Operation not supported (os error 95)", nullptr},
+      {"ENOSYS", "C.UTF-8", "Function not implemented (os error 38)", nullptr},
+      {"EIO", "C.UTF-8", "Input/output error (os error 5)", kEnglish},
+      {"EINVAL", "it_IT.UTF-8", "Invalid argument (os error 22)", kItalian},
   };
   for (const Case& c : cases) {
-    const fs::path folder = tmp_ / c.what;
-    std::vector<std::string> child_env = env_for(folder, "C.UTF-8");
+    const fs::path folder = tmp_ / c.error;
+    const fs::path lock_file = folder / "quorvan.lock";
+    std::vector<std::string> child_env = env_for(folder, c.lang);
     // LeakSanitizer cannot run under ptrace.
     child_env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    const fs::path lock_file = folder / "quorvan.lock";
-    std::vector<std::string> argv = get_settings_argv();
-    if (c.flock_error != nullptr) {
-      argv = with_flock_failing(c.flock_error, argv);
+    auto saved = run_child(with_flock_failing(c.error, save_settings_argv()), child_env);
+    if (c.refusal != nullptr) {
+      std::string text = c.refusal;
+      text.replace(text.find("{}"), 2, lock_file.string() + " (" + c.reason + ")");
+      EXPECT_EQ(saved.status, 2) << c.error;
+      EXPECT_EQ(saved.err, text) << c.error;
+      EXPECT_EQ(saved.out, "") << c.error;
+      EXPECT_FALSE(fs::exists(folder / "settings.json")) << c.error;
+      EXPECT_FALSE(fs::exists(folder / "logs")) << c.error;
     } else {
-      // The folder of an earlier start, without its lock file unless the case keeps it.
-      ASSERT_EQ(run_child(get_settings_argv(), child_env).status, 0) << c.what;
-      if (!c.lock_file_there) fs::remove(lock_file);
-      auto probe =
-          run_child(with_read_only(folder, {"/usr/bin/test", "!", "-w", folder}), child_env);
-      if (probe.status != 0) {
-        GTEST_SKIP() << "no mount namespace with a read-only folder here: " << probe.err;
-      }
-      argv = with_read_only(folder, argv);
-    }
-    auto started = run_child(argv, child_env);
-    EXPECT_EQ(started.status, 0) << c.what << ": " << started.err;
-    EXPECT_NE(started.out.find("\"version\""), std::string::npos) << c.what << ": " << started.out;
-    EXPECT_EQ(fs::exists(lock_file), c.flock_error != nullptr || c.lock_file_there) << c.what;
-    const std::string log = testing_support::read_file(folder / "logs" / "launcher.log");
-    if (c.logged != nullptr) {
-      EXPECT_NE(log.find("data folder opened without its lock (\"" + lock_file.string() +
-                         "\": " + c.logged + ")"),
+      EXPECT_EQ(saved.status, 0) << c.error << ": " << saved.err;
+      EXPECT_EQ(saved.out, "null\n") << c.error;
+      EXPECT_NE(testing_support::read_file(folder / "settings.json").find("\"version\""),
                 std::string::npos)
-          << c.what << ": " << log;
+          << c.error;
+      const std::string log = testing_support::read_file(folder / "logs" / "launcher.log");
+      EXPECT_NE(log.find(unlocked_line(lock_file, c.reason)), std::string::npos)
+          << c.error << ": " << log;
+    }
+  }
+}
+
+// A read-only folder lets no lock file be made: the start goes on without the lock, and with the
+// file that an earlier start made it goes on too.
+TEST_F(OnePerFolder, AReadOnlyFolderOpensWithoutTheLock) {
+  for (const bool lock_file_there : {false, true}) {
+    const fs::path folder = tmp_ / (lock_file_there ? "with-lock-file" : "without-lock-file");
+    const std::vector<std::string> child_env = env_for(folder, "C.UTF-8");
+    const fs::path lock_file = folder / "quorvan.lock";
+    // The folder of an earlier start, without its lock file unless the case keeps it.
+    ASSERT_EQ(run_child(get_settings_argv(), child_env).status, 0);
+    if (!lock_file_there) fs::remove(lock_file);
+    auto probe = run_child(with_read_only(folder, {"/usr/bin/test", "!", "-w", folder}), child_env);
+    if (probe.status != 0) {
+      GTEST_SKIP() << "no mount namespace with a read-only folder here: " << probe.err;
+    }
+    auto started = run_child(with_read_only(folder, get_settings_argv()), child_env);
+    EXPECT_EQ(started.status, 0) << folder << ": " << started.err;
+    EXPECT_NE(started.out.find("\"version\""), std::string::npos) << folder << ": " << started.out;
+    EXPECT_EQ(fs::exists(lock_file), lock_file_there) << folder;
+    const std::string log = testing_support::read_file(folder / "logs" / "launcher.log");
+    EXPECT_EQ(log.find("without its lock"), std::string::npos) << folder << ": " << log;
+  }
+}
+
+// On a full disk (or over quota) a lock file that is not there cannot be made: the start goes on
+// without the lock and the log says why (the log's rotation gives it the room of the oldest log).
+// A lock file that is there is taken as always.
+TEST_F(OnePerFolder, AFullDiskWithoutTheLockFileStartsAndSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  for (const bool keep : {false, true}) {
+    const fs::path mount = tmp_ / (keep ? "full-with-lock-file" : "full");
+    const fs::path folder = mount / "q";
+    const fs::path after = tmp_ / (mount.filename().string() + "-after");
+    auto started =
+        run_child(on_full_disk(mount, keep, get_settings_argv()), env_for(folder, "C.UTF-8"));
+    if (started.status == 90) GTEST_SKIP() << "no tmpfs in a mount namespace here: " << started.err;
+    EXPECT_EQ(started.status, 0) << mount << ": " << started.err;
+    EXPECT_NE(started.out.find("\"version\""), std::string::npos) << mount << ": " << started.out;
+    EXPECT_EQ(fs::exists(after / "quorvan.lock"), keep) << mount;
+    const std::string log = testing_support::read_file(after / "logs" / "launcher.log");
+    EXPECT_NE(log.find("data="), std::string::npos) << mount << ": " << log;
+    if (keep) {
+      EXPECT_EQ(log.find("without its lock"), std::string::npos) << mount << ": " << log;
     } else {
-      EXPECT_EQ(log.find("without its lock"), std::string::npos) << c.what << ": " << log;
+      EXPECT_NE(
+          log.find(unlocked_line(folder / "quorvan.lock", "No space left on device (os error 28)")),
+          std::string::npos)
+          << mount << ": " << log;
     }
   }
 }

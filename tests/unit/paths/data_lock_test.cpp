@@ -1,18 +1,26 @@
 #include "paths/data_lock.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "background_process.hpp"
+#include "base/io_error.hpp"
 #include "temp_dir_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -137,6 +145,84 @@ TEST_F(DataLockTest, TheLockFileIsMadeReadableByEveryone) {
   ASSERT_TRUE(paths::lock_data_folder(kept.parent_path()));
   ASSERT_EQ(::stat(kept.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// From here on every open of this process that would make a file fails with `err`, as on a full
+// file system. The filter cannot be taken back: only a child that ends soon installs it.
+bool making_files_fails_with(int err) {
+#if defined(__x86_64__)
+  constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+      // The low half of openat's flags (little-endian).
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CREAT, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(err) & 0xffff)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// What lock_data_folder answers in a child whose opens that would make a file fail with `err`:
+// "skipped: " and the reason, "unusable: " and the error, or "no filter" where the child could not
+// install the fault.
+std::string lock_where_making_fails_with(const fs::path& data, int err) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::string answer = "no filter";
+    if (making_files_fails_with(err)) {
+      auto lock = paths::lock_data_folder(data);
+      if (lock && lock->descriptor() < 0) {
+        answer = "skipped: " + base::os_error_text(lock->skipped_errno());
+      } else if (lock) {
+        answer = "held";
+      } else {
+        const bool unusable = lock.error().kind == paths::DataLockFailure::Kind::LockFileUnusable;
+        answer = (unusable ? "unusable: " : "other: ") + lock.error().error.text();
+      }
+    }
+    // A pipe takes this much at once; a failed write leaves the parent an empty answer.
+    ::_exit(::write(out[1], answer.data(), answer.size()) < 0 ? 1 : 0);
+  }
+  ::close(out[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<size_t>(n));
+  ::close(out[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return answer;
+}
+
+// A lock file that cannot be made for want of room (a full disk, a user over quota) leaves the
+// folder open without its lock, saying why; any other failure to make it refuses the start.
+TEST_F(DataLockTest, ALockFileWithoutRoomIsSkipped) {
+  struct Case {
+    int err;
+    const char* answer;
+  };
+  for (const Case& c : {Case{ENOSPC, "skipped: No space left on device (os error 28)"},
+                        Case{EDQUOT, "skipped: Disk quota exceeded (os error 122)"},
+                        Case{EIO, "unusable: Input/output error (os error 5)"}}) {
+    const fs::path data = mkdir("data-" + std::to_string(c.err));
+    const std::string answer = lock_where_making_fails_with(data, c.err);
+    if (answer == "no filter") GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_FALSE(fs::exists(data / paths::kDataLockFile)) << c.err;
+  }
 }
 
 TEST_F(DataLockTest, AFileInTheWayOfTheFolderFailsAsStartUpAlwaysDid) {
