@@ -42,6 +42,15 @@ export function autoTarget(saved: string, candidates: readonly string[]): string
   return candidates[0] ?? null;
 }
 
+// What the automatic search finds and inspects by itself, one after the other.
+export type Finding = 'game' | 'keys' | 'firmware';
+// For each finding, whether the automatic search is still looking for it: from the wizard's start
+// until its own answer for it comes, until it has nothing to inspect, or until the user picks one.
+export type Looking = Record<Finding, boolean>;
+
+export const lookingForAll = (): Looking => ({ game: true, keys: true, firmware: true });
+export const lookingForNone = (): Looking => ({ game: false, keys: false, firmware: false });
+
 // `size` bytes in GiB with exactly two decimals, in the number format of the language.
 export function sizeGb(bytes: number, language: string): string {
   const format = new Intl.NumberFormat(language === 'it' ? 'it-IT' : 'en-GB', {

@@ -8,7 +8,7 @@ import { storedSettings } from './stored-settings.mjs';
 export { storedSettings };
 
 // Runs inside the page, before its scripts; `config` comes as a serialised argument.
-function installFakeShell(config) {
+export function installFakeShell(config) {
   const calls = [];
   const handlers = new Map();
   const held = new Map();
@@ -59,6 +59,15 @@ function installFakeShell(config) {
   };
 }
 
+// Runs inside the page: changes later answers (the ones not named stay), the held commands and the
+// dialog's pick.
+export function configureFakeShell(patch) {
+  const config = window.__QV_CONFIG__;
+  Object.assign(config.answers, patch.answers ?? {});
+  if (patch.hold) config.hold = patch.hold;
+  if ('pick' in patch) config.pick = patch.pick;
+}
+
 export const linuxSystem = {
   os: 'Debian GNU/Linux 12',
   cpu: 'AMD Ryzen 7 7700',
@@ -107,14 +116,7 @@ export async function openWithShell(
     emit: (name, payload) =>
       tab.page.evaluate(([n, p]) => window.__QV_EMIT__(n, p), [name, payload]),
     release: (command) => tab.page.evaluate((c) => window.__QV_RELEASE__(c), command),
-    // Changes later answers; the ones not named stay.
-    configure: (patch) =>
-      tab.page.evaluate((p) => {
-        const config = window.__QV_CONFIG__;
-        Object.assign(config.answers, p.answers ?? {});
-        if (p.hold) config.hold = p.hold;
-        if ('pick' in p) config.pick = p.pick;
-      }, patch),
+    configure: (patch) => tab.page.evaluate(configureFakeShell, patch),
   };
 }
 

@@ -4,6 +4,8 @@
 // content security policy with 'self' and the hashes of every script file. The sample backend,
 // which the page build writes beside the page (`<dist-folder>-sample`, see vite.config.ts), is
 // served as if it were one of the page's files, as it is when the page runs outside the launcher.
+// A test whose browser cannot run a script of its own before the page's (WebDriver) can have one
+// served as a file of the page, which each HTML document loads first (`headScript`).
 //
 //   node tests/e2e/server.mjs [dist-folder] [port]
 import { createHash } from 'node:crypto';
@@ -86,7 +88,21 @@ export function scriptHashes(files) {
     .map(([, bytes]) => `'sha256-${createHash('sha256').update(bytes).digest('base64')}'`);
 }
 
-export async function startServer(folder, port = 0) {
+// The path of the test's own script, one that no built page holds.
+export const HEAD_SCRIPT_PATH = '/__qv-test-head.js';
+
+// The document with a plain script that loads `HEAD_SCRIPT_PATH` before its own: a plain script
+// runs as soon as it is parsed, the page's module scripts only after the document is.
+function withHeadScript(html) {
+  const text = html.toString('utf8');
+  const at = text.indexOf('<script');
+  const tag = `<script src="${HEAD_SCRIPT_PATH}"></script>\n    `;
+  return at < 0 ? html : Buffer.from(text.slice(0, at) + tag + text.slice(at));
+}
+
+// `headScript`, when given, is asked at each request for the text of the test's own script; while
+// it answers null, documents are served unchanged.
+export async function startServer(folder, port = 0, { headScript } = {}) {
   const page = readTree(folder);
   if (!page.has('/index.html')) throw new Error(`${folder} holds no index.html`);
   // The policy hashes the page's own scripts, as the launcher hashes those it embeds; the sample
@@ -96,11 +112,19 @@ export async function startServer(folder, port = 0) {
   const files = new Map([...(existsSync(sample) ? readTree(sample) : []), ...page]);
   const server = createServer((request, response) => {
     const rawPath = (request.url ?? '/').split(/[?#]/)[0];
+    const head = headScript?.() ?? null;
+    if (head !== null && rawPath === HEAD_SCRIPT_PATH) {
+      // Its text changes from one test to the next under the same address.
+      response.writeHead(200, { 'Content-Type': 'text/javascript', 'Cache-Control': 'no-store' });
+      response.end(head);
+      return;
+    }
     const path = resolvePath(rawPath, (p) => files.has(p));
     const headers = { 'Content-Type': contentType(path), 'Access-Control-Allow-Origin': '*' };
-    if (path.endsWith('.html')) headers['Content-Security-Policy'] = policy;
+    const html = path.endsWith('.html');
+    if (html) headers['Content-Security-Policy'] = policy;
     response.writeHead(200, headers);
-    response.end(files.get(path));
+    response.end(html && head !== null ? withHeadScript(files.get(path)) : files.get(path));
   });
   await new Promise((done) => server.listen(port, '127.0.0.1', done));
   const { port: bound } = server.address();

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { newPage, openBrowser } from './browser.mjs';
 import { openWithShell, storedSettings } from './fake-shell.mjs';
+import { firmwareReport, keysReport, scanOf } from './wizard-answers.mjs';
 
 const shots = process.env.QV_SHOTS ?? join(import.meta.dirname, '../../../../build/shots');
 mkdirSync(shots, { recursive: true });
@@ -307,56 +308,6 @@ describe('setup wizard with the sample backend', () => {
   });
 });
 
-const scanOf = (folder, { update = true, note = null, problems = [] } = {}) => ({
-  folder,
-  base: {
-    path: `${folder}/base.nsp`,
-    fileName: 'base.nsp',
-    container: 'nsp',
-    titleId: '0100152000022000',
-    kind: 'base',
-    version: 0,
-    displayVersion: null,
-    solid: false,
-    size: 1073741824,
-    note: null,
-  },
-  update: update
-    ? {
-        path: `${folder}/update.nsp`,
-        fileName: 'update.nsp',
-        container: 'nsp',
-        titleId: '0100152000022800',
-        kind: 'update',
-        version: 1507328,
-        displayVersion: '4.0.1',
-        solid: false,
-        size: 2147483648,
-        note,
-      }
-    : null,
-  dlc: [],
-  others: [],
-  problems,
-});
-const keysReport = (path, ok = true) => ({
-  path,
-  ok,
-  count: 180,
-  hasHeaderKey: true,
-  maxMasterKeyRevision: ok ? 3 : null,
-  missingRequired: ok ? [] : ['titlekek_00'],
-  titleKeysPath: null,
-  titleKeysCount: null,
-});
-const firmwareReport = (path) => ({
-  path,
-  ok: true,
-  ncaCount: 200,
-  versionHint: null,
-  isZip: true,
-});
-
 describe('setup wizard inside the shell', () => {
   it('inspects the saved paths first, writes what it found and gates Next on a complete game and valid keys', async () => {
     const saved = storedSettings({
@@ -455,6 +406,7 @@ describe('setup wizard inside the shell', () => {
         .locator('.toast.warn', { hasText: 'Automatic search failed: permission denied' })
         .waitFor();
       await mainButton(page).click();
+      assert.equal(await page.locator('.panel .looking').count(), 0, 'the search looks no more');
       await page.locator('.panel .primary', { hasText: 'Choose folder' }).click();
       await page.locator('.reading').waitFor();
       await page.keyboard.press('Escape');
@@ -471,6 +423,61 @@ describe('setup wizard inside the shell', () => {
       await page.locator('.package .version').first().waitFor();
       await page.keyboard.press('Escape');
       assert.equal(await title(page), "Let's prepare your copy", 'not busy: Escape goes back');
+    } finally {
+      await close();
+    }
+  });
+
+  it("skips what the user picked before the search's turn, and drops the search's late failure", async () => {
+    const tab = await openWithShell(env, {
+      settings: storedSettings(),
+      answers: {
+        find_candidates: {
+          gameFolders: ['/games/found'],
+          keys: ['/found/prod.keys'],
+          firmware: [],
+        },
+        scan_game_folder: scanOf('/games/mine'),
+        inspect_keys: { error: 'the disk went to sleep' },
+      },
+      hold: ['find_candidates', 'inspect_keys'],
+      pick: '/games/mine',
+    });
+    const { page, close } = tab;
+    try {
+      await mainButton(page).click();
+      assert.equal(await text(page, '.panel .looking'), 'Looking for the game…');
+      await page.locator('.panel .primary', { hasText: 'Choose folder' }).click();
+      await page.locator('.package .version').first().waitFor();
+      assert.equal(await page.locator('.panel .looking').count(), 0);
+
+      // The search answers now: the game is the user's already, so it goes on to the keys.
+      await tab.release('find_candidates');
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some((c) => c.command === 'inspect_keys'),
+      );
+      assert.deepEqual(
+        (await tab.calls('scan_game_folder')).map((c) => c.args.path),
+        ['/games/mine'],
+      );
+      await mainButton(page).click();
+      assert.equal(await text(page, '.card.keys .looking'), 'Looking for prod.keys…');
+      assert.equal(await text(page, '.card.firmware .looking'), 'Looking for the firmware…');
+      await tab.configure({
+        hold: [],
+        pick: '/mine/prod.keys',
+        answers: { inspect_keys: keysReport('/mine/prod.keys') },
+      });
+      await page.locator('.card.keys .primary').click();
+      await page.locator('.card.keys.ok').waitFor();
+
+      // The search's own inspection fails late: no toast for a file the user no longer uses; the
+      // search ends there, with no firmware to offer.
+      await tab.configure({ answers: { inspect_keys: { error: 'the disk went to sleep' } } });
+      await tab.release('inspect_keys');
+      await page.locator('.card.firmware .muted', { hasText: 'No firmware selected.' }).waitFor();
+      assert.equal(await text(page, '.card.keys .path'), '/mine/prod.keys');
+      assert.equal(await page.locator('.toast').count(), 0);
     } finally {
       await close();
     }

@@ -99,7 +99,7 @@ describe('resolveLanguage', () => {
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('Italian dictionary', () => {
-  it('holds 388 keys from 431 rows in nine groups, a repeated key always with one text', () => {
+  it('holds 391 keys from 434 rows in nine groups, a repeated key always with one text', () => {
     // Each group by the name of its file, with the rows it holds, in the order of the union.
     const groups = [
       ['shell', shellRows, 19],
@@ -108,7 +108,7 @@ describe('Italian dictionary', () => {
       ['options', optionRows, 25],
       ['online', onlineRows, 58],
       ['pages', pagesRows, 34],
-      ['wizard', wizardRows, 95],
+      ['wizard', wizardRows, 98],
       ['store', storeRows, 21],
       ['system', systemRows, 59],
     ] as const;
@@ -120,7 +120,7 @@ describe('Italian dictionary', () => {
     if (dictionaryGroups.length !== groups.length)
       problems.push(`the union has ${dictionaryGroups.length} groups, expected ${groups.length}`);
     expect(problems).toEqual([]);
-    expect(italianDictionary.size).toBe(388);
+    expect(italianDictionary.size).toBe(391);
     const seen = new Map<string, string>();
     for (const group of dictionaryGroups) {
       const inGroup = new Set<string>();

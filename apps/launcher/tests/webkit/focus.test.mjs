@@ -310,14 +310,19 @@ describe('focus when a race ends in WebKitGTK', () => {
     ['the controller', () => page.run(tapPad, 13), () => page.run(tapPad, 0)],
   ];
   for (const [input, down, activate] of inputs) {
-    it(`"Quit the game" pressed with ${input} hands the focus and its ring to Play, which starts again`, async () => {
+    it(`a start with ${input} hands the focus and its ring to "Quit the game", which hands them back to Play, which starts again`, async () => {
       await page.open('?page=home');
       await page.run(connectPad);
       await down();
       assert.equal(await focusIsOn('.go'), true);
       await activate();
       await raceShown();
-      assert.equal(await focusOn('.quit'), true);
+      const onQuit = await page
+        .waitFor(() => document.activeElement?.matches('.quit'))
+        .catch(() => false);
+      const racing = await focused();
+      assert.equal(onQuit, true, `focus on ${racing?.text}`);
+      assert.notDeepEqual(racing.drawn, []);
       await activate();
       await readyShown();
       const landed = await page
@@ -332,11 +337,11 @@ describe('focus when a race ends in WebKitGTK', () => {
     });
   }
 
-  it('a race that ends by itself gives Play the focus when nothing held it, and leaves it on a picker', async () => {
-    const picked = '.panel [role=radio][aria-checked=true]';
+  it('a race that ends by itself gives Play the focus when nothing held it, and leaves it on the tower', async () => {
+    const entry = '.tower [aria-current="page"]';
     for (const [holder, wanted] of [
       [null, '.go'],
-      [picked, picked],
+      [entry, entry],
     ]) {
       await page.open('?page=home');
       await page.press('ArrowDown', 'Enter');

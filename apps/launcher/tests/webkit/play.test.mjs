@@ -1,9 +1,11 @@
 // The Play page in WebKitGTK: what the user looks at keeps its place through the page's states
 // (ready, the start lights, starting, racing, ready again) and when the chosen engine cannot start,
-// and the start button and the pickers are in view at the smallest window and at the first one.
+// the start button and the pickers are in view at the smallest window and at the first one, and a
+// race holds the pickers and hands the focus to "Quit the game".
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
+import { storedSettings } from '../e2e/fake-shell.mjs';
 import { PLAY_VIEWS, playLayout, playLayoutFaults } from '../e2e/layout-probe.mjs';
 import { startWebKit } from './webkit.mjs';
 
@@ -13,12 +15,14 @@ before(async () => {
 });
 after(async () => page?.close());
 
-// Records the boxes of the two panels and of the tower's status lines at every change of the
-// document, so short states (starting lasts as long as the launch's answer) are seen too.
+// Records the boxes of the two panels, of their pickers and of the tower's status lines at every
+// change of the document, so short states (starting lasts as long as the launch's answer) are seen
+// too.
 function recordBoxes() {
   const boxes = () =>
     [
       ...document.querySelectorAll('.panels > .panel'),
+      ...document.querySelectorAll('.panels [role=radiogroup]'),
       ...document.querySelectorAll('.tower .status .line:not(.live)'),
     ].map((element) => {
       const { left, top, width, height } = element.getBoundingClientRect();
@@ -66,9 +70,9 @@ describe('Play page in WebKitGTK', () => {
       await page.open('?page=home', { width, height });
       await page.waitFor(() => document.querySelector('.home .go:enabled'));
       await page.settled();
-      if (shots && width === 1280) {
+      if (shots) {
         mkdirSync(shots, { recursive: true });
-        writeFileSync(`${shots}/play-ready-1280x800.png`, await page.screenshot());
+        writeFileSync(`${shots}/play-ready-${width}x${height}.png`, await page.screenshot());
       }
       await page.run(recordBoxes);
       await page.click('.go');
@@ -76,8 +80,8 @@ describe('Play page in WebKitGTK', () => {
         timeout: 60000,
         message: 'the race with its figures',
       });
-      if (shots && width === 1280)
-        writeFileSync(`${shots}/play-racing-1280x800.png`, await page.screenshot());
+      if (shots)
+        writeFileSync(`${shots}/play-racing-${width}x${height}.png`, await page.screenshot());
       await page.click('.quit');
       await page.waitFor(() => document.querySelector('.go:enabled')?.offsetParent !== null);
       await page.settled();
@@ -135,5 +139,89 @@ describe('Play page in WebKitGTK', () => {
     );
     await page.settled();
     assert.ok(Math.abs((await panelTop()) - before) <= 1, `from ${before} to ${await panelTop()}`);
+  });
+});
+
+describe('a race holds its own controls in WebKitGTK', () => {
+  it('after a keyboard start the focus and its ring are on "Quit the game", the pickers are disabled and hold, and Enter stops the engine', async () => {
+    await page.open('', {
+      shell: {
+        settings: storedSettings({ setupDone: true }),
+        answers: { save_settings: null, launch: null, stop_engine: null },
+      },
+    });
+    // In the launcher's window the page gives the start button the focus by itself.
+    await page.waitFor(() => document.activeElement?.matches('.home .go:enabled'), [], {
+      message: 'the focus on the start button',
+    });
+    await page.press('Enter');
+    await page.waitFor(() => window.__QV_CALLS__.some((c) => c.command === 'launch'));
+    await page.emit('engine://event', { t: 'hello', engine: 'quorvan-compat' });
+    const onQuit = await page
+      .waitFor(() => document.activeElement?.matches('.racing:not([inert]) .quit'))
+      .catch(() => false);
+    const focus = await page.run(() => ({
+      text: document.activeElement?.textContent.trim(),
+      ring: getComputedStyle(document.activeElement).boxShadow,
+    }));
+    assert.equal(onQuit, true, `the focus on ${focus.text}`);
+    assert.match(focus.ring, /0px 0px 0px 5px/, 'the focus ring shows on "Quit the game"');
+    if (shots) {
+      mkdirSync(shots, { recursive: true });
+      for (const [width, height] of [
+        [1024, 640],
+        [1280, 800],
+      ]) {
+        await page.resize(width, height);
+        writeFileSync(`${shots}/play-racing-keys-${width}x${height}.png`, await page.screenshot());
+      }
+    }
+
+    // Enter on it asks the engine to stop. The race goes on until the engine has ended.
+    await page.press('Enter');
+    await page.waitFor(() => window.__QV_CALLS__.some((c) => c.command === 'stop_engine'));
+
+    // Every option of both pickers is disabled; a click on another engine or preset changes
+    // nothing, neither the choice nor what tells the engine.
+    const pickers = () =>
+      page.run(() => ({
+        disabled: [...document.querySelectorAll('.panel [role=radio]')].every((b) => b.disabled),
+        chosen: [...document.querySelectorAll('.panel [role=radio][aria-checked=true]')].map((b) =>
+          b.textContent.trim(),
+        ),
+        chip: document.querySelector('.chips .engine').textContent.trim(),
+        tower: document.querySelector('.tower .status').textContent,
+      }));
+    const racing = await pickers();
+    assert.equal(racing.disabled, true);
+    assert.deepEqual(racing.chosen, ['Emulator', 'Balanced (recommended)']);
+    for (const option of [
+      '[aria-label=Engine] [role=radio]:nth-child(3)',
+      '[aria-label="Graphics preset"] [role=radio]:nth-child(1)',
+    ]) {
+      await page.click(option).catch(() => {});
+    }
+    await page.settled();
+    const after = await pickers();
+    assert.deepEqual(after, racing);
+
+    // The engine's end gives the pickers back.
+    await page.emit('engine://exit', { code: 0, message: null });
+    await page.waitFor(() => document.querySelector('.ready:not([inert]) .go:enabled'));
+    assert.equal((await pickers()).disabled, false);
+    await page.click('.panel [role=radio]:nth-child(3)');
+    const saves = await page.waitFor(() => {
+      const all = window.__QV_CALLS__.filter((c) => c.command === 'save_settings');
+      return all.at(-1)?.args.settings.engine === 'online' && all.map((c) => c.args.settings);
+    });
+    assert.deepEqual(
+      saves
+        .slice(0, -1)
+        .map((settings) => [settings.engine, settings.preset])
+        .filter(([e, p]) => e !== 'compat' || p !== 'bilanciato'),
+      [],
+      'nothing else was saved before',
+    );
+    assert.deepEqual(await page.errors(), []);
   });
 });

@@ -1,7 +1,8 @@
 // WebKitGTK, the engine of the launcher's window, driven through WebDriver: a display of its own
 // (Xvfb), WebKitWebDriver on a free port driving MiniBrowser, and the built page served on
-// 127.0.0.1 with its sample backend. Everything started here ends with `close()`, and also when
-// the test process ends in any other way.
+// 127.0.0.1 with its sample backend, or with the end-to-end tests' fake shell in its place (the
+// `shell` of `open`). Everything started here ends with `close()`, and also when the test process
+// ends in any other way.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -9,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Builder, By, Key } from 'selenium-webdriver';
 import { distFolder } from '../e2e/browser.mjs';
+import { configureFakeShell, installFakeShell, linuxSystem } from '../e2e/fake-shell.mjs';
 import { startServer } from '../e2e/server.mjs';
 
 const MINIBROWSER =
@@ -197,6 +199,8 @@ export async function startWebKit({ fontFolders } = {}) {
   let driverProcess;
   let server;
   let session;
+  // The fake shell's script for the documents opened next, or null for the sample backend.
+  const shell = { script: null };
   const close = async () => {
     await session?.quit().catch(() => {});
     await server?.close();
@@ -209,7 +213,7 @@ export async function startWebKit({ fontFolders } = {}) {
     xvfb = shown.xvfb;
     const started = await startDriver(shown.display, home, fontFolders);
     driverProcess = started.driver;
-    server = await startServer(distFolder);
+    server = await startServer(distFolder, 0, { headScript: () => shell.script });
     session = await new Builder()
       .usingServer(started.url)
       .withCapabilities({
@@ -221,14 +225,25 @@ export async function startWebKit({ fontFolders } = {}) {
     await close();
     throw error;
   }
-  return new WebKitPage(session, server.url, close);
+  return new WebKitPage(session, server.url, close, shell);
+}
+
+// The fake shell with its answers, as a script that installs it when it runs.
+function fakeShellScript({ settings, system = linuxSystem, answers = {}, hold = [], pick = null }) {
+  const config = {
+    answers: { get_settings: settings, system_info: system, ...answers },
+    hold,
+    pick,
+  };
+  return `(${installFakeShell})(${JSON.stringify(config)});\n`;
 }
 
 class WebKitPage {
-  constructor(driver, base, close) {
+  constructor(driver, base, close, shell) {
     this.driver = driver;
     this.base = base;
     this.close = close;
+    this.shell = shell;
   }
 
   // Runs `fn` in the page with `args` and returns its result.
@@ -251,8 +266,12 @@ class WebKitPage {
 
   // Opens `query` on the test server with the viewport (the page's inner size) given, and waits
   // for the page to finish loading. Errors thrown by the page's scripts from then on are kept for
-  // `errors()`.
-  async open(query, { width = 1280, height = 800 } = {}) {
+  // `errors()`. With `shell`, the page talks to the fake shell of the end-to-end tests instead of
+  // the sample backend: `settings` and `system` answer the start-up, `answers`, `hold` and `pick`
+  // are the fake shell's (tests/e2e/fake-shell.mjs); `calls`, `emit`, `release` and `configure`
+  // then drive it.
+  async open(query, { width = 1280, height = 800, shell } = {}) {
+    this.shell.script = shell ? fakeShellScript(shell) : null;
     await this.driver.get(`${this.base}/${query}`);
     await this.resize(width, height);
     await this.waitFor(
@@ -296,6 +315,24 @@ class WebKitPage {
 
   errors() {
     return this.run(() => window.__QV_ERRORS__ ?? []);
+  }
+
+  // The fake shell's record of the commands the page sent (of `command` only, when given).
+  calls(command) {
+    return this.run((c) => window.__QV_CALLS__.filter((x) => !c || x.command === c), command);
+  }
+
+  emit(name, payload) {
+    return this.run((n, p) => window.__QV_EMIT__(n, p), name, payload);
+  }
+
+  // Lets the held calls of `command` answer, with the answer configured now.
+  release(command) {
+    return this.run((c) => window.__QV_RELEASE__(c), command);
+  }
+
+  configure(patch) {
+    return this.run(configureFakeShell, patch);
   }
 
   // Presses the keys one after the other; a key given as a list is a chord ('Control', 'Tab').

@@ -1,10 +1,16 @@
 // The setup wizard in WebKitGTK at the smallest window: a control that takes the focus, from the
 // keyboard or at the start of a step, lies whole between the top of the scrolling area and the
 // action row that stays over its bottom; a step's content ends above that row; the column keeps
-// its place when the area's scrollbar comes.
+// its place when the area's scrollbar comes. And, against a fake shell, a folder or file that the
+// user picks while the automatic search still inspects its own stays picked.
 import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
+import { storedSettings } from '../e2e/fake-shell.mjs';
+import { firmwareReport, keysReport, scanOf } from '../e2e/wizard-answers.mjs';
 import { startWebKit } from './webkit.mjs';
+
+const shots = process.env.QV_SHOTS;
 
 let page;
 before(async () => {
@@ -322,4 +328,164 @@ describe('marks of the wizard in WebKitGTK at 1024×640', () => {
       );
     }
   });
+});
+
+// The automatic search's finds, one of each, and a file or folder of the user's own.
+const FOUND = { game: '/games/found', keys: '/found/prod.keys', firmware: '/found/fw.zip' };
+const MINE = { game: '/games/mine', keys: '/mine/prod.keys', firmware: '/mine/fw.zip' };
+
+// Each finding: the command that inspects it, its answer for a path, the step that shows it, what
+// that step says while the search looks for it, the user's button, where the step shows the path
+// it took and the setting that stores it.
+const FINDINGS = [
+  {
+    name: 'the game folder',
+    command: 'scan_game_folder',
+    answer: (path) => scanOf(path),
+    title: 'Your game',
+    looking: ['.panel .looking', 'Looking for the game…'],
+    choose: '.panel .buttons .primary',
+    shown: '.panel > .path',
+    setting: 'gameFolder',
+    found: FOUND.game,
+    mine: MINE.game,
+  },
+  {
+    name: 'the keys',
+    command: 'inspect_keys',
+    answer: (path) => keysReport(path),
+    title: 'Keys and firmware',
+    looking: ['.card.keys .looking', 'Looking for prod.keys…'],
+    choose: '.card.keys .primary',
+    shown: '.card.keys .path',
+    setting: 'prodKeys',
+    found: FOUND.keys,
+    mine: MINE.keys,
+  },
+  {
+    name: 'the firmware',
+    command: 'inspect_firmware',
+    answer: (path) => firmwareReport(path),
+    title: 'Keys and firmware',
+    looking: ['.card.firmware .looking', 'Looking for the firmware…'],
+    choose: '.card.firmware .ghost',
+    shown: '.card.firmware .path',
+    setting: 'firmware',
+    found: FOUND.firmware,
+    mine: MINE.firmware,
+  },
+];
+
+// Presses the wizard's Next (or Back) once it is enabled, in the page (see the step road above).
+const pressWhenEnabled = (button) =>
+  page.waitFor(
+    (b) => {
+      const at = document.querySelector(b);
+      if (!at || at.disabled) return false;
+      at.click();
+      return true;
+    },
+    [button],
+    { message: `${button} enabled` },
+  );
+
+const titleIs = (title) =>
+  page.waitFor(
+    (t) => document.querySelector('.wizard .panel h1')?.textContent.trim() === t,
+    [title],
+  );
+
+describe("the user's pick wins over a late automatic answer in WebKitGTK", () => {
+  for (const finding of FINDINGS) {
+    it(`${finding.name}: the step says it is looking; a pick meanwhile stays on screen and in the settings`, async () => {
+      const game = finding.command === 'scan_game_folder';
+      await page.open('', {
+        shell: {
+          settings: storedSettings(),
+          answers: {
+            find_candidates: {
+              gameFolders: [FOUND.game],
+              keys: [FOUND.keys],
+              firmware: [FOUND.firmware],
+            },
+            scan_game_folder: scanOf(FOUND.game),
+            inspect_keys: keysReport(FOUND.keys),
+            inspect_firmware: firmwareReport(FOUND.firmware),
+            components_status: { error: 'not needed here' },
+            save_settings: null,
+          },
+          // A scan of the game keeps the wizard busy, and Welcome's Next with it: the search is
+          // held too until the user is on the game's step, as a slow disk would.
+          hold: game ? ['find_candidates', finding.command] : [finding.command],
+        },
+      });
+      for (const title of ['Your game', 'Keys and firmware']) {
+        await pressWhenEnabled('.actions .main');
+        await titleIs(title);
+        if (title === finding.title) break;
+      }
+      if (game) await page.release('find_candidates');
+      await page.waitFor(
+        (c) => window.__QV_CALLS__.some((x) => x.command === c),
+        [finding.command],
+      );
+      const [where, words] = finding.looking;
+      await page.waitFor(
+        (s, w) => document.querySelector(s)?.textContent.trim() === w,
+        [where, words],
+      );
+      if (shots && !game) {
+        mkdirSync(shots, { recursive: true });
+        for (const [width, height] of [
+          [1280, 800],
+          [1024, 640],
+        ]) {
+          await page.resize(width, height);
+          const name = `wizard-looking-for-${finding.setting}-${width}x${height}.png`;
+          writeFileSync(`${shots}/${name}`, await page.screenshot());
+        }
+        await page.resize(1280, 800);
+      }
+
+      // The user picks their own while the search's inspection is held, as a sleeping disk holds it.
+      await page.configure({
+        hold: [],
+        pick: finding.mine,
+        answers: { [finding.command]: finding.answer(finding.mine) },
+      });
+      await page.click(finding.choose);
+      const shownNow = () =>
+        page.run((s) => document.querySelector(s)?.textContent.trim() ?? null, finding.shown);
+      await page.waitFor(
+        (s, p) => document.querySelector(s)?.textContent.trim() === p,
+        [finding.shown, finding.mine],
+      );
+      assert.equal(await page.run((s) => document.querySelector(s), where), null);
+
+      // The search's answer comes now, late; the page has taken it, or dropped it, by the time
+      // the release returns (it is handled without waiting for anything else).
+      await page.configure({ answers: { [finding.command]: finding.answer(finding.found) } });
+      await page.release(finding.command);
+      assert.equal(await shownNow(), finding.mine);
+
+      // A change of language saves the settings as they stand after that answer.
+      await pressWhenEnabled('.actions .back');
+      if (!game) await pressWhenEnabled('.actions .back');
+      await titleIs("Let's prepare your copy");
+      await page.click('.language [role=radio]:nth-child(2)');
+      const saved = await page.waitFor(
+        () =>
+          window.__QV_CALLS__.findLast(
+            (c) => c.command === 'save_settings' && c.args.settings.ui.language === 'en',
+          )?.args.settings.paths,
+      );
+      assert.equal(saved[finding.setting], finding.mine);
+      const calls = await page.calls(finding.command);
+      assert.deepEqual(
+        calls.map((c) => c.args.path),
+        [finding.found, finding.mine],
+      );
+      assert.deepEqual(await page.errors(), []);
+    });
+  }
 });
