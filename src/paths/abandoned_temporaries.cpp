@@ -18,10 +18,11 @@ constexpr base::SweepKinds kPlain{.lock_files = true};
 constexpr base::SweepKinds kConversions{.lock_files = true, .conversion_parts = true};
 
 // Each folder a writer of the launcher makes its temporaries in (the output's own folder), with
-// the writer. A new writer into another folder adds its row here. One more writer is not here:
-// the online engine's firmware copy, which writes into one folder per firmware file; reading all
-// of those at every start would cost hundreds of directory reads, so that writer sweeps the
-// folder it is about to fill itself (corvalis/data_dir.cpp).
+// the writer. The sweep reaches each as its writer does, through a link the user put in its place.
+// A new writer into another folder adds its row here. One more writer is not here: the online
+// engine's firmware copy, which writes into one folder per firmware file; reading all of those at
+// every start would cost hundreds of directory reads, so that writer sweeps the folder it is about
+// to fill itself (corvalis/data_dir.cpp).
 constexpr SweptFolder kSweptFolders[] = {
     {"", kPlain},                       // settings.json
     {"downloads", kPlain},              // the online engine's archive and its output lock

@@ -11,9 +11,11 @@ namespace paths {
 // from every folder a writer of the launcher writes into: the data folder, downloads, content and
 // its base and updates, the Emulator engine's config, keys, lossless, firmware and split-screen
 // mod folders, the online engine's data folder and the Native engine's overlay and module folders
-// (the online engine's per-file firmware folders are swept by their writer). A folder reached
-// through a link is not swept, and every other file stays. Logs each removal and each failure in
-// the launcher's log; never fails.
+// (the online engine's per-file firmware folders are swept by their writer). The folders are
+// reached as the writers reach them, through links too (a data folder, downloads or content moved
+// to a bigger disk and linked back); a link at a temporary's own name is never followed, and every
+// other file stays. Logs each removal and each failure (a file or a folder it cannot open) in the
+// launcher's log; never fails.
 void remove_abandoned_temporaries(const DataLayout& layout);
 
 }  // namespace paths

@@ -28,10 +28,11 @@ void remove_stale_content(const std::filesystem::path& folder,
 // Deletes the temporary files of conversions cut short (a launcher killed mid-way) from the two
 // folders that conversions write, content/base and content/updates, rather than let them hold
 // their room (see base::remove_abandoned_temporaries): only the launcher's own temporaries, by
-// their names, and only those no writer holds, in this process or another. A folder reached
-// through a link is not followed, and every other file stays. Logs each deletion and each failure;
-// never fails. Start-up sweeps these folders and the others (paths/abandoned_temporaries.hpp);
-// a preparation sweeps them again before its conversions start.
+// their names, and only those no writer holds, in this process or another. The folders are
+// reached through links as the writers reach them (content moved elsewhere and linked back), a
+// link at a temporary's own name is never followed, and every other file stays. Logs each
+// deletion and each failure; never fails. Start-up sweeps these folders and the others
+// (paths/abandoned_temporaries.hpp); a preparation sweeps them again before its conversions start.
 void remove_abandoned_conversions(const paths::DataLayout& layout);
 
 }  // namespace prepare

@@ -1,6 +1,7 @@
 // What writers cut short leave in the data folder, and the start that takes it away: real qv-dev
-// processes killed mid-way through downloads and settings saves, temporaries planted in every
-// folder a writer writes into, and one more start of qv-dev.
+// processes killed mid-way through downloads, a conversion and settings saves, temporaries planted
+// in every folder a writer writes into, and one more start of qv-dev. The data folder and the
+// folders users move to a bigger disk (downloads, content, compat) are links, as they are then.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,11 +65,13 @@ bool is_launcher_temporary(const fs::path& path) {
   return base::is_temp_name(name) || base::is_lock_name(name) || name == "base-1.0.0.nsp.part";
 }
 
-// Every launcher temporary below `dir` (links not followed, folders of such names included).
+// Every launcher temporary below `dir` (links to folders followed, as the writers follow them;
+// folders and links of such names included).
 std::set<fs::path> temporaries_in(const fs::path& dir) {
   std::set<fs::path> found;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-       ++it) {
+  for (auto it =
+           fs::recursive_directory_iterator(dir, fs::directory_options::follow_directory_symlink);
+       it != fs::recursive_directory_iterator(); ++it) {
     if (is_launcher_temporary(it->path())) found.insert(it->path());
   }
   return found;
@@ -85,8 +89,55 @@ std::set<std::string> removals_logged(const fs::path& data) {
   return texts;
 }
 
+// The log lines of the removals of all of `before` but `kept`.
+std::set<std::string> removal_lines(const std::set<fs::path>& before,
+                                    const std::set<fs::path>& kept) {
+  std::set<std::string> lines;
+  for (const fs::path& gone : before) {
+    if (kept.contains(gone)) continue;
+    const char* kind =
+        base::is_lock_name(gone.filename().string()) ? "lock file" : "temporary file";
+    lines.insert(std::string("removed abandoned ") + kind + " " + gone.string());
+  }
+  return lines;
+}
+
+// A writer of another process that holds `files` open and locked, with flock, or with a record
+// lock (fcntl) as a network file system carries flock out; `ready` appears once it holds them.
+std::vector<std::string> holder_argv(const char* lock_call, const fs::path& ready,
+                                     const std::vector<fs::path>& files) {
+  std::vector<std::string> argv = {QV_PYTHON, "-c",
+                                   std::string("import fcntl, sys, time\n"
+                                               "held = [open(p, 'r+') for p in sys.argv[2:]]\n"
+                                               "for f in held:\n"
+                                               "    fcntl.") +
+                                       lock_call +
+                                       "(f, fcntl.LOCK_EX)\n"
+                                       "open(sys.argv[1], 'w').close()\n"
+                                       "time.sleep(3600)\n",
+                                   ready.string()};
+  for (const fs::path& file : files)
+    argv.push_back(file.string());
+  return argv;
+}
+
 class AbandonedTemporaries : public ::testing::Test {
  protected:
+  // The data folder a link to a folder elsewhere, and downloads, content and compat in it links
+  // to folders on another path, beside a folder of the user's holding a temporary of the
+  // launcher's shape; answers that temporary, which no sweep may touch.
+  fs::path link_folders() {
+    fs::create_directories(dir / "disk" / "quorvan");
+    fs::create_directory_symlink(dir / "disk" / "quorvan", data());
+    for (const char* folder : {"downloads", "content", "compat"}) {
+      fs::create_directories(dir / "big" / folder);
+      fs::create_directory_symlink(dir / "big" / folder, data() / folder);
+    }
+    const fs::path beside = dir / "big" / "other" / ".qv-0123456789abcdef.tmp";
+    write_file(beside, "a file beside the moved folders");
+    return beside;
+  }
+
   process::SpawnSpec driver(std::vector<std::string> args) const {
     process::SpawnSpec s;
     s.program = std::string(QV_BIN_DIR) + "/qv-dev";
@@ -173,14 +224,62 @@ class AbandonedTemporaries : public ::testing::Test {
     return {};
   }
 
+  // A conversion into content/base killed with SIGKILL while it writes; answers its temporary.
+  // The qv-dev that converts starts on a data folder of its own, so that its start leaves the
+  // temporaries of the writers killed before it for the start under test.
+  fs::path killed_conversion() {
+    const fs::path package = dir / "long.nsz";
+    const process::Finished made = run_program(
+        {QV_PYTHON, std::string(QV_SOURCE_DIR) + "/tests/fixtures/nxgen/make_long_nsz.py", "--out",
+         package.string(), "--gap-mib", "1024"});
+    EXPECT_EQ(made.status.code, 0) << made.err;
+    const fs::path target = data() / "content" / "base";
+    process::SpawnSpec s =
+        driver({"nsz-convert", package.string(), target.string(), "base-1.0.0.nsp"});
+    s.env.emplace_back("QUORVAN_DATA_DIR", (dir / "converter").string());
+    s.stdout_mode = process::Output::Null;
+    s.stderr_mode = process::Output::Null;
+    auto child = process::spawn(s);
+    EXPECT_TRUE(child) << child.error().text();
+    if (!child) return {};
+    fs::path part;
+    const bool writing = testing_support::wait_until(
+        [&] {
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(target, ec)) {
+            if (base::is_temp_name(e.path().filename().string()) &&
+                fs::file_size(e.path(), ec) >= (1u << 20)) {
+              part = e.path();
+              return true;
+            }
+          }
+          return false;
+        },
+        kPatience);
+    EXPECT_TRUE(writing) << "the conversion's temporary never held its first MiB";
+    EXPECT_TRUE(child->kill_and_wait());
+    return part;
+  }
+
+  process::Finished run_program(std::vector<std::string> argv) const {
+    process::SpawnSpec s;
+    s.program = argv.front();
+    s.args.assign(argv.begin() + 1, argv.end());
+    auto finished = process::run_to_end(s);
+    EXPECT_TRUE(finished) << finished.error().text();
+    return finished ? *finished : process::Finished{};
+  }
+
   TempDir dir;
 };
 
-// Three downloads and settings saves killed mid-way, launcher temporaries planted in every folder
-// a writer writes into, and beside them a folder and a link of such names and a temporary that a
-// running writer (another process) holds: one start takes all of them but these three, and logs
-// each removal.
+// Three downloads, a conversion and settings saves killed mid-way, launcher temporaries planted
+// in every folder a writer writes into, the data folder and the folders moved to a bigger disk
+// being links, and beside them folders and links of such names and temporaries that a running
+// writer (another process) holds: one start takes all of them but these, logs each removal, and
+// touches nothing beside the folders the links lead to.
 TEST_F(AbandonedTemporaries, OneStartLeavesOnlyAFolderALinkAndAHeldOne) {
+  const fs::path beside = link_folders();
   // Every start takes what the process killed before it left: the first download's start the
   // save's temporary, each later one the temporary of the download before.
   const fs::path save = killed_save();
@@ -193,6 +292,8 @@ TEST_F(AbandonedTemporaries, OneStartLeavesOnlyAFolderALinkAndAHeldOne) {
     for (std::size_t earlier = 0; earlier + 1 < parts.size(); ++earlier)
       EXPECT_FALSE(fs::exists(parts[earlier])) << parts[earlier];
   }
+  const fs::path conversion = killed_conversion();
+  ASSERT_FALSE(conversion.empty());
 
   for (const char* folder : kWriterFolders) {
     for (const char* name :
@@ -203,35 +304,62 @@ TEST_F(AbandonedTemporaries, OneStartLeavesOnlyAFolderALinkAndAHeldOne) {
   const fs::path folder = data() / ".qv-1111111111111111.tmp";
   const fs::path link = data() / ".qv-2222222222222222.part";
   const fs::path held = data() / ".qv-3333333333333333.tmp";
+  const fs::path moved_link = data() / "downloads" / ".qv-4444444444444444.part";
+  const fs::path moved_held = data() / "content" / "base" / ".qv-5555555555555555.part";
   fs::create_directories(folder);
   write_file(dir / "outside.part", "the link's target");
   fs::create_symlink(dir / "outside.part", link);
+  fs::create_symlink(dir / "outside.part", moved_link);
   write_file(held, "being written");
+  write_file(moved_held, "being written");
   const fs::path ready = dir / "locked";
-  testing_support::BackgroundProcess writer({QV_PYTHON, "-c",
-                                             "import fcntl, sys, time\n"
-                                             "f = open(sys.argv[1], 'r+')\n"
-                                             "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                             "open(sys.argv[2], 'w').close()\n"
-                                             "time.sleep(3600)\n",
-                                             held.string(), ready.string()});
+  testing_support::BackgroundProcess writer(holder_argv("flock", ready, {held, moved_held}));
   ASSERT_TRUE(testing_support::wait_for_file(ready, kPatience));
 
   const std::set<fs::path> before = temporaries_in(data());
   EXPECT_TRUE(before.contains(parts.back()));
+  EXPECT_TRUE(before.contains(conversion));
   const process::Finished started = run({"invoke", "get_settings", "{}"});
   ASSERT_EQ(started.status.code, 0) << started.err;
 
-  EXPECT_EQ(temporaries_in(data()), (std::set<fs::path>{folder, link, held}));
+  const std::set<fs::path> kept = {folder, link, held, moved_link, moved_held};
+  EXPECT_EQ(temporaries_in(data()), kept);
   EXPECT_EQ(read_file(dir / "outside.part"), "the link's target");
-  std::set<std::string> expected;
-  for (const fs::path& gone : before) {
-    if (gone == folder || gone == link || gone == held) continue;
-    const char* kind =
-        base::is_lock_name(gone.filename().string()) ? "lock file" : "temporary file";
-    expected.insert(std::string("removed abandoned ") + kind + " " + gone.string());
+  EXPECT_EQ(read_file(beside), "a file beside the moved folders");
+  EXPECT_EQ(removals_logged(data()), removal_lines(before, kept));
+}
+
+// Where flock is a record lock that a descriptor open for reading cannot take exclusively, as a
+// network home's: qv-dev started with such a flock (tests/unit/base_process_locks/nfs_flock.cpp)
+// still takes the abandoned temporaries, and still leaves the one another process holds (with a
+// record lock, as that flock makes it).
+TEST_F(AbandonedTemporaries, AStartOnANetworkHomeStillTakesThem) {
+  link_folders();
+  ASSERT_EQ(run({"invoke", "get_settings", "{}"}).status.code, 0);
+  for (const char* folder : kWriterFolders) {
+    for (const char* name :
+         {".qv-0123456789abcdef.tmp", ".qv-0123456789abcdef.part", ".qv-00000000000000ab.lock"})
+      write_file(data() / folder / name, "abandoned");
   }
-  EXPECT_EQ(removals_logged(data()), expected);
+  const fs::path held = data() / "downloads" / ".qv-3333333333333333.part";
+  write_file(held, "being written");
+  const fs::path ready = dir / "locked";
+  testing_support::BackgroundProcess writer(holder_argv("lockf", ready, {held}));
+  ASSERT_TRUE(testing_support::wait_for_file(ready, kPatience));
+  const std::set<fs::path> before = temporaries_in(data());
+
+  process::SpawnSpec s = driver({"invoke", "get_settings", "{}"});
+  s.env.emplace_back("LD_PRELOAD", QV_NFS_FLOCK);
+  // AddressSanitizer's runtime checks that it is the first library loaded; the preloaded one is.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  s.env.emplace_back("ASAN_OPTIONS",
+                     std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  auto started = process::run_to_end(s);
+  ASSERT_TRUE(started) << started.error().text();
+  ASSERT_EQ(started->status.code, 0) << started->err;
+
+  EXPECT_EQ(temporaries_in(data()), std::set<fs::path>{held});
+  EXPECT_EQ(removals_logged(data()), removal_lines(before, {held}));
 }
 
 }  // namespace

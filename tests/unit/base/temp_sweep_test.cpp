@@ -1,14 +1,18 @@
 #include "base/temp_sweep.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,29 +109,132 @@ TEST(TempSweep, TakesOnlyUnheldLauncherFilesOfTheKindsAsked) {
   }
 }
 
-// A folder reached through a link is never swept, whichever step the link is; nor is anything
-// outside the root.
-TEST(TempSweep, NoFolderThroughALinkOrOutsideTheRoot) {
+// A folder the user moved elsewhere and linked back is swept as its writers reach it, whichever
+// step the link is, the root included; a link at a temporary's own name is never followed, and
+// nothing outside the root (a climbing or absolute folder) nor beside a link's target is touched.
+TEST(TempSweep, ThroughLinkedFoldersNeverThroughALinkAtANameNorOutsideTheRoot) {
   TempDir tmp;
-  const fs::path root = tmp / "root";
-  const fs::path other = tmp / "other";
-  const fs::path planted = other / "b" / ".qv-0123456789abcdef.tmp";
-  write_file(planted, "x");
-  write_file(tmp / ".qv-0123456789abcdef.part", "x");
-  fs::create_directories(root / "real");
-  fs::create_directory_symlink(other, root / "a");
-  fs::create_directory_symlink(other / "b", root / "real" / "b");
+  const fs::path disk = tmp / "disk";
+  const fs::path root = tmp / "root";  // a link to disk/data
+  const std::string name = ".qv-0123456789abcdef.tmp";
+  for (const char* folder : {"data", "downloads", "content/base", "beside"})
+    write_file(disk / folder / name, "abandoned");
+  write_file(tmp / name, "above the root");
+  write_file(disk / "outside.part", "the link's target");
+  fs::create_directory_symlink(disk / "data", root);
+  fs::create_directory_symlink(disk / "downloads", disk / "data" / "downloads");
+  fs::create_directories(disk / "data" / "real");
+  fs::create_directory_symlink(disk / "content", disk / "data" / "real" / "content");
+  fs::create_symlink(disk / "outside.part", disk / "downloads" / ".qv-00000000000000a2.part");
   std::vector<std::string> lines;
   const base::SweepLog log = [&](const std::string& line) { lines.push_back(line); };
 
-  for (const fs::path& relative : {fs::path("a/b"), fs::path("real/b"), fs::path(".."),
-                                   fs::path("real/../.."), fs::path("missing/b"), tmp.path()}) {
+  for (const fs::path& relative :
+       {fs::path(""), fs::path("downloads"), fs::path("real/content/base"), fs::path(".."),
+        fs::path("real/../.."), fs::path("missing/b"), disk / "beside"}) {
     base::remove_abandoned_temporaries(root, relative, {}, log);
   }
 
-  EXPECT_TRUE(fs::exists(planted));
-  EXPECT_TRUE(fs::exists(tmp / ".qv-0123456789abcdef.part"));
-  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_EQ(tree_of(disk),
+            (std::set<std::string>{"data", "data/downloads", "data/real", "data/real/content",
+                                   "downloads", "downloads/.qv-00000000000000a2.part", "content",
+                                   "content/base", "beside", "beside/" + name, "outside.part"}));
+  EXPECT_EQ(read_file(disk / "outside.part"), "the link's target");
+  EXPECT_EQ(read_file(tmp / name), "above the root");
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "removed abandoned temporary file " + (root / name).string(),
+                "removed abandoned temporary file " + (root / "downloads" / name).string(),
+                "removed abandoned temporary file " + (root / "real/content/base" / name).string(),
+            }));
+}
+
+// The lines of the sweeps of `relatives` below `root`, run as a user who cannot open what root
+// made: as nobody, in a child, when this test runs as root (root opens every file), else as this
+// user.
+std::set<std::string> sweep_lines_as_a_user(const fs::path& root,
+                                            const std::vector<fs::path>& relatives) {
+  std::string text;
+  const auto sweep = [&] {
+    for (const fs::path& relative : relatives) {
+      base::remove_abandoned_temporaries(root, relative, {},
+                                         [&](const std::string& line) { text += line + "\n"; });
+    }
+  };
+  if (::geteuid() != 0) {
+    sweep();
+  } else {
+    const passwd* nobody = ::getpwnam("nobody");
+    int fds[2];
+    if (nobody == nullptr || ::pipe2(fds, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no user nobody or no pipe";
+      return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      if (::setgroups(0, nullptr) != 0 ||
+          ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
+          ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0) {
+        ::_exit(3);
+      }
+      sweep();
+      const bool written =
+          ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::_exit(written ? 0 : 4);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
+  }
+  std::set<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.insert(line);
+  return lines;
+}
+
+// What the sweep cannot take it says in the log: a temporary it cannot open (left by a start as
+// root), once per folder one it cannot read; a folder that is not there it passes over in
+// silence. A temporary it may read but not write it still takes, where its folder lets it.
+TEST(TempSweep, SaysWhichFileAndFolderItCannotOpen) {
+  TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path closed = data / "closed";
+  const fs::path unopenable = data / ".qv-0000000000000001.tmp";
+  const fs::path read_only = data / ".qv-0000000000000002.part";
+  write_file(unopenable, "a start as root");
+  write_file(read_only, "a start as root, readable by all");
+  write_file(closed / ".qv-0000000000000003.tmp", "abandoned");
+  ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(unopenable.c_str(), ::geteuid() == 0 ? 0600 : 0), 0);
+  ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+  if (::geteuid() == 0) {  // the user's folders, root's files
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const fs::path& folder : {data, closed})
+      ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  ASSERT_EQ(::chmod(closed.c_str(), 0300), 0);
+
+  const std::set<std::string> lines =
+      sweep_lines_as_a_user(tmp.path(), {"data", "data/closed", "data/missing", "data/closed/x"});
+  ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
+
+  EXPECT_EQ(lines, (std::set<std::string>{
+                       "abandoned temporary file " + unopenable.string() +
+                           " not removed: Permission denied (os error 13)",
+                       "removed abandoned temporary file " + read_only.string(),
+                       "folder " + closed.string() + " not swept: Permission denied (os error 13)",
+                   }));
+  EXPECT_TRUE(fs::exists(unopenable));
+  EXPECT_FALSE(fs::exists(read_only));
+  EXPECT_EQ(read_file(closed / ".qv-0000000000000003.tmp"), "abandoned");
 }
 
 // Writers keep writing while sweeps run at once: no writer's temporary is ever taken from under

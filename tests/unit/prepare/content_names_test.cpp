@@ -71,7 +71,8 @@ TEST_F(StaleContent, OldOutputsGoForeignFilesStay) {
 // Temporary files of conversions cut short go from the two folders conversions write; a file a
 // conversion still writes (it holds a lock on it, here through another descriptor of this very
 // process) stays, and so does everything that is not a launcher's temporary file: a user's
-// "notes.part", and all of a content/base that is a link to another folder.
+// "notes.part", here and in a content/base that is a link to another folder, which is swept as
+// the conversions reach it.
 TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
   const paths::DataLayout layout = paths::layout_for_data_dir(tmp / "q");
   const fs::path base = layout.base_dir, updates = layout.updates_dir;
@@ -91,7 +92,7 @@ TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
   // A writer's own temporary, held while it writes.
   auto writing = base::TempFile::create(updates, ".part", 0600);
   ASSERT_TRUE(writing);
-  // content/base moved to another disk by hand: a link, whose folder is never swept.
+  // content/base moved to another disk by hand and linked back.
   const fs::path disk = tmp / "other-disk";
   for (const fs::path& file :
        {disk / "movie.mkv.part", disk / ".qv-00000000000000ef.part", disk / "base-1.0.0.nsp.part"})
@@ -102,7 +103,8 @@ TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
   prepare::remove_abandoned_conversions(layout);
 
   for (const fs::path& gone :
-       {abandoned, updates / ".qv-00000000000000cd.tmp", updates / "dlc-0.pack.NSZ.part"}) {
+       {abandoned, updates / ".qv-00000000000000cd.tmp", updates / "dlc-0.pack.NSZ.part",
+        base / ".qv-00000000000000ef.part", base / "base-1.0.0.nsp.part"}) {
     EXPECT_FALSE(fs::exists(gone)) << gone;
     EXPECT_TRUE(has_line(log_path(), "removed abandoned temporary file " + gone.string())) << gone;
   }
@@ -110,8 +112,7 @@ TEST_F(StaleContent, AbandonedConversionFilesGoBusyOnesStay) {
        {updates / "update-4.0.1.nsp", updates / "update-4.0.1.nsp.part", updates / "notes.txt",
         updates / "notes.part", updates / "nested/dlc-1.x.nsp.part",
         layout.content_dir / "manifest.json.part", updates / "folder.part", updates / "link.part",
-        tmp / "outside.part", writing->path(), disk / "movie.mkv.part",
-        disk / ".qv-00000000000000ef.part", disk / "base-1.0.0.nsp.part"})
+        tmp / "outside.part", writing->path(), disk / "movie.mkv.part"})
     EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
   // Missing folders: nothing to do.
   prepare::remove_abandoned_conversions(paths::layout_for_data_dir(tmp / "none"));

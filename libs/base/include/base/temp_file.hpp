@@ -2,8 +2,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
+#include "base/held_files.hpp"
 #include "base/io_error.hpp"
 #include "base/owned.hpp"
 
@@ -22,9 +24,11 @@ bool is_temp_name(std::string_view name);
 // (".qv-<16 hex digits><suffix>", 25 bytes at most): the name never grows with the target's, so a
 // target whose name is near the file system's limit still gets one. It is created with
 // O_CREAT|O_EXCL|O_NOFOLLOW (another name is drawn when one is taken, and nothing that sits at a
-// name is ever removed or written through) and locked (flock) for as long as it is open, so the
-// sweep passes over it. When it is destroyed before commit() succeeded, it removes its own file,
-// and only that: a name that no longer holds its file is left alone. One thread.
+// name is ever removed or written through), locked (flock) for as long as it is open, so a sweep
+// of another process passes over it, and claimed in this process (base::HeldFile), so a sweep of
+// this one does even where locks belong to the process. When it is destroyed before commit()
+// succeeded, it removes its own file, and only that: a name that no longer holds its file is left
+// alone. One thread.
 class TempFile {
  public:
   // `suffix` is ".tmp" or ".part"; `mode` applies before the umask.
@@ -49,10 +53,12 @@ class TempFile {
   void discard();
 
  private:
-  TempFile(OwnedFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  TempFile(OwnedFd fd, std::optional<HeldFile> held, std::filesystem::path path)
+      : fd_(std::move(fd)), held_(std::move(held)), path_(std::move(path)) {}
   bool still_named() const;
 
   OwnedFd fd_;
+  std::optional<HeldFile> held_;  // let go only after fd_ is closed
   std::filesystem::path path_;
   bool committed_ = false;
 };
@@ -66,7 +72,9 @@ class TempFile {
 // taker checks that the name still holds the file it locked (else it takes the new one), so two
 // writers can never each hold a lock on a different file of one name. The kernel drops the lock
 // when the process ends, so a crash leaves at most an unlocked lock file, which the next writer
-// takes. Two threads of one process exclude each other too (each opens the file apart).
+// takes. Two threads of one process exclude each other too: the holder claims the lock file in
+// this process (base::HeldFile), and another thread is refused without opening it, also where
+// locks belong to the process (a network home), whose lock would not keep the other thread off.
 class OutputLock {
  public:
   // Fails at once, without waiting, when another writer holds the name: `held_elsewhere` tells
@@ -80,10 +88,12 @@ class OutputLock {
   ~OutputLock();
 
  private:
-  OutputLock(OwnedFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  OutputLock(OwnedFd fd, std::optional<HeldFile> held, std::filesystem::path path)
+      : fd_(std::move(fd)), held_(std::move(held)), path_(std::move(path)) {}
   void release();
 
   OwnedFd fd_;
+  std::optional<HeldFile> held_;  // let go only after fd_ is closed
   std::filesystem::path path_;
 };
 

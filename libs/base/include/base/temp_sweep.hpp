@@ -25,13 +25,18 @@ struct SweepKinds {
 using SweepLog = std::function<void(const std::string&)>;
 
 // Removes from the folder `relative` below the folder `root` the temporaries of `kinds` that no
-// writer holds (not from its sub-folders): regular files only, each locked (flock) before it is
-// removed and removed only while its name still holds the file that was locked. A running writer
-// holds a lock on its temporary, in this process or another, so the sweep passes over it; a file
-// that cannot be locked is left alone, as is every other entry (a folder, a link, a FIFO). `root`
-// is the folder the user chose, a link or not; each step of `relative` is opened with O_NOFOLLOW,
-// so a folder reached through a link below it is not swept, nor is anything when `relative` is
-// absolute or climbs with "..". One directory read per folder. Never fails.
+// writer holds (not from its sub-folders): regular files only, each claimed in this process
+// (base::HeldFile) before it is even opened, then opened (for writing where the user may, as a
+// network file system grants the lock only on such a descriptor), locked (flock) and removed only
+// while its name still holds the file that was locked. A running writer holds a claim and a lock
+// on its temporary, so the sweep passes over it, whether the writer is a thread of this process or
+// another process; a file that cannot be locked is left alone, as is every other entry (a folder,
+// a link, a FIFO). `root` and the steps of `relative` are followed through links, as the writers'
+// paths are, so a folder the user moved elsewhere and linked back is swept; a link at a file's own
+// name never is followed. Nothing is swept when `relative` is absolute or climbs with "..". Logs
+// each removal, a file it cannot open, lock (other than held) or remove, and a folder it cannot
+// open or read (one line; a folder that does not exist is passed over in silence). One directory
+// read per folder. Never fails.
 void remove_abandoned_temporaries(const std::filesystem::path& root,
                                   const std::filesystem::path& relative, SweepKinds kinds,
                                   const SweepLog& log);
