@@ -17,8 +17,9 @@ namespace process {
 namespace {
 
 // The launcher's environment with the SpawnSpec's entries put in place of inherited ones of the
-// same name. The launcher never changes its own environment, so reading `environ` here is safe from
-// any thread.
+// same name. The launcher changes its own environment only while it starts, before any other
+// thread runs, and sets nothing there for itself that stays (the window's start-up removes what it
+// set), so reading `environ` here is safe from any thread and hands the child the user's own.
 std::vector<std::string> child_environment(const SpawnSpec& spawn_spec) {
   auto added = [&spawn_spec](std::string_view entry) {
     const std::string_view name = entry.substr(0, entry.find('='));

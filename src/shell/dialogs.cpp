@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "json/escape.hpp"
 #include "json/parser.hpp"
 #include "shell/detail/shell_impl.hpp"
@@ -76,12 +77,14 @@ void start_at(GtkFileChooser* chooser, const std::string& default_path) {
 }
 
 struct OpenDialog {
+  Shell::Impl& impl;
   GtkFileChooserNative* native;
   std::function<void(std::string)> done;
 };
 
 void on_open_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* open = static_cast<OpenDialog*>(data);
+  open->impl.file_chooser_open = false;
   std::string reply = reply_ok("null");
   if (response == GTK_RESPONSE_ACCEPT) {
     if (gchar* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -121,12 +124,15 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   // A page shows one script dialog at a time; one still open is answered as cancelled.
   finish_script_dialog(impl, false);
   const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  // GTK takes UTF-8 only: the box is given valid text whatever WebKit hands on, any byte that is
+  // not UTF-8 shown as U+FFFD.
+  const char* raw_message = webkit_script_dialog_get_message(dialog);
+  const std::string message = base::lossy_utf8(raw_message != nullptr ? raw_message : "");
   GtkWidget* box = gtk_message_dialog_new(
       impl.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-      confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-      webkit_script_dialog_get_message(dialog));
-  gtk_window_set_title(GTK_WINDOW(box), impl.context.window.title.c_str());
+      confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", message.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());
   // OK is the default answer, as in a browser: Return accepts, Escape cancels.
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
@@ -140,6 +146,10 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 
 void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
                       std::function<void(std::string reply)> done) {
+  // One chooser at a time. It is modal to the window, so a second request can only be one the
+  // page sent before the chooser showed (a quick second press): it is answered as cancelled, and
+  // the open chooser stays to answer the request that opened it.
+  if (impl.file_chooser_open) return done(reply_ok("null"));
   const DialogOptions options = read_options(options_json);
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       options.title.c_str(), impl.window,
@@ -156,8 +166,12 @@ void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
     gtk_file_chooser_add_filter(chooser, gtk_filter);
   }
   start_at(chooser, options.default_path);
-  auto* open = new OpenDialog{native, std::move(done)};
+  // The window is its parent already; modal keeps the pointer and the keys away from the page
+  // until the chooser has answered.
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  auto* open = new OpenDialog{impl, native, std::move(done)};
   g_signal_connect(native, "response", G_CALLBACK(on_open_dialog_response), open);
+  impl.file_chooser_open = true;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 

@@ -3,10 +3,15 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+// For g_settings_backend_get_default: GIO hides its backend interface behind this.
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
+
 #include <csignal>
 #include <cstdio>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "shell/detail/shell_impl.hpp"
 
 namespace shell {
@@ -40,9 +45,11 @@ gboolean on_quit_signal(gpointer data) {
   std::fprintf(stderr, "%s\n", refusal.text.c_str());
   std::fflush(stderr);
   if (!refusal.tell_user) end_process(1);
+  // GTK takes UTF-8 only, and the text may name a path that is not: such bytes show as U+FFFD.
+  const std::string text = base::lossy_utf8(refusal.text);
   GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                          GTK_BUTTONS_OK, "%s", refusal.text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), impl.context.window.title.c_str());
+                                          GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
   impl.refusal_box = box;
@@ -96,14 +103,22 @@ void on_activate(GApplication* application, gpointer data) {
 }
 
 // GSettings' usual backend, dconf, stores through the session bus: without one, every write
-// (GTK's file chooser writes its state when it closes) fails with a warning. Then the settings
-// are kept in memory for this process instead, as nothing could store them anyway. Looked up
-// before GTK starts, so that GTK and the web processes all use the same backend.
+// (GTK's file chooser writes its state when it closes) fails with a warning. Then this process
+// keeps its settings in memory, as nothing could store them anyway. GIO picks its default backend
+// once and keeps it, so the variable that asks for the memory backend is there only while GIO
+// picks it: the programs the launcher starts (the web process, the engines, the file manager or
+// browser that opens a folder or a link) inherit the environment the user gave it, and keep the
+// user's stored settings. Runs before GTK starts and before any thread does: only then is it safe
+// to change the environment. A backend the user chose is everyone's.
 void settings_without_bus() {
   if (g_getenv("GSETTINGS_BACKEND") != nullptr) return;
   // The connection is kept: it is the one the application registers its id on.
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus == nullptr) g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  if (bus != nullptr) return;
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  // The reference is kept: the backend is this process's default until it ends.
+  g_settings_backend_get_default();
+  g_unsetenv("GSETTINGS_BACKEND");
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ struct Shell::Impl {
   WebKitWebView* view = nullptr;
   PointerPress last_press;
   ScriptDialog* script_dialog = nullptr;
+  // A file chooser of the page is open; there is never more than one.
+  bool file_chooser_open = false;
   bool quitting = false;
 };
 
@@ -83,8 +85,9 @@ void install_script_dialogs(Shell::Impl& impl);
 // the window does so before it goes, whichever way it is closed.
 void close_script_dialog(Shell::Impl& impl);
 
-// Main thread. Shows the native open dialog described by the page's options (JSON text) and
-// calls `done` with the bridge reply: the chosen path, or null.
+// Main thread. Shows the native open dialog described by the page's options (JSON text), modal
+// to the window, and calls `done` with the bridge reply: the chosen path, or null. While one is
+// open, another request is answered null at once.
 void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
                       std::function<void(std::string reply)> done);
 

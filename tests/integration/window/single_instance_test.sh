@@ -5,7 +5,9 @@
 # message, in Italian under an Italian locale, in a dialog, and ends with status 1 once the dialog
 # is closed; qv-dev on folder 1 is refused with status 2. None of them changes any file of folder
 # 1, A's log included. A start on folder 3, which has a folder at its lock file's name, shows
-# why in a dialog and ends with status 1 once it is closed. After A is killed with SIGKILL a new
+# why in a dialog and ends with status 1 once it is closed; so does a start without a bus on a
+# folder whose name is not UTF-8 that qv-dev holds, without a word from Pango or GTK about the
+# name. After A is killed with SIGKILL a new
 # start on folder 1 opens its window at once. A first start on a folder not there yet, named with
 # a trailing "/", meets a second start by the plain path the same way; with GLib's criticals made
 # fatal, the second start prints nothing and the first ends on SIGTERM with status 0.
@@ -159,7 +161,30 @@ launch lockdir "$data3"
 refused_in_a_dialog lockdir "lock file a folder" \
   "The data folder's lock file is not a regular file: $data3/quorvan.lock. Move it away or remove it, then start Quorvan again."
 
-# 6. A killed: a new start on folder 1, with the bus, opens its window at once.
+# 6. A folder whose name is not UTF-8 (reached through XDG_DATA_HOME, as QUORVAN_DATA_DIR takes
+# UTF-8 only), held by qv-dev script: a start without a bus prints the name's bytes as they are and
+# shows the message in a dialog, where GTK takes UTF-8 only; neither Pango nor GTK complains (the
+# check at the end reads every program's output).
+xdg=$work/$'\xff\xfe'
+mkdir -p "$xdg"
+mkfifo "$work/holder.in"
+env -u QUORVAN_DATA_DIR XDG_DATA_HOME="$xdg" "$qv_dev" script < "$work/holder.in" \
+  > "$work/holder.out" 2> "$work/holder.err" &
+pids[holder]=$!
+exec {holder_in}> "$work/holder.in"
+echo get_settings >&"$holder_in"
+# Once it has answered, qv-dev holds the folder.
+wait_until 60 has_line "$work/holder.out" 'answer get_settings' ||
+  fail "not UTF-8: qv-dev did not answer: $(cat "$work/holder.err")"
+env -u QUORVAN_DATA_DIR "${no_bus[@]}" XDG_DATA_HOME="$xdg" "$launcher" \
+  > "$work/not-utf8.out" 2> "$work/not-utf8.err" &
+pids[not-utf8]=$!
+refused_in_a_dialog not-utf8 "not UTF-8" "Quorvan is already running with this data folder: $xdg/quorvan"
+exec {holder_in}>&-
+ended_with holder 30 || fail "not UTF-8: qv-dev did not end with its input"
+[ "$status" = 0 ] || fail "not UTF-8: qv-dev ended with $status: $(cat "$work/holder.err")"
+
+# 7. A killed: a new start on folder 1, with the bus, opens its window at once.
 kill -KILL "${pids[A]}"
 wait "${pids[A]}" 2> /dev/null
 unset "pids[A]"
@@ -167,7 +192,7 @@ launch D "$data1"
 await_window D || fail "after A was killed: no window: $(cat "$work/D.err")"
 running C || fail "C ended"
 
-# 7. A first start names a new folder with a trailing "/"; a second start names it plainly. Any
+# 8. A first start names a new folder with a trailing "/"; a second start names it plainly. Any
 # GLib critical would end either launcher with SIGTRAP.
 fatal=(G_DEBUG=fatal-criticals)
 launch E "$work/four/" "${fatal[@]}"

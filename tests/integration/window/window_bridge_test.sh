@@ -1,8 +1,11 @@
 #!/bin/bash
 # Drives the real window with the shell's test program (fake backend, test page): the page's
 # checks of the bridge, the window's size and title, the exit callback on close and on SIGTERM,
-# also with a script dialog open, and a failing setup hook. The test program writes what it sees
-# (the page's reports, opened addresses, run events) to a record file, one line each.
+# also with a script dialog or a file chooser open, and a failing setup hook. The runs driven by
+# the pointer have no session bus, as on a machine without a desktop: the file chooser (one at a
+# time, modal to the window) then keeps its state in memory, without a complaint of dconf. The test
+# program writes what it sees (the page's reports, opened addresses, run events) to a record file,
+# one line each.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" window_bridge_test.sh WINDOW_TEST_APP
 set -u
@@ -14,22 +17,25 @@ begin_test
 # the page has handled what came before it.
 seen() { wait_until "${2:-60}" has_line "$record" "$1"; }
 
-# point_at NAME moves the pointer to the middle of the page's element NAME, where the page said
-# it is; press NAME clicks it there.
+# point_at NAME [X] moves the pointer to the middle of the page's element NAME, where the page
+# said it is, or to X pixels from the window's left on that row; press NAME [X] clicks it there.
 point_at() {
   local x y
   read -r x y < <(sed -n "s/^report {\"name\":\"place\",\"ok\":true,\"detail\":\"$1 \([0-9]*\) \([0-9]*\)\"}$/\1 \2/p" "$record")
-  xdotool mousemove --window "$wid" "$x" "$y"
+  xdotool mousemove --window "$wid" "${2:-$x}" "$y"
 }
-press() { point_at "$1" && xdotool click 1; }
+press() { point_at "$@" && xdotool click 1; }
 
 # start_idle NAME [VAR=VALUE...]: the test program with the page's pointer targets, once they are
-# shown; the record is $work/NAME.txt.
+# shown, without a session bus (no address, and a runtime folder without a bus socket in it); the
+# record is $work/NAME.txt.
+mkdir -p "$work/runtime"
 start_idle() {
   local name=$1
   shift
   record=$work/$name.txt
-  start_app "$name" env WINDOW_TEST_MODE=idle "$@" "$test_app" "$record"
+  start_app "$name" env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" \
+    WINDOW_TEST_MODE=idle "$@" "$test_app" "$record"
   seen '"name":"idle"' 60 || fail "$name: the page did not show its targets: $(cat "$work/$name.out")"
   wait_for_window || fail "$name: no window"
 }
@@ -94,6 +100,32 @@ pick() {
 pick Escape 1
 pick Return 2
 
+# One chooser at a time, modal to the window. Of two requests sent before the chooser showed, the
+# second is answered null at once and the chooser stays for the first, which it answers as usual.
+# A press on the page while the chooser is open reaches nothing: once the chooser has answered and
+# a later press has been reported, no other chooser is open and the page made no other pick.
+choosers() { xdotool search --onlyvisible --name '^Pick a file$' 2> /dev/null | wc -l; }
+press pick_twice
+wait_for_dialog 'Pick a file' || fail "two requests: no file dialog"
+seen 'report {"name":"pick_second","ok":true,"detail":"null"}' ||
+  fail "two requests: the second got no answer: $(grep '"pick_' "$record")"
+[ "$(choosers)" = 1 ] || fail "two requests: $(choosers) choosers open"
+! grep -q '"name":"pick_first"' "$record" || fail "two requests: the first was answered while its chooser was open"
+xprop -id "$dialog" WM_TRANSIENT_FOR _NET_WM_STATE > "$work/chooser-xprop.txt"
+grep -qx "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$wid")" "$work/chooser-xprop.txt" &&
+  grep -q '_NET_WM_STATE_MODAL' "$work/chooser-xprop.txt" ||
+  fail "the chooser is not modal to the window: $(cat "$work/chooser-xprop.txt")"
+# The chooser stands over the middle of the window: the press goes to the button's left end.
+press pick 10
+xdotool windowfocus --sync "$dialog" key Return
+seen "report {\"name\":\"pick_first\",\"ok\":true,\"detail\":\"\\\"$work/prod.keys\\\"\"}" ||
+  fail "two requests: the first was not answered with the file: $(grep '"pick_' "$record")"
+finishes_at_least() { [ "$(grep -c '"name":"finish"' "$record")" -ge "$1" ]; }
+press finish
+wait_until 60 finishes_at_least 2 || fail "no second finish report"
+[ "$(choosers)" = 0 ] || fail "a press on the page while the chooser was open opened another"
+picks_at_least 3 && fail "a press on the page while the chooser was open made a pick: $(grep '"name":"pick"' "$record")"
+
 # The drag: a press on the drag region, then the pointer moves once the page has seen the press
 # (the window follows it from then on) and is let go once the window has moved.
 point_at drag
@@ -131,12 +163,14 @@ grep -qF "report {\"name\":\"pick\",\"ok\":true,\"detail\":\"\\\"$work/prod.keys
 grep -q 'Absolute upper-left X:  260' "$work/xwininfo-dragged.txt" ||
   fail "drag: $(grep -E 'upper-left' "$work/xwininfo-dragged.txt")"
 
-# 3. SIGTERM while the page's confirm() or alert() is open: the dialog is answered, the loop ends
-# the normal way and the exit callback runs exactly once.
-for name in confirm alert; do
+# 3. SIGTERM while the page's confirm() or alert() (which is answered) or a file chooser is open:
+# the loop ends the normal way and the exit callback runs exactly once.
+for name in confirm alert pick; do
   start_idle "dialog-$name"
   press "$name"
-  wait_for_dialog Quorvan || fail "$name: the dialog did not open"
+  title=Quorvan
+  [ "$name" = pick ] && title='Pick a file'
+  wait_for_dialog "$title" || fail "$name: the dialog did not open"
   stop_app
   [ "$app_status" = 0 ] ||
     fail "$name: SIGTERM with the dialog open: status $app_status: $(tail -n 5 "$work/dialog-$name.out")"

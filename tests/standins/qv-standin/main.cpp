@@ -87,7 +87,8 @@ void common_fields(standin::Context& ctx) {
   r.text("cwd", fs::current_path(ec).string());
 
   standin::Record env;
-  static const char* const prefixes[] = {"QUORVAN_", "LUMENFORGE_", "XDG_", "SUYU_", "QV_"};
+  static const char* const prefixes[] = {"QUORVAN_", "LUMENFORGE_", "XDG_",
+                                         "SUYU_",    "QV_",         "GSETTINGS_"};
   std::vector<std::string> entries;
   for (char** e = environ; *e != nullptr; ++e)
     entries.emplace_back(*e);

@@ -164,6 +164,7 @@ const showPointerTargets = async () => {
     ["button", "alert", {}],
     ["button", "finish", {}],
     ["button", "pick", {}],
+    ["button", "pick_twice", {}],
   ];
   document.body.textContent = "";
   targets.forEach(([tag, id, attributes], row) => {
@@ -193,9 +194,15 @@ const showPointerTargets = async () => {
     report("finish", true, location.href);
   });
   const defaultPath = await bridge.invoke("pick_default");
+  const options = { title: "Pick a file", filters: [{ name: "Keys", extensions: ["keys"] }], defaultPath };
   document.getElementById("pick").addEventListener("click", async () => {
-    const options = { title: "Pick a file", filters: [{ name: "Keys", extensions: ["keys"] }], defaultPath };
     report("pick", true, JSON.stringify(await bridge.pickPath(options)));
+  });
+  // Two requests before the first chooser shows, as a quick second press sends them.
+  document.getElementById("pick_twice").addEventListener("click", () => {
+    for (const name of ["pick_first", "pick_second"]) {
+      bridge.pickPath(options).then((path) => report(name, true, JSON.stringify(path)));
+    }
   });
   for (const element of document.body.children) {
     const box = element.getBoundingClientRect();
