@@ -49,13 +49,8 @@ wait_until 120 test -f "$app/engine/compat/flood-done" || fail "the engine did n
 wait_until 120 all_logged ||
   fail "engine.log holds $(grep -c '^line ' "$data/logs/engine.log" 2> /dev/null) of the $((lines * 4 / 5)) plain lines"
 # The page has taken the flood once the window has stopped changing (it shows the race and its
-# last figures); then Down shows the focus on the tower, Right moves it to "Quit the game" and
-# Return presses it.
+# last figures); the race's start put the focus on "Quit the game", so Return presses it.
 settled_shot "$work/racing.png" "$work/home.png" || fail "the window did not settle after the flood"
-xdotool key Down
-settled_shot "$work/tower.png" "$work/racing.png" || fail "Down changed nothing on screen"
-xdotool key Right
-settled_shot "$work/quit.png" "$work/tower.png" || fail "Right changed nothing on screen"
 xdotool key Return
 wait_until 60 engine_gone || fail "Quit the game did not stop the engine"
 wait_until 60 has_line "$data/logs/launcher.log" 'engine exited' || fail "the launcher did not see the engine end"

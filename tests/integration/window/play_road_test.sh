@@ -57,8 +57,7 @@ colours=$(colours_in "$shots/play-road-wizard.png")
 data=$work/prepared
 prepared_data "$data" '{ "version": 1, "setupDone": true, "engine": "compat", "preset": "bilanciato" }'
 # Driven by the keyboard: the start button has the focus once the page has settled, so Enter
-# presses it. While the page shows the race nothing has the focus: Down gives it to the section
-# tower's current entry, Right moves it to "Quit the game" beside it, and Enter presses that.
+# presses it. When the race starts the focus moves to "Quit the game", so Enter then stops it.
 open_window prepared "$data"
 settled_shot "$shots/play-road-home.png"
 xdotool key Return
@@ -66,7 +65,7 @@ xdotool key Return
 # been sent the race.
 wait_until 60 has_line "$data/logs/engine.log" 'reports sent' || fail "the engine did not report"
 settled_shot "$shots/play-road-racing.png" "$shots/play-road-home.png"
-xdotool key Down Right Return
+xdotool key Return
 wait_until 60 has_line "$data/logs/launcher.log" 'engine exited' || fail "the engine did not end"
 settled_shot "$shots/play-road-after.png" "$shots/play-road-racing.png"
 close_window prepared

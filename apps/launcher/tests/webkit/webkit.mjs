@@ -136,8 +136,11 @@ function freePort() {
   });
 }
 
-async function answers(url) {
-  for (;;) {
+// Resolves once `url` answers; gives up when `child`, which is to answer it, has ended.
+async function answers(url, child) {
+  let ended = false;
+  child.ended.then(() => (ended = true));
+  while (!ended) {
     try {
       if ((await fetch(url)).ok) return;
     } catch {
@@ -166,8 +169,11 @@ function fontConfig(home, folders) {
   return { FONTCONFIG_FILE: file };
 }
 
+// The port is free when it is probed, but another program (a test server of a file running
+// beside this one) may take it before the driver listens on it: then another port is tried.
+const DRIVER_ATTEMPTS = 3;
+
 async function startDriver(display, home, fontFolders) {
-  const port = await freePort();
   const env = {
     ...process.env,
     ...(fontFolders ? fontConfig(home, fontFolders) : {}),
@@ -179,13 +185,22 @@ async function startDriver(display, home, fontFolders) {
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CONFIG_HOME: join(home, 'config'),
   };
-  const driver = startChild('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env,
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  const url = `http://127.0.0.1:${port}`;
-  await beforeExit(driver, answers(`${url}/status`), 'WebKitWebDriver');
-  return { driver, url };
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    const driver = startChild('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env,
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    const url = `http://127.0.0.1:${port}`;
+    try {
+      await beforeExit(driver, answers(`${url}/status`, driver), 'WebKitWebDriver');
+      return { driver, url };
+    } catch (error) {
+      await stopChild(driver);
+      if (attempt >= DRIVER_ATTEMPTS || !driver.stderrTail.includes('Unable to listen'))
+        throw error;
+    }
+  }
 }
 
 // Starts everything and opens one browser session, shared by the tests of a file. With
