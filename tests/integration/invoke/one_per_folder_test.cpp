@@ -130,19 +130,20 @@ class OnePerFolder : public ::testing::Test {
   std::vector<std::string> env;
 };
 
+// The shell `script` run in a mount namespace of its own with `args` ($0 and on), then `argv`.
+std::vector<std::string> in_own_mounts(const char* script, const std::vector<std::string>& args,
+                                       const std::vector<std::string>& argv) {
+  std::vector<std::string> all = {"/usr/bin/unshare", "--mount", "--propagation", "private",
+                                  "/bin/sh",          "-c",      script};
+  all.insert(all.end(), args.begin(), args.end());
+  all.insert(all.end(), argv.begin(), argv.end());
+  return all;
+}
+
 // `argv` run in a mount namespace of its own in which `folder` is mounted read-only.
 std::vector<std::string> with_read_only(const fs::path& folder,
                                         const std::vector<std::string>& argv) {
-  std::vector<std::string> all = {"/usr/bin/unshare",
-                                  "--mount",
-                                  "--propagation",
-                                  "private",
-                                  "/bin/sh",
-                                  "-c",
-                                  R"(mount --bind -o ro "$0" "$0" && exec "$@")",
-                                  folder.string()};
-  all.insert(all.end(), argv.begin(), argv.end());
-  return all;
+  return in_own_mounts(R"(mount --bind -o ro "$0" "$0" && exec "$@")", {folder.string()}, argv);
 }
 
 // `argv` run under strace, every flock of every thread failing with `error` (an errno name).
@@ -174,17 +175,7 @@ status=$?
 cp -R "$QUORVAN_DATA_DIR" "$0-after" || exit 93
 exit $status)";
   fs::create_directories(mount);
-  std::vector<std::string> all = {"/usr/bin/unshare",
-                                  "--mount",
-                                  "--propagation",
-                                  "private",
-                                  "/bin/sh",
-                                  "-c",
-                                  kScript,
-                                  mount.string(),
-                                  keep_lock_file ? "keep" : "-"};
-  all.insert(all.end(), argv.begin(), argv.end());
-  return all;
+  return in_own_mounts(kScript, {mount.string(), keep_lock_file ? "keep" : "-"}, argv);
 }
 
 // Every flock of the start and of the save fails with one error. Where it says that the file

@@ -19,6 +19,7 @@
 #include "base/temp_file.hpp"
 #include "base/temp_sweep.hpp"
 #include "temp_dir.hpp"
+#include "writers_beside_sweeps.hpp"
 
 namespace {
 
@@ -125,51 +126,12 @@ TEST(ProcessLocks, OneOutputLockPerNameAcrossThreadsAndProcesses) {
 // threads hold the output's lock at once, and nothing is left behind.
 TEST(ProcessLocks, WriterThreadsBesideASweepingThread) {
   TempDir tmp;
-  const fs::path dir = tmp / "data";
-  fs::create_directories(dir);
-  constexpr int kWriters = 4;
-  constexpr int kRounds = 100;
-  std::atomic<int> writers_left{kWriters};
-  std::atomic<int> holders{0};
-  std::atomic<int> most_holders{0};
-  std::atomic<int> failed_writes{0};
-  std::vector<std::thread> threads;
-  for (int w = 0; w < kWriters; ++w) {
-    threads.emplace_back([&, w] {
-      const fs::path target = dir / ("file-" + std::to_string(w));
-      for (int round = 0; round < kRounds; ++round) {
-        if (auto lock = base::OutputLock::acquire(dir / "shared-output")) {
-          const int now = holders.fetch_add(1) + 1;
-          int most = most_holders.load();
-          while (now > most && !most_holders.compare_exchange_weak(most, now)) {
-          }
-          std::this_thread::yield();
-          holders.fetch_sub(1);
-        }
-        const std::string text = std::to_string(w) + ":" + std::to_string(round);
-        if (!base::write_file_atomically(target, text) || read_file(target) != text) {
-          failed_writes.fetch_add(1);
-        }
-      }
-      writers_left.fetch_sub(1);
-    });
-  }
-  std::atomic<int> sweeps{0};
-  threads.emplace_back([&] {
-    while (writers_left.load() > 0 || sweeps.load() == 0) {
-      base::remove_abandoned_temporaries(tmp.path(), "data", {}, {});
-      sweeps.fetch_add(1);
-    }
-  });
-  for (auto& t : threads)
-    t.join();
+  fs::create_directories(tmp / "data");
+  const auto met = testing_support::run_writers_beside_sweeps(tmp.path(), "data", {});
 
-  EXPECT_EQ(failed_writes.load(), 0);
-  EXPECT_EQ(most_holders.load(), 1);
-  std::set<std::string> expected;
-  for (int w = 0; w < kWriters; ++w)
-    expected.insert("file-" + std::to_string(w));
-  EXPECT_EQ(names_in(dir), expected);
+  EXPECT_EQ(met.failed_writes, 0);
+  EXPECT_EQ(met.most_holders, 1);
+  EXPECT_EQ(names_in(tmp / "data"), met.expected_names);
 }
 
 }  // namespace
