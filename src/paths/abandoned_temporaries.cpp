@@ -44,10 +44,12 @@ constexpr SweptFolder kSweptFolders[] = {
 
 }  // namespace
 
-void remove_abandoned_temporaries(const DataLayout& layout) {
+void remove_abandoned_temporaries(const DataLayout& layout, std::chrono::seconds unlockable_after) {
   for (const SweptFolder& folder : kSweptFolders) {
+    base::SweepKinds kinds = folder.kinds;
+    kinds.unlockable_after = unlockable_after;
     base::remove_abandoned_temporaries(layout.data_dir, std::filesystem::path(folder.relative),
-                                       folder.kinds, logs::log_line);
+                                       kinds, logs::log_line);
   }
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <chrono>
+
 #include "paths/data_layout.hpp"
 
 // The start-up sweep of what writers cut short left in the data folder.
 namespace paths {
+
+// How long a temporary or lock file stays unwritten before a start takes it where the file system
+// cannot lock at all: no writer of the launcher leaves its file that long while it runs.
+inline constexpr std::chrono::hours kUnlockableAfter{1};
 
 // Main thread, at start-up: after the data folder's lock is held and before any command can start
 // a writer. Removes the launcher's own temporaries that no writer holds (base::TempFile's, stale
@@ -14,8 +20,13 @@ namespace paths {
 // (the online engine's per-file firmware folders are swept by their writer). The folders are
 // reached as the writers reach them, through links too (a data folder, downloads or content moved
 // to a bigger disk and linked back); a link at a temporary's own name is never followed, and every
-// other file stays. Logs each removal and each failure (a file or a folder it cannot open) in the
+// other file stays. Where the file system cannot lock at all (a network home without its lock
+// service), no lock tells a running writer's file from an abandoned one, and another launcher may
+// be running on the folder (whose own lock cannot be taken either): such a file goes once it has
+// not been written for `unlockable_after`, and a newer one stays. Logs each removal and each
+// failure (a file or a folder it cannot open, a newer file that cannot be locked) in the
 // launcher's log; never fails.
-void remove_abandoned_temporaries(const DataLayout& layout);
+void remove_abandoned_temporaries(const DataLayout& layout,
+                                  std::chrono::seconds unlockable_after = kUnlockableAfter);
 
 }  // namespace paths

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/ascii_text.hpp"
+#include "base/file_lock.hpp"
 #include "base/held_files.hpp"
 #include "base/io_error.hpp"
 #include "base/owned.hpp"
@@ -87,19 +90,49 @@ std::expected<OwnedFd, int> open_candidate(int dir_fd, const char* name) {
   return fd;
 }
 
+// `age` for the log: whole hours, else whole minutes, else seconds.
+std::string shown_age(std::chrono::seconds age) {
+  using namespace std::chrono;
+  if (age % hours(1) == seconds::zero()) {
+    return std::to_string(duration_cast<hours>(age).count()) + " h";
+  }
+  if (age % minutes(1) == seconds::zero()) {
+    return std::to_string(duration_cast<minutes>(age).count()) + " min";
+  }
+  return std::to_string(age.count()) + " s";
+}
+
+// Whether the file that `st` describes was last written at least `age` ago. A time in the future
+// (a network server's clock ahead of this one) is not.
+bool written_before(const struct stat& st, std::chrono::seconds age) {
+  using namespace std::chrono;
+  const system_clock::time_point written(duration_cast<system_clock::duration>(
+      seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
+  return system_clock::now() - written >= age;
+}
+
+// Why a file that flock refused with `err` stays, or nothing when it goes all the same: where the
+// file system cannot lock at all and the sweep takes files by age, one not written for that long.
+std::optional<std::string> kept_unlocked(int err, const struct stat& st, const SweepKinds& kinds) {
+  const std::string reason = os_error_text(err);
+  if (!locking_unsupported(err) || !kinds.unlockable_after) return reason;
+  if (written_before(st, *kinds.unlockable_after)) return std::nullopt;
+  return reason + ", written less than " + shown_age(*kinds.unlockable_after) + " ago";
+}
+
 // Removes the entry `name` of the folder `dir_fd` when it is a regular file that nobody holds.
 void remove_if_abandoned(int dir_fd, const char* name, const std::filesystem::path& shown_dir,
-                         const char* kind, const SweepLog& log) {
+                         const char* kind, const SweepKinds& kinds, const SweepLog& log) {
   const std::string shown = std::string(kind) + " " + lossy_utf8((shown_dir / name).native());
-  const auto not_removed = [&](int err) {
-    if (log) log("abandoned " + shown + " not removed: " + os_error_text(err));
+  const auto not_removed = [&](const std::string& reason) {
+    if (log) log("abandoned " + shown + " not removed: " + reason);
   };
   // Looked at before it is opened: a file that a writer of this process holds is never opened,
   // and so never closed under it (where locks belong to the process, that close would drop the
   // writer's lock).
   struct stat seen {};
   if (::fstatat(dir_fd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (!is_missing(errno)) not_removed(errno);
+    if (!is_missing(errno)) not_removed(os_error_text(errno));
     return;
   }
   if (!S_ISREG(seen.st_mode)) return;
@@ -107,7 +140,7 @@ void remove_if_abandoned(int dir_fd, const char* name, const std::filesystem::pa
   if (!claimed) return;
   const auto fd = open_candidate(dir_fd, name);
   if (!fd) {
-    if (!is_missing(fd.error())) not_removed(fd.error());
+    if (!is_missing(fd.error())) not_removed(os_error_text(fd.error()));
     return;
   }
   // Another file at the name since it was looked at is left for the next sweep. (Only a lock
@@ -115,22 +148,26 @@ void remove_if_abandoned(int dir_fd, const char* name, const std::filesystem::pa
   struct stat held {};
   if (::fstat(fd->get(), &held) != 0 || !same_file(held, seen)) return;
   // Busy: a writer of another process holds it. Any other refusal leaves the file too, as the
-  // sweep cannot tell whether a writer holds it, and says so.
+  // sweep cannot tell whether a writer holds it, and says so; but where nothing can be locked,
+  // a file left unwritten for long enough goes.
   if (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) not_removed(errno);
-    return;
+    const int err = errno;
+    if (err == EWOULDBLOCK) return;
+    if (std::optional<std::string> reason = kept_unlocked(err, held, kinds)) {
+      return not_removed(*reason);
+    }
   }
   // The name may have been given to a new file since it was opened; that one is not abandoned.
   struct stat named {};
   if (::fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(named, held)) {
     return;
   }
-  // Removed while still locked: a writer that meets the lock now finds it held, as it would find
-  // it held by a writer.
+  // Removed while still locked (where it could be): a writer that meets the lock now finds it
+  // held, as it would find it held by a writer.
   if (::unlinkat(dir_fd, name, 0) == 0) {
     if (log) log("removed abandoned " + shown);
   } else {
-    not_removed(errno);
+    not_removed(os_error_text(errno));
   }
 }
 
@@ -152,7 +189,7 @@ void sweep_folder(OwnedFd folder, const std::filesystem::path& shown_dir, const 
       return;
     }
     if (const char* kind = swept_kind(entry->d_name, kinds)) {
-      remove_if_abandoned(dir_fd, entry->d_name, shown_dir, kind, log);
+      remove_if_abandoned(dir_fd, entry->d_name, shown_dir, kind, kinds, log);
     }
   }
 }

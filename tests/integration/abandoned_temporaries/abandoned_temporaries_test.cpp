@@ -2,10 +2,12 @@
 // processes killed mid-way through downloads, a conversion and settings saves, temporaries planted
 // in every folder a writer writes into, and one more start of qv-dev. The data folder and the
 // folders users move to a bigger disk (downloads, content, compat) are links, as they are then.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,6 +121,15 @@ std::vector<std::string> holder_argv(const char* lock_call, const fs::path& read
   for (const fs::path& file : files)
     argv.push_back(file.string());
   return argv;
+}
+
+// Sets the time `path` was last written to `ago` before now.
+void written_ago(const fs::path& path, std::chrono::seconds ago) {
+  const auto when = std::chrono::system_clock::now() - ago;
+  const auto since_epoch =
+      std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
+  const timespec times[2] = {{since_epoch.count(), 0}, {since_epoch.count(), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 class AbandonedTemporaries : public ::testing::Test {
@@ -360,6 +371,42 @@ TEST_F(AbandonedTemporaries, AStartOnANetworkHomeStillTakesThem) {
 
   EXPECT_EQ(temporaries_in(data()), std::set<fs::path>{held});
   EXPECT_EQ(removals_logged(data()), removal_lines(before, {held}));
+}
+
+// Where the file system cannot lock at all (every flock of qv-dev fails with ENOLCK under strace,
+// as on a network home whose lock service is down), a start still takes the temporaries and lock
+// files not written for an hour, logging each removal, and leaves a newer one, saying why.
+TEST_F(AbandonedTemporaries, WhereNothingCanBeLockedAStartTakesTheOldOnes) {
+  const fs::path downloads = data() / "downloads";
+  const fs::path old_part = downloads / ".qv-0123456789abcdef.part";
+  const fs::path new_part = downloads / ".qv-fedcba9876543210.part";
+  const fs::path old_lock = downloads / ".qv-00000000000000ab.lock";
+  for (const fs::path& file : {old_part, new_part, old_lock})
+    write_file(file, "a download cut short");
+  written_ago(old_part, std::chrono::hours(2));
+  written_ago(old_lock, std::chrono::hours(2));
+  written_ago(new_part, std::chrono::minutes(1));
+
+  process::SpawnSpec s =
+      driver({"-f", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK",
+              std::string(QV_BIN_DIR) + "/qv-dev", "invoke", "get_settings", "{}"});
+  s.program = "/usr/bin/strace";
+  // LeakSanitizer cannot run under ptrace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  s.env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+  auto started = process::run_to_end(s);
+  ASSERT_TRUE(started) << started.error().text();
+  ASSERT_EQ(started->status.code, 0) << started->err;
+
+  EXPECT_EQ(temporaries_in(downloads), std::set<fs::path>{new_part});
+  EXPECT_EQ(read_file(new_part), "a download cut short");
+  EXPECT_EQ(removals_logged(data()),
+            (std::set<std::string>{
+                "removed abandoned temporary file " + old_part.string(),
+                "removed abandoned lock file " + old_lock.string(),
+                "abandoned temporary file " + new_part.string() +
+                    " not removed: No locks available (os error 37), written less than 1 h ago",
+            }));
 }
 
 }  // namespace

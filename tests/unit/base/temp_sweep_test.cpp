@@ -3,14 +3,21 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
+#include <stddef.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -236,6 +243,103 @@ TEST(TempSweep, SaysWhichFileAndFolderItCannotOpen) {
   EXPECT_TRUE(fs::exists(unopenable));
   EXPECT_FALSE(fs::exists(read_only));
   EXPECT_EQ(read_file(closed / ".qv-0000000000000003.tmp"), "abandoned");
+}
+
+// Runs `body` on a thread of its own on which every flock fails with `error`, as on a file system
+// that cannot lock (a network home whose lock service is down): a seccomp filter of that thread
+// alone, gone with it. False when the filter could not be set.
+bool on_a_thread_where_flock_fails(int error, const std::function<void()>& body) {
+  bool filtered = false;
+  std::thread([&] {
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xffff)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{.len = static_cast<unsigned short>(std::size(rules)), .filter = rules};
+    filtered = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+               ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    if (filtered) body();
+  }).join();
+  return filtered;
+}
+
+// Sets the time `path` was last written to `ago` before now.
+void written_ago(const fs::path& path, std::chrono::seconds ago) {
+  const auto when = std::chrono::system_clock::now() - ago;
+  const auto since_epoch =
+      std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
+  const timespec times[2] = {{since_epoch.count(), 0}, {since_epoch.count(), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Where the file system cannot lock, a sweep that takes files by age (the start-up's) takes the
+// temporaries and lock files not written for that long and says why it leaves the newer ones; a
+// sweep without an age (those while the launcher works) takes none, nor does any sweep when flock
+// fails for another reason. A temporary a writer of this process holds stays, however old.
+TEST(TempSweep, WhereNothingCanBeLockedOnlyAStartTakesOnlyOldFiles) {
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  const std::string old_temp = ".qv-00000000000000a1.part";
+  const std::string new_temp = ".qv-00000000000000a2.tmp";
+  const std::string old_lock = ".qv-00000000000000b1.lock";
+  const std::string new_lock = ".qv-00000000000000b2.lock";
+  struct Case {
+    int error;
+    std::optional<std::chrono::seconds> unlockable_after;
+    std::set<std::string> taken;
+    std::string why_kept;  // the reason logged for each file left but the held one
+  };
+  const Case cases[] = {
+      {ENOLCK,
+       hours(1),
+       {old_temp, old_lock},
+       "No locks available (os error 37), written less than 1 h ago"},
+      {ENOSYS,
+       minutes(30),
+       {old_temp, old_lock},
+       "Function not implemented (os error 38), written less than 30 min ago"},
+      {ENOLCK, std::nullopt, {}, "No locks available (os error 37)"},
+      {EIO, hours(1), {}, "Input/output error (os error 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + (c.unlockable_after ? " by age" : " without an age"));
+    TempDir tmp;
+    const fs::path dir = tmp / "data";
+    for (const std::string& name : {old_temp, new_temp, old_lock, new_lock})
+      write_file(dir / name, "x");
+    for (const std::string& name : {old_temp, old_lock})
+      written_ago(dir / name, hours(2));
+    for (const std::string& name : {new_temp, new_lock})
+      written_ago(dir / name, minutes(1));
+    auto writing = base::TempFile::create(dir, ".part", 0600);
+    ASSERT_TRUE(writing);
+    written_ago(writing->path(), hours(2));
+    std::vector<std::string> lines;
+    const base::SweepKinds kinds{.lock_files = true, .unlockable_after = c.unlockable_after};
+
+    ASSERT_TRUE(on_a_thread_where_flock_fails(c.error, [&] {
+      base::remove_abandoned_temporaries(tmp.path(), "data", kinds,
+                                         [&](const std::string& line) { lines.push_back(line); });
+    }));
+
+    std::set<std::string> kept = {writing->path().filename().string()};
+    std::set<std::string> expected_lines;
+    for (const std::string& name : {old_temp, new_temp, old_lock, new_lock}) {
+      const std::string kind = name.ends_with(".lock") ? "lock file " : "temporary file ";
+      const std::string shown = kind + (dir / name).string();
+      if (c.taken.contains(name)) {
+        expected_lines.insert("removed abandoned " + shown);
+      } else {
+        kept.insert(name);
+        expected_lines.insert("abandoned " + shown + " not removed: " + c.why_kept);
+      }
+    }
+    EXPECT_EQ(tree_of(dir), kept);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected_lines);
+    EXPECT_EQ(lines.size(), expected_lines.size());
+  }
 }
 
 // Writers keep writing while sweeps run at once: no writer's temporary is ever taken from under
