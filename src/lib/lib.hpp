@@ -36,7 +36,8 @@ struct StartupEnv {
 // folders, opens the launcher log (and says there when the folder was claimed without its lock),
 // removes the temporaries that writers cut short left behind, loads the settings, decides the
 // message language and registers the application state. Answers the error text when start-up must
-// end.
+// end: a base folder that cannot be made, named with why (paths::BaseDirFailure), in the language
+// of the folder's settings; nothing is written into the folder then but the folders made before.
 [[nodiscard]] std::expected<void, std::string> setup_app(contract::AppHandle& app,
                                                          const StartupEnv& env);
 

@@ -1,15 +1,42 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
+#include <string>
 
 #include "base/io_error.hpp"
 #include "paths/data_layout.hpp"
 
 namespace paths {
 
+// Which folder could not be made, and why, as the user is told it.
+struct BaseDirFailure {
+  enum class Kind {
+    // `folder` is a link whose target, `target`, is missing (a folder on a disk that is not
+    // connected, say).
+    MissingTarget,
+    // Something other than a folder, or a link to one, is at `folder`.
+    NotAFolder,
+    // Making or reaching `folder` failed; `error` says why (no permission, say).
+    Os,
+  };
+  Kind kind = Kind::Os;
+  std::filesystem::path folder;
+  // MissingTarget: where the link leads, links to links followed; otherwise empty.
+  std::filesystem::path target;
+  // The operating system's answer.
+  base::IoError error;
+
+  // The user's message in the active language (i18n::tr), naming the folder: for a missing
+  // target also the target and that its disk may not be connected; for something in the way that
+  // it is not a folder; otherwise the system's answer.
+  std::string text() const;
+};
+
 // Creates data_dir, logs_dir, base_dir, updates_dir and compat_dir in this order, each with its
-// missing parents (mode 0777 before the umask). Stops at the first failure and returns it; existing
-// folders are fine. Any thread.
-[[nodiscard]] std::expected<void, base::IoError> create_base_dirs(const DataLayout& layout);
+// missing parents (mode 0777 before the umask). Stops at the first failure and says which part of
+// that folder's path stopped it; existing folders are fine, and so is a link to one. A link whose
+// target is missing is never followed to make the target. Any thread.
+[[nodiscard]] std::expected<void, BaseDirFailure> create_base_dirs(const DataLayout& layout);
 
 }  // namespace paths

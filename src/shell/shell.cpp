@@ -40,7 +40,8 @@ gboolean on_quit_signal(gpointer data) {
 }
 
 // Shows why this start may not go on and ends the process once the user has closed the box. Its
-// own loop runs until then (gtk_dialog_run): nothing else of the shell exists yet.
+// own loop runs until then (gtk_dialog_run): nothing else of the shell is there, not made yet or,
+// after a failed setup, gone already.
 [[noreturn]] void refuse(Shell::Impl& impl, const Refusal& refusal) {
   std::fprintf(stderr, "%s\n", refusal.text.c_str());
   std::fflush(stderr);
@@ -69,13 +70,14 @@ void on_startup(GApplication*, gpointer data) {
 }
 
 // The window, then the setup hook, then the page. Nothing of the page can run before this
-// returns, so every command finds the application state.
+// returns, so every command finds the application state. A failed setup is told like a refused
+// start, once the window is gone: the dialog is all that such a start leaves on the screen.
 void open_window(Shell::Impl& impl) {
   create_window(impl);
   if (impl.hooks.setup) {
     if (auto setup = impl.hooks.setup(*impl.app); !setup) {
-      std::fprintf(stderr, "%s\n", setup.error().c_str());
-      end_process(1);
+      gtk_widget_destroy(GTK_WIDGET(impl.window));
+      refuse(impl, Refusal{std::move(setup.error()), true});
     }
   }
   create_web_view(impl);

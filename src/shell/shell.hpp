@@ -34,7 +34,8 @@ struct Hooks {
   // A refusal ends the process with status 1; its text goes to standard error as well.
   std::function<std::expected<void, Refusal>()> claim;
   // Main thread, once, in the loop step that created the window and before any request of the
-  // page is handled. An error ends the process with its text on standard error.
+  // page is handled. An error is a refusal told to the user: the window goes, the text is shown in
+  // a dialog and on standard error, and the process ends with status 1 once the dialog is closed.
   std::function<std::expected<void, std::string>(contract::AppHandle&)> setup;
   // Main thread. Routes one command of the page; `answer` may be called later from any thread.
   std::function<void(contract::AppHandle&, std::string_view command, std::string_view args_json,

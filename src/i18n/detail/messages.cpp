@@ -118,6 +118,16 @@ const std::array<Message, kMessageCount> kMessages = {{
     Message{"The engine stopped: the keys are older than the firmware (code 6)",
             "Il motore si è fermato: le chiavi sono più vecchie del firmware (codice 6)"},
     Message{"The folder does not exist", "La cartella non esiste"},
+    Message{"The folder {path} cannot be created: it links to {target}, which is missing. The "
+            "disk it is on may not be connected.",
+            "La cartella {path} non si può creare: rimanda a {target}, che manca. Il disco su cui "
+            "si trova potrebbe non essere collegato."},
+    Message{"The folder {path} cannot be created: something that is not a folder is in its "
+            "place. Move it away or remove it.",
+            "La cartella {path} non si può creare: al suo posto c'è qualcosa che non è una "
+            "cartella. Spostalo altrove o eliminalo."},
+    Message{"The folder {path} cannot be created: {e}",
+            "La cartella {path} non si può creare: {e}"},
     Message{"The game files are not ready", "I file del gioco non sono pronti"},
     Message{"The game is already running", "Il gioco è già in esecuzione"},
     Message{"The game is already starting", "Il gioco si sta già avviando"},

@@ -107,6 +107,9 @@ wait_for_window() {
   return 1
 }
 
+# visible_windows PID: the ids of the visible windows of the program PID, one a line.
+visible_windows() { xdotool search --onlyvisible --pid "$1" 2> /dev/null; }
+
 # Sets $dialog to the id of a visible window titled TITLE other than $wid once there is one;
 # fails after 60 s.
 find_dialog() {

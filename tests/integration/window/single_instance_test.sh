@@ -5,9 +5,10 @@
 # message, in Italian under an Italian locale, in a dialog, and ends with status 1 once the dialog
 # is closed; qv-dev on folder 1 is refused with status 2. None of them changes any file of folder
 # 1, A's log included. A start on folder 3, which has a folder at its lock file's name, shows
-# why in a dialog and ends with status 1 once it is closed; so does a start without a bus on a
-# folder whose name is not UTF-8 that qv-dev holds, without a word from Pango or GTK about the
-# name. After A is killed with SIGKILL a new
+# why in a dialog and ends with status 1 once it is closed; so do a start without a bus on a folder
+# whose content folder links to a disk that is not connected, which writes neither log nor
+# settings, and one on a folder whose name is not UTF-8 that qv-dev holds, without a word from
+# Pango or GTK about the name. After A is killed with SIGKILL a new
 # start on folder 1 opens its window at once. A first start on a folder not there yet, named with
 # a trailing "/", meets a second start by the plain path the same way; with GLib's criticals made
 # fatal, the second start prints nothing and the first ends on SIGTERM with status 0.
@@ -71,12 +72,15 @@ await_window() {
   wait_until 60 found_window "$1"
 }
 # refused_in_a_dialog NAME CASE MESSAGE: the launcher NAME shows a dialog of its own (never A's
-# window) and prints MESSAGE, runs until the dialog is closed with Return, then ends with status 1.
+# window), its only window, and prints MESSAGE (the dialog's text), runs until the dialog is closed
+# with Return, then ends with status 1.
 refused_in_a_dialog() {
   local name=$1 case=$2 message=$3 dialog
   await_window "$name" || fail "$case: no dialog: $(cat "$work/$name.err")"
   dialog=$win
   [ -n "$dialog" ] && [ "$dialog" != "${wa:-}" ] || fail "$case: the dialog is A's window"
+  [ "$(visible_windows "${pids[$name]}" | wc -l)" = 1 ] ||
+    fail "$case: windows beside the dialog: $(visible_windows "${pids[$name]}" | grep -vx "$dialog")"
   grep -qxF "$message" "$work/$name.err" || fail "$case: stderr $(cat "$work/$name.err")"
   running "$name" || fail "$case: ended before its dialog was closed"
   [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
@@ -161,7 +165,22 @@ launch lockdir "$data3"
 refused_in_a_dialog lockdir "lock file a folder" \
   "The data folder's lock file is not a regular file: $data3/quorvan.lock. Move it away or remove it, then start Quorvan again."
 
-# 6. A folder whose name is not UTF-8 (reached through XDG_DATA_HOME, as QUORVAN_DATA_DIR takes
+# 6. Folder 5's content folder links to a disk that is not connected: a start without a bus names
+# the folder, its target and why in a dialog, its only window, and ends with status 1 once the
+# dialog is closed, having written nothing but the base folders it could make (no launcher log, no
+# settings) and never the target.
+data5=$work/five
+mkdir -p "$data5"
+ln -s "$work/usbdisk/quorvan-content" "$data5/content"
+launch dangling "$data5" "${no_bus[@]}"
+refused_in_a_dialog dangling "content on a disk not connected" \
+  "The folder $data5/content cannot be created: it links to $work/usbdisk/quorvan-content, which is missing. The disk it is on may not be connected."
+left=$(find "$data5" -mindepth 1 -printf '%P %y\n' | sort | tr '\n' ' ')
+[ "$left" = "content l logs d quorvan.lock f " ] || fail "content on a disk not connected: the folder holds $left"
+[ -z "$(ls -A "$data5/logs")" ] || fail "content on a disk not connected: logs holds $(ls -A "$data5/logs")"
+[ ! -e "$work/usbdisk" ] || fail "content on a disk not connected: the target was made"
+
+# 7. A folder whose name is not UTF-8 (reached through XDG_DATA_HOME, as QUORVAN_DATA_DIR takes
 # UTF-8 only), held by qv-dev script: a start without a bus prints the name's bytes as they are and
 # shows the message in a dialog, where GTK takes UTF-8 only; neither Pango nor GTK complains (the
 # check at the end reads every program's output).
@@ -184,7 +203,7 @@ exec {holder_in}>&-
 ended_with holder 30 || fail "not UTF-8: qv-dev did not end with its input"
 [ "$status" = 0 ] || fail "not UTF-8: qv-dev ended with $status: $(cat "$work/holder.err")"
 
-# 7. A killed: a new start on folder 1, with the bus, opens its window at once.
+# 8. A killed: a new start on folder 1, with the bus, opens its window at once.
 kill -KILL "${pids[A]}"
 wait "${pids[A]}" 2> /dev/null
 unset "pids[A]"
@@ -192,7 +211,7 @@ launch D "$data1"
 await_window D || fail "after A was killed: no window: $(cat "$work/D.err")"
 running C || fail "C ended"
 
-# 8. A first start names a new folder with a trailing "/"; a second start names it plainly. Any
+# 9. A first start names a new folder with a trailing "/"; a second start names it plainly. Any
 # GLib critical would end either launcher with SIGTRAP.
 fatal=(G_DEBUG=fatal-criticals)
 launch E "$work/four/" "${fatal[@]}"

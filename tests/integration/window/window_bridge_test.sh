@@ -1,11 +1,11 @@
 #!/bin/bash
 # Drives the real window with the shell's test program (fake backend, test page): the page's
 # checks of the bridge, the window's size and title, the exit callback on close and on SIGTERM,
-# also with a script dialog or a file chooser open, and a failing setup hook. The runs driven by
-# the pointer have no session bus, as on a machine without a desktop: the file chooser (one at a
-# time, modal to the window) then keeps its state in memory, without a complaint of dconf. The test
-# program writes what it sees (the page's reports, opened addresses, run events) to a record file,
-# one line each.
+# also with a script dialog or a file chooser open, and a failing setup hook, told in a dialog. The
+# runs driven by the pointer have no session bus, as on a machine without a desktop: the file
+# chooser (one at a time, modal to the window) then keeps its state in memory, without a complaint
+# of dconf. The test program writes what it sees (the page's reports, opened addresses, run events)
+# to a record file, one line each.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" window_bridge_test.sh WINDOW_TEST_APP
 set -u
@@ -177,13 +177,22 @@ for name in confirm alert pick; do
   [ "$(grep -cx exit "$record")" = 1 ] || fail "$name: the exit callback ran $(grep -cx exit "$record") times"
 done
 
-# 4. A setup error ends the process at once with its text and no exit callback.
+# 4. A setup error: the window goes and the error's text shows in a dialog, then the program's only
+# window, and on standard error; the process ends with status 1 once the dialog is closed, without
+# the exit callback.
 record=$work/setup.txt
-start_app setup env WINDOW_TEST_SETUP_ERROR='Not a directory (os error 20)' "$test_app" "$record"
-wait_for_exit 60 || fail "setup error: the test app did not end"
+setup_error='The folder /nowhere/q/logs cannot be created: Permission denied (os error 13)'
+start_app setup env WINDOW_TEST_SETUP_ERROR="$setup_error" "$test_app" "$record"
+wid=
+wait_for_dialog Quorvan || fail "setup error: no dialog: $(cat "$work/setup.err")"
+[ "$(visible_windows "$app_pid" | wc -l)" = 1 ] ||
+  fail "setup error: windows beside the dialog: $(visible_windows "$app_pid" | grep -vx "$dialog")"
+app_running || fail "setup error: ended before its dialog was closed"
+xdotool windowfocus --sync "$dialog" key Return
+wait_for_exit 60 || fail "setup error: still runs after its dialog was closed"
 stop_app
 [ "$app_status" = 1 ] || fail "setup error: status $app_status"
-[ "$(cat "$work/setup.err")" = "Not a directory (os error 20)" ] || fail "setup error text: $(cat "$work/setup.err")"
+[ "$(cat "$work/setup.err")" = "$setup_error" ] || fail "setup error text: $(cat "$work/setup.err")"
 [ "$(cat "$record")" = setup ] || fail "after a setup error: $(cat "$record")"
 
 # 5. No display: the shell cannot be built.

@@ -82,7 +82,9 @@ TEST_F(Setup, AFileInTheWayOfTheDataFolderEndsStartUpBeforeAnythingIsLogged) {
   env["QUORVAN_DATA_DIR"] = (root / "blocker" / "q").string();
   auto result = lib::setup_app(app, startup_env());
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(result.error(), "The folder " + (root / "blocker").string() +
+                                " cannot be created: something that is not a folder is in its "
+                                "place. Move it away or remove it.");
   EXPECT_EQ(lib_test::read_file(root / "blocker"), "");
 }
 

@@ -277,7 +277,9 @@ TEST_F(Pipeline, BaseFoldersThatCannotBeMadeEndTheRunWithoutAnEvent) {
   layout = paths::layout_for_data_dir(tmp / "file" / "q");
   auto r = run();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(r.error(), "The folder " + (tmp / "file").string() +
+                           " cannot be created: something that is not a folder is in its place. "
+                           "Move it away or remove it.");
   EXPECT_TRUE(app.events().empty());
 }
 
