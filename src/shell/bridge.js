@@ -6,7 +6,8 @@
 //   listen(event, handler)  subscribes to a backend event; resolves to a function that ends
 //                           the subscription. Handlers receive the payload alone.
 //   pickPath(options)       the native open dialog: { directory, title, filters, defaultPath };
-//                           resolves to the chosen path or null
+//                           opens at defaultPath, else in the home folder; resolves to the
+//                           chosen path or null
 //   openUrl(url)            opens an allowed address with the desktop's default application
 //   window.minimize(), window.toggleMaximize(), window.close(), window.startDragging()
 //

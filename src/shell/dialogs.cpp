@@ -63,17 +63,26 @@ DialogOptions read_options(std::string_view text) {
   return options;
 }
 
+// The chooser opens in the folder of the page's current pick (a file of it selected), else in the
+// home folder: left to itself, GTK opens on its "Recent" view, empty on a fresh system.
 void start_at(GtkFileChooser* chooser, const std::string& default_path) {
-  if (default_path.empty()) return;
-  std::error_code ec;
-  const std::filesystem::path path(default_path);
-  if (std::filesystem::is_directory(path, ec)) {
-    gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
-  } else if (std::filesystem::exists(path, ec)) {
-    gtk_file_chooser_set_filename(chooser, default_path.c_str());
-  } else if (std::filesystem::is_directory(path.parent_path(), ec)) {
-    gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+  if (!default_path.empty()) {
+    std::error_code ec;
+    const std::filesystem::path path(default_path);
+    if (std::filesystem::is_directory(path, ec)) {
+      gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
+      return;
+    }
+    if (std::filesystem::exists(path, ec)) {
+      gtk_file_chooser_set_filename(chooser, default_path.c_str());
+      return;
+    }
+    if (std::filesystem::is_directory(path.parent_path(), ec)) {
+      gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+      return;
+    }
   }
+  gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
 }
 
 struct OpenDialog {

@@ -1,11 +1,11 @@
 #!/bin/bash
 # Drives the real window with the shell's test program (fake backend, test page): the page's
-# checks of the bridge, the window's size and title, the exit callback on close and on SIGTERM,
-# also with a script dialog or a file chooser open, and a failing setup hook, told in a dialog. The
-# runs driven by the pointer have no session bus, as on a machine without a desktop: the file
-# chooser (one at a time, modal to the window) then keeps its state in memory, without a complaint
-# of dconf. The test program writes what it sees (the page's reports, opened addresses, run events)
-# to a record file, one line each.
+# checks of the bridge, the window's size and title, the file chooser's starting folder, the exit
+# callback on close and on SIGTERM, also with a script dialog or a file chooser open, and a failing
+# setup hook, told in a dialog. The runs driven by the pointer have no session bus, as on a machine
+# without a desktop: the file chooser (one at a time, modal to the window) then keeps its state in
+# memory, without a complaint of dconf. The test program writes what it sees (the page's reports,
+# opened addresses, run events) to a record file, one line each.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" window_bridge_test.sh WINDOW_TEST_APP
 set -u
@@ -163,7 +163,20 @@ grep -qF "report {\"name\":\"pick\",\"ok\":true,\"detail\":\"\\\"$work/prod.keys
 grep -q 'Absolute upper-left X:  260' "$work/xwininfo-dragged.txt" ||
   fail "drag: $(grep -E 'upper-left' "$work/xwininfo-dragged.txt")"
 
-# 3. SIGTERM while the page's confirm() or alert() (which is answered) or a file chooser is open:
+# 3. A chooser given no folder to start in opens in the home folder, not on GTK's "Recent" view: a
+# name typed there is a file of the home folder.
+touch "$HOME/home.keys"
+start_idle no-folder
+press pick
+wait_for_dialog 'Pick a file' || fail "no folder: no file dialog"
+xdotool windowfocus --sync "$dialog" key ctrl+l
+xdotool windowfocus --sync "$dialog" type home.keys
+xdotool windowfocus --sync "$dialog" key Return
+seen "report {\"name\":\"pick\",\"ok\":true,\"detail\":\"\\\"$HOME/home.keys\\\"\"}" ||
+  fail "no folder: the chooser did not open in the home folder: $(grep '"name":"pick"' "$record")"
+stop_app
+
+# 4. SIGTERM while the page's confirm() or alert() (which is answered) or a file chooser is open:
 # the loop ends the normal way and the exit callback runs exactly once.
 for name in confirm alert pick; do
   start_idle "dialog-$name"
@@ -177,7 +190,7 @@ for name in confirm alert pick; do
   [ "$(grep -cx exit "$record")" = 1 ] || fail "$name: the exit callback ran $(grep -cx exit "$record") times"
 done
 
-# 4. A setup error: the window goes and the error's text shows in a dialog, then the program's only
+# 5. A setup error: the window goes and the error's text shows in a dialog, then the program's only
 # window, and on standard error; the process ends with status 1 once the dialog is closed, without
 # the exit callback.
 record=$work/setup.txt
@@ -195,7 +208,7 @@ stop_app
 [ "$(cat "$work/setup.err")" = "$setup_error" ] || fail "setup error text: $(cat "$work/setup.err")"
 [ "$(cat "$record")" = setup ] || fail "after a setup error: $(cat "$record")"
 
-# 5. No display: the shell cannot be built.
+# 6. No display: the shell cannot be built.
 DISPLAY='' WAYLAND_DISPLAY='' timeout 30 "$test_app" "$work/nodisplay.txt" > /dev/null 2> "$work/nodisplay.err"
 status=$?
 [ $status = 1 ] || fail "no display: status $status"

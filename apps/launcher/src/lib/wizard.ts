@@ -1,6 +1,7 @@
 // The setup wizard's decisions, apart from its markup: where it starts, when it may go on, what
 // it inspects by itself and how it words sizes, key revisions and step states.
 import type {
+  CandidatePaths,
   ComponentsStatus,
   FirmwareReport,
   GameFolderScan,
@@ -29,6 +30,14 @@ export interface Reports {
 export const gameReady = (scan: GameFolderScan | null) =>
   scan !== null && scan.base !== null && scan.update !== null;
 
+// What a folder's scan sets in the saved paths: the folder and the packages found in it.
+export const gamePaths = (folder: string, scan: GameFolderScan) => ({
+  gameFolder: folder,
+  base: scan.base?.path ?? '',
+  update: scan.update?.path ?? '',
+  dlc: scan.dlc.map((pkg) => pkg.path),
+});
+
 // Whether the main button may move on from `step` (busy is checked apart).
 export function mayGoOn(step: number, reports: Reports): boolean {
   if (step === 1) return gameReady(reports.scan);
@@ -42,14 +51,144 @@ export function autoTarget(saved: string, candidates: readonly string[]): string
   return candidates[0] ?? null;
 }
 
-// What the automatic search finds and inspects by itself, one after the other.
+// What the automatic search finds and inspects by itself, one after the other, and what the user
+// can pick instead.
 export type Finding = 'game' | 'keys' | 'firmware';
-// For each finding, whether the automatic search is still looking for it: from the wizard's start
-// until its own answer for it comes, until it has nothing to inspect, or until the user picks one.
-export type Looking = Record<Finding, boolean>;
+export const FINDINGS: readonly Finding[] = ['game', 'keys', 'firmware'];
 
-export const lookingForAll = (): Looking => ({ game: true, keys: true, firmware: true });
-export const lookingForNone = (): Looking => ({ game: false, keys: false, firmware: false });
+// Who asked for a finding to be read: the automatic search or the user's own pick.
+export type Source = 'search' | 'pick';
+
+// A finding's latest request: its number, who made it, the path it reads ('' while the search has
+// not chosen one yet) and whether its answer is still to come.
+export interface FindingRequest {
+  id: number;
+  source: Source;
+  path: string;
+  open: boolean;
+}
+export type Latest = Record<Finding, FindingRequest>;
+
+// The search's request for every finding is the first, made at the wizard's start: it looks for
+// all of them from then on.
+export const SEARCH_REQUEST = 0;
+
+export function searchRequests(): Latest {
+  const looking = (): FindingRequest => ({
+    id: SEARCH_REQUEST,
+    source: 'search',
+    path: '',
+    open: true,
+  });
+  return { game: looking(), keys: looking(), firmware: looking() };
+}
+
+// Reads `path` for request `id` of a finding.
+export type Read = (id: number, path: string) => Promise<void>;
+
+// The saved paths the search inspects first, and where it looks for each finding.
+type SavedPaths = { gameFolder: string; prodKeys: string; firmware: string };
+const SEARCHED: Record<Finding, [keyof SavedPaths, keyof CandidatePaths]> = {
+  game: ['gameFolder', 'gameFolders'],
+  keys: ['prodKeys', 'keys'],
+  firmware: ['firmware', 'firmware'],
+};
+
+// The findings whose reads the main button of each step waits for: those the step or a step before
+// it shows (the preparation reads them all).
+const STEP_FINDINGS: readonly (readonly Finding[])[] = [[], ['game'], FINDINGS, FINDINGS];
+
+// Which answer of each finding is current. A slow or sleeping disk can keep a read going for long,
+// and the user may pick again meanwhile, or pick while the search still reads its own: only the
+// latest request's answer is taken, however late an earlier one comes, and the main button waits
+// for that one alone. `latest` is the wizard's state, which the page makes reactive.
+export class FindingRequests {
+  private readonly latest: Latest;
+
+  constructor(latest: Latest = searchRequests()) {
+    this.latest = latest;
+  }
+
+  // A pick of the user's: it takes the place of the finding's earlier request, whose answer will
+  // change nothing. Returns its number.
+  pick(finding: Finding, path: string): number {
+    const id = this.latest[finding].id + 1;
+    this.latest[finding] = { id, source: 'pick', path, open: true };
+    return id;
+  }
+
+  // The search's turn: the game, the keys and the firmware one after the other, each the saved
+  // path, else the first candidate, read by `read`. A finding the user picked before its turn is
+  // not read; one with nothing found ends the search's request.
+  async searchInTurn(found: CandidatePaths, saved: () => SavedPaths, read: Record<Finding, Read>) {
+    for (const finding of FINDINGS) {
+      const request = this.latest[finding];
+      if (request.id !== SEARCH_REQUEST) continue;
+      const [setting, candidates] = SEARCHED[finding];
+      const path = autoTarget(saved()[setting], found[candidates]);
+      if (path === null) {
+        request.open = false;
+      } else {
+        request.path = path;
+        await read[finding](SEARCH_REQUEST, path);
+      }
+    }
+  }
+
+  // The search failed: it looks for nothing more.
+  endSearch() {
+    for (const finding of FINDINGS) {
+      if (this.latest[finding].id === SEARCH_REQUEST) this.latest[finding].open = false;
+    }
+  }
+
+  // Awaits `reading`, the answer to request `id` of `finding`. When that request is still the
+  // latest, it ends and the answer goes to `take`, or a failure to `fail`; otherwise a later
+  // request has taken its place and neither is called.
+  async answer<T>(
+    finding: Finding,
+    id: number,
+    reading: Promise<T>,
+    { take, fail }: { take: (answer: T) => void; fail: (error: unknown) => void },
+  ): Promise<void> {
+    let answer: { ok: true; value: T } | { ok: false; error: unknown };
+    try {
+      answer = { ok: true, value: await reading };
+    } catch (error) {
+      answer = { ok: false, error };
+    }
+    const request = this.latest[finding];
+    if (request.id !== id) return;
+    request.open = false;
+    if (answer.ok) take(answer.value);
+    else fail(answer.error);
+  }
+
+  // The search still looks for the finding: its request is the latest and has no answer yet.
+  looking(finding: Finding): boolean {
+    return this.latest[finding].source === 'search' && this.latest[finding].open;
+  }
+
+  // The user's latest pick of the finding is being read.
+  reading(finding: Finding): boolean {
+    return this.latest[finding].source === 'pick' && this.latest[finding].open;
+  }
+
+  // Whether a read that the main button of `step` waits for is under way: the latest request of one
+  // of its findings has a path and no answer yet. The search's request before it has chosen a path
+  // only looks.
+  busy(step: number): boolean {
+    return (STEP_FINDINGS[step] ?? []).some(
+      (finding) => this.latest[finding].open && this.latest[finding].path !== '',
+    );
+  }
+
+  // The path of the finding's latest request: the current pick, where a file chooser starts;
+  // undefined when there is none.
+  path(finding: Finding): string | undefined {
+    return this.latest[finding].path || undefined;
+  }
+}
 
 // `size` bytes in GiB with exactly two decimals, in the number format of the language.
 export function sizeGb(bytes: number, language: string): string {

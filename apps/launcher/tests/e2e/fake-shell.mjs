@@ -1,6 +1,7 @@
 // A stand-in for the desktop shell's injected global, driven by a test: the answer of each
-// command (or {error} to refuse it), commands held until the test releases them, the path the
-// open dialog picks, and a record of every call with the page's clock.
+// command (or {error} to refuse it), also one for a path the command is given, commands held until
+// the test releases them (every call, or the calls for one path), the path the open dialog picks,
+// and a record of every call with the page's clock and of the options each dialog opened with.
 import assert from 'node:assert/strict';
 import { newPage } from './browser.mjs';
 import { storedSettings } from './stored-settings.mjs';
@@ -12,8 +13,10 @@ export function installFakeShell(config) {
   const calls = [];
   const handlers = new Map();
   const held = new Map();
+  const picks = [];
   window.__QV_CONFIG__ = config;
   window.__QV_CALLS__ = calls;
+  window.__QV_PICKS__ = picks;
   window.__QV_EMIT__ = (name, payload) => (handlers.get(name) ?? []).forEach((h) => h(payload));
   window.__QV_RELEASE__ = (command) => {
     for (const release of held.get(command) ?? []) release();
@@ -27,10 +30,18 @@ export function installFakeShell(config) {
         at: performance.now(),
       });
       const current = window.__QV_CONFIG__;
-      if (current.hold?.includes(command)) {
+      // A held entry is a command's name, or { command, path } for its calls for that path.
+      const holds = (current.hold ?? []).some(
+        (entry) => entry === command || (entry.command === command && entry.path === args?.path),
+      );
+      if (holds) {
         await new Promise((release) => held.set(command, [...(held.get(command) ?? []), release]));
       }
-      const answer = current.answers[command];
+      const forPath = window.__QV_CONFIG__.byPath?.[command];
+      const answer =
+        forPath && args?.path in forPath
+          ? forPath[args.path]
+          : window.__QV_CONFIG__.answers[command];
       if (
         answer &&
         typeof answer === 'object' &&
@@ -49,7 +60,10 @@ export function installFakeShell(config) {
           (handlers.get(name) ?? []).filter((h) => h !== handler),
         );
     },
-    pickPath: async () => window.__QV_CONFIG__.pick ?? null,
+    pickPath: async (options) => {
+      picks.push(JSON.parse(JSON.stringify(options ?? null)));
+      return window.__QV_CONFIG__.pick ?? null;
+    },
     openUrl: async () => null,
     window: {
       minimize: async () => null,
@@ -59,11 +73,14 @@ export function installFakeShell(config) {
   };
 }
 
-// Runs inside the page: changes later answers (the ones not named stay), the held commands and the
-// dialog's pick.
+// Runs inside the page: changes later answers (the ones not named stay), those for a path, the held
+// commands and the dialog's pick.
 export function configureFakeShell(patch) {
   const config = window.__QV_CONFIG__;
   Object.assign(config.answers, patch.answers ?? {});
+  for (const [command, answers] of Object.entries(patch.byPath ?? {})) {
+    config.byPath = { ...config.byPath, [command]: { ...config.byPath?.[command], ...answers } };
+  }
   if (patch.hold) config.hold = patch.hold;
   if ('pick' in patch) config.pick = patch.pick;
 }

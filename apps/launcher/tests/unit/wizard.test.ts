@@ -1,6 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { GameFolderScan, StepEvent, SystemInfo } from '../../src/lib/types';
 import {
+  FindingRequests,
+  FINDINGS,
   autoTarget,
   dlssCardShown,
   mayGoOn,
@@ -112,5 +114,117 @@ describe('setup wizard', () => {
     expect(dlssCardShown('native', amd, buildable)).toBe(false);
     expect(dlssCardShown('native', nvidia, { dlssBuildable: false } as never)).toBe(false);
     expect(dlssCardShown('native', nvidia, null)).toBe(false);
+  });
+});
+
+// A promise that the test settles itself, as a slow disk answers whenever it does.
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+describe('which answer of a finding is current', () => {
+  // Reads `path` for request `id`, its answer held until the test settles it; what reached the
+  // wizard is recorded in `seen`.
+  function reader(requests: FindingRequests, seen: string[]) {
+    const held = new Map<string, ReturnType<typeof deferred<string>>>();
+    const read = (finding: 'game' | 'keys' | 'firmware') => (id: number, path: string) => {
+      const answer = deferred<string>();
+      held.set(path, answer);
+      return requests.answer(finding, id, answer.promise, {
+        take: (value) => seen.push(`${finding} took ${value}`),
+        fail: (error) => seen.push(`${finding} failed ${String(error)}`),
+      });
+    };
+    return { held, read };
+  }
+
+  it.each([
+    ['answers', 'resolve'],
+    ['fails', 'reject'],
+  ] as const)(
+    'takes only the latest pick, however late an earlier one %s; the step waits for that one alone',
+    async (_, late) => {
+      const requests = new FindingRequests();
+      const seen: string[] = [];
+      const { held, read } = reader(requests, seen);
+      const slow = read('keys')(requests.pick('keys', '/slow/prod.keys'), '/slow/prod.keys');
+      expect([requests.reading('keys'), requests.looking('keys'), requests.busy(2)]).toEqual([
+        true,
+        false,
+        true,
+      ]);
+      const quick = read('keys')(requests.pick('keys', '/quick/prod.keys'), '/quick/prod.keys');
+      expect(requests.path('keys')).toBe('/quick/prod.keys');
+      held.get('/quick/prod.keys')!.resolve('quick');
+      await quick;
+      expect([requests.reading('keys'), requests.busy(2)]).toEqual([false, false]);
+      held.get('/slow/prod.keys')![late]('slow');
+      await slow;
+      expect(seen).toEqual(['keys took quick']);
+      expect(requests.path('keys')).toBe('/quick/prod.keys');
+    },
+  );
+
+  it("drops the search's answer and failure once the user has picked, and skips what was picked before its turn", async () => {
+    const requests = new FindingRequests();
+    const seen: string[] = [];
+    const { held, read } = reader(requests, seen);
+    expect(FINDINGS.map((finding) => requests.looking(finding))).toEqual([true, true, true]);
+    // Looking is no read yet: no step waits for it.
+    expect([0, 1, 2, 3].map((step) => requests.busy(step))).toEqual([false, false, false, false]);
+    const firmwarePick = read('firmware')(requests.pick('firmware', '/mine/fw'), '/mine/fw');
+    const search = requests.searchInTurn(
+      { gameFolders: ['/games/found'], keys: ['/found/prod.keys'], firmware: ['/found/fw.zip'] },
+      () => ({ gameFolder: '/games/saved', prodKeys: '', firmware: '' }),
+      { game: read('game'), keys: read('keys'), firmware: read('firmware') },
+    );
+    // The saved folder first; Welcome does not wait for it, the game's step does.
+    expect([...held.keys()]).toEqual(['/mine/fw', '/games/saved']);
+    expect([requests.looking('game'), requests.busy(0), requests.busy(1)]).toEqual([
+      true,
+      false,
+      true,
+    ]);
+    held.get('/games/saved')!.resolve('saved game');
+    await vi.waitFor(() => expect(held.has('/found/prod.keys')).toBe(true));
+    const keysPick = read('keys')(requests.pick('keys', '/mine/prod.keys'), '/mine/prod.keys');
+    expect(requests.looking('keys')).toBe(false);
+    held.get('/found/prod.keys')!.reject('the disk went to sleep');
+    held.get('/mine/prod.keys')!.resolve('my keys');
+    held.get('/mine/fw')!.resolve('my firmware');
+    await Promise.all([search, keysPick, firmwarePick]);
+    expect(seen).toEqual([
+      'game took saved game',
+      'keys took my keys',
+      'firmware took my firmware',
+    ]);
+    expect([...held.keys()]).not.toContain('/found/fw.zip');
+  });
+
+  it('ends the search on a finding it found nothing for, and on every one when it fails, but not on a pick', async () => {
+    const requests = new FindingRequests();
+    const seen: string[] = [];
+    const { read } = reader(requests, seen);
+    await requests.searchInTurn(
+      { gameFolders: [], keys: [], firmware: [] },
+      () => ({ gameFolder: '', prodKeys: '', firmware: '' }),
+      { game: read('game'), keys: read('keys'), firmware: read('firmware') },
+    );
+    expect([requests.looking('game'), requests.path('game'), seen]).toEqual([false, undefined, []]);
+
+    const failed = new FindingRequests();
+    failed.pick('keys', '/mine/prod.keys');
+    failed.endSearch();
+    expect([failed.looking('game'), failed.looking('firmware'), failed.reading('keys')]).toEqual([
+      false,
+      false,
+      true,
+    ]);
   });
 });

@@ -1,11 +1,11 @@
 // The Play page in WebKitGTK: what the user looks at keeps its place through the page's states
 // (ready, the start lights, starting, racing, ready again) and when the chosen engine cannot start,
-// the start button and the pickers are in view at the smallest window and at the first one, and a
-// race holds the pickers and hands the focus to "Quit the game".
+// the start button and the pickers are in view at the smallest window and at the first one, the
+// pickers hold from the press of Play, and a race holds them and hands the focus to "Quit the game".
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { storedSettings } from '../e2e/fake-shell.mjs';
+import { linuxSystem, storedSettings } from '../e2e/fake-shell.mjs';
 import { PLAY_VIEWS, playLayout, playLayoutFaults } from '../e2e/layout-probe.mjs';
 import { startWebKit } from './webkit.mjs';
 
@@ -143,6 +143,46 @@ describe('Play page in WebKitGTK', () => {
 });
 
 describe('a race holds its own controls in WebKitGTK', () => {
+  it('holds the engine and the preset from the press of Play: a click on another engine during the lights changes neither the setting nor what starts', async () => {
+    await page.open('', {
+      shell: {
+        settings: storedSettings({ setupDone: true }),
+        system: { ...linuxSystem, onlineEngine: true },
+        answers: { save_settings: null, launch: null },
+      },
+    });
+    await page.waitFor(() => document.querySelector('.home .go:enabled'));
+    await page.click('.home .go');
+    // The click on Online is given in the page, in the same turn as the check that the lights run
+    // and the launch has not been asked for: however slow the machine, it lands in the lights.
+    const during = await page.waitFor(
+      () => {
+        if (!document.querySelector('.lamp.lit')) return false;
+        const radios = [...document.querySelectorAll('.panel [role=radio]')];
+        const launched = window.__QV_CALLS__.some((c) => c.command === 'launch');
+        document.querySelector('[aria-label=Engine] [role=radio]:nth-child(3)').click();
+        return { launched, disabled: radios.every((radio) => radio.disabled) };
+      },
+      [],
+      { message: 'the start lights' },
+    );
+    assert.deepEqual(during, { launched: false, disabled: true });
+    const [launch] = await page.waitFor(() => {
+      const calls = window.__QV_CALLS__.filter((c) => c.command === 'launch');
+      return calls.length > 0 && calls;
+    });
+    assert.equal(launch.args.engine, 'compat');
+    const saves = (await page.calls('save_settings')).map((c) => c.args.settings.engine);
+    assert.deepEqual([...new Set(saves)], ['compat']);
+    assert.equal(
+      await page.run(
+        () => document.querySelector('[aria-label=Engine] [aria-checked=true]').textContent,
+      ),
+      'Emulator',
+    );
+    assert.deepEqual(await page.errors(), []);
+  });
+
   it('after a keyboard start the focus and its ring are on "Quit the game", the pickers are disabled and hold, and Enter stops the engine', async () => {
     await page.open('', {
       shell: {

@@ -184,6 +184,9 @@ async function startDriver(display, home, fontFolders) {
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CONFIG_HOME: join(home, 'config'),
+    // Xvfb has no GPU: Mesa's software GL faults in WebKit's Skia GPU worker, which ends the
+    // page's web process. Skia's CPU drawing is what a machine without a GPU gets anyway.
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
   };
   for (let attempt = 1; ; attempt++) {
     const port = await freePort();
@@ -240,37 +243,98 @@ export async function startWebKit({ fontFolders } = {}) {
     await close();
     throw error;
   }
-  return new WebKitPage(session, server.url, close, shell);
+  return new WebKitPage(session, server.url, close, shell, driverProcess.pid);
 }
 
 // The fake shell with its answers, as a script that installs it when it runs.
-function fakeShellScript({ settings, system = linuxSystem, answers = {}, hold = [], pick = null }) {
+function fakeShellScript({
+  settings,
+  system = linuxSystem,
+  answers = {},
+  byPath = {},
+  hold = [],
+  pick = null,
+}) {
   const config = {
     answers: { get_settings: settings, system_info: system, ...answers },
+    byPath,
     hold,
     pick,
   };
   return `(${installFakeShell})(${JSON.stringify(config)});\n`;
 }
 
+// WebKitWebDriver's words when the page's web process has ended (a crash, or a hang it gave up on):
+// the command under way has a result it cannot read, and the next one finds the session deleted
+// (those after it find no session, with no words).
+const PAGE_LOST = /page crash or hang/i;
+const RESULT_LOST = /Could not parse script result/i;
+
+// A script as a failure names it: its first line, cut short.
+const scriptName = (fn) => {
+  const text = String(fn).split('\n')[0];
+  return text.length > 80 ? `${text.slice(0, 80)}…` : text;
+};
+
 class WebKitPage {
-  constructor(driver, base, close, shell) {
+  constructor(driver, base, close, shell, processGroup) {
     this.driver = driver;
     this.base = base;
     this.close = close;
     this.shell = shell;
+    // The process group of WebKitWebDriver, MiniBrowser and the page's web processes.
+    this.processGroup = processGroup;
+    // The step during which the page's web process ended, once it has.
+    this.lostDuring = null;
   }
 
   // Runs `fn` in the page with `args` and returns its result.
   run(fn, ...args) {
-    return this.driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args);
+    return this.script(`the script ${scriptName(fn)}`, fn, args);
+  }
+
+  script(step, fn, args) {
+    return this.step(step, () =>
+      this.driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args),
+    );
+  }
+
+  // Does `action`, one step of a test. When the page's web process ends meanwhile, or has ended
+  // before, the failure says so and names the step it ended in, rather than leaving WebKitWebDriver's
+  // words to be read.
+  async step(step, action) {
+    try {
+      return await action();
+    } catch (error) {
+      if (this.lostDuring === null && (await this.pageLost(error))) this.lostDuring = step;
+      if (this.lostDuring === null) throw error;
+      const when = this.lostDuring === step ? step : `${this.lostDuring}, before ${step}`;
+      throw new Error(`the page's web process ended (crash or hang) during ${when}`, {
+        cause: error,
+      });
+    }
+  }
+
+  // Whether `error` comes of the page's web process having ended. A result that could not be read
+  // may also be a script's own: the session, asked once more, tells.
+  async pageLost(error) {
+    const text = String(error?.message ?? error);
+    if (PAGE_LOST.test(text)) return true;
+    if (!RESULT_LOST.test(text)) return false;
+    try {
+      await this.driver.executeScript('return true');
+      return false;
+    } catch (probe) {
+      return PAGE_LOST.test(String(probe?.message ?? probe));
+    }
   }
 
   // Waits until `fn` (run in the page with `args`) returns a truthy value, and returns it.
   async waitFor(fn, args = [], { timeout = 60000, message } = {}) {
     const deadline = Date.now() + timeout;
+    const step = message ?? `waiting for ${scriptName(fn)}`;
     for (;;) {
-      const value = await this.run(fn, ...args);
+      const value = await this.script(step, fn, args);
       if (value) return value;
       if (Date.now() > deadline) {
         throw new Error(`${message ?? `waiting for ${fn}`}: not reached in ${timeout} ms`);
@@ -282,12 +346,14 @@ class WebKitPage {
   // Opens `query` on the test server with the viewport (the page's inner size) given, and waits
   // for the page to finish loading. Errors thrown by the page's scripts from then on are kept for
   // `errors()`. With `shell`, the page talks to the fake shell of the end-to-end tests instead of
-  // the sample backend: `settings` and `system` answer the start-up, `answers`, `hold` and `pick`
-  // are the fake shell's (tests/e2e/fake-shell.mjs); `calls`, `emit`, `release` and `configure`
-  // then drive it.
+  // the sample backend: `settings` and `system` answer the start-up, `answers`, `byPath`, `hold` and
+  // `pick` are the fake shell's (tests/e2e/fake-shell.mjs); `calls`, `picks`, `emit`, `release` and
+  // `configure` then drive it.
   async open(query, { width = 1280, height = 800, shell } = {}) {
     this.shell.script = shell ? fakeShellScript(shell) : null;
-    await this.driver.get(`${this.base}/${query}`);
+    await this.step(`the opening of ${query || 'the page'}`, () =>
+      this.driver.get(`${this.base}/${query}`),
+    );
     await this.resize(width, height);
     await this.waitFor(
       () => document.querySelector('.shell') && !document.querySelector('.shell > .loading'),
@@ -337,6 +403,11 @@ class WebKitPage {
     return this.run((c) => window.__QV_CALLS__.filter((x) => !c || x.command === c), command);
   }
 
+  // The options of each file chooser the page opened, in order.
+  picks() {
+    return this.run(() => window.__QV_PICKS__);
+  }
+
   emit(name, payload) {
     return this.run((n, p) => window.__QV_EMIT__(n, p), name, payload);
   }
@@ -358,15 +429,15 @@ class WebKitPage {
       for (const part of chord) actions.keyDown(part);
       for (const part of chord.reverse()) actions.keyUp(part);
     }
-    await actions.perform();
+    await this.step(`the keys ${keys.flat().join(' ')}`, () => actions.perform());
   }
 
   find(selector) {
     return this.driver.findElement(By.css(selector));
   }
 
-  async click(selector) {
-    await (await this.find(selector)).click();
+  click(selector) {
+    return this.step(`a click on ${selector}`, async () => (await this.find(selector)).click());
   }
 
   // Waits until the fonts are in and two display frames have passed, so what the page's last
@@ -385,6 +456,7 @@ class WebKitPage {
   // A PNG of the viewport, once what the page shows has been drawn.
   async screenshot() {
     await this.settled();
-    return Buffer.from(await this.driver.takeScreenshot(), 'base64');
+    const png = await this.step('a screenshot', () => this.driver.takeScreenshot());
+    return Buffer.from(png, 'base64');
   }
 }

@@ -2,7 +2,8 @@
 // keyboard or at the start of a step, lies whole between the top of the scrolling area and the
 // action row that stays over its bottom; a step's content ends above that row; the column keeps
 // its place when the area's scrollbar comes. And, against a fake shell, a folder or file that the
-// user picks while the automatic search still inspects its own stays picked.
+// user picks while the automatic search still inspects its own stays picked, as the latest of two
+// picks does when the first answers late.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -330,13 +331,15 @@ describe('marks of the wizard in WebKitGTK at 1024×640', () => {
   });
 });
 
-// The automatic search's finds, one of each, and a file or folder of the user's own.
+// The automatic search's finds, one of each, a file or folder of the user's own, and one on a slow
+// disk.
 const FOUND = { game: '/games/found', keys: '/found/prod.keys', firmware: '/found/fw.zip' };
 const MINE = { game: '/games/mine', keys: '/mine/prod.keys', firmware: '/mine/fw.zip' };
+const SLOW = { game: '/games/slow', keys: '/slow/prod.keys', firmware: '/slow/fw.zip' };
 
 // Each finding: the command that inspects it, its answer for a path, the step that shows it, what
-// that step says while the search looks for it, the user's button, where the step shows the path
-// it took and the setting that stores it.
+// that step says while the search looks for it and while the user's pick is read, the user's
+// button, where the step shows the path it took and the setting that stores it.
 const FINDINGS = [
   {
     name: 'the game folder',
@@ -344,11 +347,13 @@ const FINDINGS = [
     answer: (path) => scanOf(path),
     title: 'Your game',
     looking: ['.panel .looking', 'Looking for the game…'],
+    reading: '.panel .reading',
     choose: '.panel .buttons .primary',
     shown: '.panel > .path',
     setting: 'gameFolder',
     found: FOUND.game,
     mine: MINE.game,
+    slow: SLOW.game,
   },
   {
     name: 'the keys',
@@ -356,11 +361,13 @@ const FINDINGS = [
     answer: (path) => keysReport(path),
     title: 'Keys and firmware',
     looking: ['.card.keys .looking', 'Looking for prod.keys…'],
+    reading: '.card.keys .reading',
     choose: '.card.keys .primary',
     shown: '.card.keys .path',
     setting: 'prodKeys',
     found: FOUND.keys,
     mine: MINE.keys,
+    slow: SLOW.keys,
   },
   {
     name: 'the firmware',
@@ -368,11 +375,13 @@ const FINDINGS = [
     answer: (path) => firmwareReport(path),
     title: 'Keys and firmware',
     looking: ['.card.firmware .looking', 'Looking for the firmware…'],
+    reading: '.card.firmware .reading',
     choose: '.card.firmware .ghost',
     shown: '.card.firmware .path',
     setting: 'firmware',
     found: FOUND.firmware,
     mine: MINE.firmware,
+    slow: SLOW.firmware,
   },
 ];
 
@@ -414,8 +423,8 @@ describe("the user's pick wins over a late automatic answer in WebKitGTK", () =>
             components_status: { error: 'not needed here' },
             save_settings: null,
           },
-          // A scan of the game keeps the wizard busy, and Welcome's Next with it: the search is
-          // held too until the user is on the game's step, as a slow disk would.
+          // For the game, the search itself is held too until the user is on the game's step, as a
+          // slow disk would hold it.
           hold: game ? ['find_candidates', finding.command] : [finding.command],
         },
       });
@@ -485,6 +494,117 @@ describe("the user's pick wins over a late automatic answer in WebKitGTK", () =>
         calls.map((c) => c.args.path),
         [finding.found, finding.mine],
       );
+      // The chooser opened where the search's find, being read, was.
+      assert.deepEqual(
+        (await page.picks()).map((options) => options.defaultPath),
+        [finding.found],
+      );
+      assert.deepEqual(await page.errors(), []);
+    });
+  }
+});
+
+const nextDisabled = () => page.run(() => document.querySelector('.actions .main').disabled);
+const shownPath = (finding) =>
+  page.run((s) => document.querySelector(s)?.textContent.trim() ?? null, finding.shown);
+
+// The answers of the three findings for every path of the tests.
+const ANSWERS = Object.fromEntries(
+  FINDINGS.map((finding) => [
+    finding.command,
+    Object.fromEntries(
+      [finding.found, finding.mine, finding.slow].map((path) => [path, finding.answer(path)]),
+    ),
+  ]),
+);
+
+describe('the latest pick wins over an earlier one that answers late in WebKitGTK', () => {
+  for (const finding of FINDINGS) {
+    it(`${finding.name}: the card reads the pick, Next waits for the latest alone, and the late answer changes nothing`, async () => {
+      const game = finding.command === 'scan_game_folder';
+      await page.open('', {
+        shell: {
+          settings: storedSettings(),
+          answers: {
+            find_candidates: {
+              gameFolders: [FOUND.game],
+              keys: [FOUND.keys],
+              firmware: [FOUND.firmware],
+            },
+            components_status: { error: 'not needed here' },
+            save_settings: null,
+          },
+          byPath: ANSWERS,
+          hold: [{ command: finding.command, path: finding.slow }],
+        },
+      });
+      for (const title of ['Your game', 'Keys and firmware']) {
+        await pressWhenEnabled('.actions .main');
+        await titleIs(title);
+        if (title === finding.title) break;
+      }
+      await page.waitFor(
+        (s, p) => document.querySelector(s)?.textContent.trim() === p,
+        [finding.shown, finding.found],
+      );
+      await page.waitFor(() => !document.querySelector('.actions .main').disabled, [], {
+        message: "Next open with the search's finds",
+      });
+
+      // The user picks a file on a slow disk: the card says it is reading it, and Next waits.
+      await page.configure({ pick: finding.slow });
+      await page.click(finding.choose);
+      await page.waitFor(
+        (s) => document.querySelector(s)?.textContent.trim() === 'Reading the files…',
+        [finding.reading],
+        { message: 'the card reading the pick' },
+      );
+      assert.equal(await nextDisabled(), true);
+
+      // Then another, which answers at once: Next waits no more for the first.
+      await page.configure({ pick: finding.mine });
+      await page.click(finding.choose);
+      await page.waitFor(
+        (s, p) => document.querySelector(s)?.textContent.trim() === p,
+        [finding.shown, finding.mine],
+      );
+      assert.equal(await page.run((s) => document.querySelector(s), finding.reading), null);
+      assert.equal(await nextDisabled(), false);
+      // For the game, the user goes on meanwhile, out of sight of the folder.
+      if (game) {
+        await pressWhenEnabled('.actions .main');
+        await titleIs('Keys and firmware');
+      }
+
+      // The slow disk answers now: nothing changes, on screen or in the settings.
+      await page.release(finding.command);
+      await page.settled();
+      if (game) {
+        await pressWhenEnabled('.actions .back');
+        await titleIs(finding.title);
+      }
+      assert.equal(await shownPath(finding), finding.mine);
+      for (let back = game ? 1 : 2; back > 0; back--) await pressWhenEnabled('.actions .back');
+      await titleIs("Let's prepare your copy");
+      await page.click('.language [role=radio]:nth-child(2)');
+      const saved = await page.waitFor(
+        () =>
+          window.__QV_CALLS__.findLast(
+            (c) => c.command === 'save_settings' && c.args.settings.ui.language === 'en',
+          )?.args.settings.paths,
+      );
+      assert.equal(saved[finding.setting], finding.mine);
+      if (game) assert.equal(saved.base, `${finding.mine}/base.nsp`);
+      assert.deepEqual(
+        (await page.calls(finding.command)).map((c) => c.args.path),
+        [finding.found, finding.slow, finding.mine],
+      );
+      // Each chooser opened where the current pick was.
+      assert.deepEqual(
+        (await page.picks()).map((options) => options.defaultPath),
+        [finding.found, finding.slow],
+      );
+      assert.equal(await page.run(() => document.querySelectorAll('.toast').length), 0);
       assert.deepEqual(await page.errors(), []);
     });
   }
