@@ -49,4 +49,12 @@ void invoke_handler(contract::AppHandle& app, std::string_view command, std::str
 // Main thread. The shell's run-event callback: at exit, stops a hosted room.
 void stop_room_on_exit(contract::RunEvent event);
 
+// Main thread. The shell's callback for the end of the page's web process: a line in the launcher
+// log with WebKit's reason and whether the page is loaded again.
+void log_page_ended(std::string_view reason, bool reloading);
+
+// Main thread. The text of the shell's dialog when it gives the page up, in the session's
+// language: that the page stopped working, and where the launcher log is.
+std::string page_lost_text();
+
 }  // namespace lib

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,14 +20,18 @@ constexpr const char* handler_name = "quorvan";
 // and events in the order the queue holds them (WebKit's own message replies can overtake a
 // script run after them). The message's own reply is given at the same time, empty. A request
 // that is dropped without an answer answers an error, so no promise of the page waits for ever.
+// An answer that comes after the page's web process has ended is for a page that is gone: the page
+// loaded since then numbers its requests from 1 again, so the answer is not handed to it.
 class PendingReply {
  public:
+  // Main thread.
   PendingReply(Shell::Impl& impl, WebKitScriptMessageReply* reply, JSCContext* context,
                std::string id)
       : impl_(impl),
         reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))),
-        id_(std::move(id)) {}
+        id_(std::move(id)),
+        page_(impl.page_generation) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
@@ -40,18 +45,18 @@ class PendingReply {
     const std::vector<std::string> arguments = {id_, std::move(text)};
     std::string script = "window.__QUORVAN__&&window.__QUORVAN__._answer(" +
                          json::to_json(arguments, json::Style::Compact, json::Charset::Ascii) + ")";
-    impl_.queue.push(
-        [&impl = impl_, reply = reply_, context = context_, script = std::move(script)] {
-          if (impl.view != nullptr) {
-            webkit_web_view_evaluate_javascript(impl.view, script.c_str(), -1, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr);
-          }
-          JSCValue* value = jsc_value_new_null(context);
-          webkit_script_message_reply_return_value(reply, value);
-          g_object_unref(value);
-          webkit_script_message_reply_unref(reply);
-          g_object_unref(context);
-        });
+    impl_.queue.push([&impl = impl_, reply = reply_, context = context_, page = page_,
+                      script = std::move(script)] {
+      if (impl.view != nullptr && impl.page_generation == page) {
+        webkit_web_view_evaluate_javascript(impl.view, script.c_str(), -1, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+      }
+      JSCValue* value = jsc_value_new_null(context);
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
   }
 
  private:
@@ -59,6 +64,7 @@ class PendingReply {
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
   std::string id_;
+  const std::uint64_t page_;
   std::atomic<bool> answered_{false};
 };
 

@@ -46,6 +46,15 @@ struct Hooks {
   // Main thread, after a successful setup: the folder where WebKit keeps its website data.
   // Without it, or when it gives nullopt, the website data lives in memory only.
   std::function<std::optional<std::filesystem::path>()> website_data_dir;
+  // Main thread, each time the web process behind the page ends (it crashed, was killed, ran out
+  // of memory): WebKit's reason in words ("crashed", "exceeded its memory limit", "was terminated
+  // through the API") and whether the shell loads the page again in the same window. It does so
+  // three times a minute at most; the next end shows the page_lost_text dialog instead, and
+  // closing that dialog closes the window.
+  std::function<void(std::string_view reason, bool reloading)> page_ended;
+  // Main thread, when the shell has given the page up: the dialog's text, in the user's language.
+  // Without it the dialog shows an English text of the shell's own.
+  std::function<std::string()> page_lost_text;
 };
 
 // Replaceable parts of the shell, so tests can observe what would leave the process.

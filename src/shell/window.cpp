@@ -130,10 +130,15 @@ void create_web_view(Shell::Impl& impl) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &impl);
   install_navigation_rules(impl);
   install_script_dialogs(impl);
+  install_web_process_watch(impl);
 
   gtk_container_add(GTK_CONTAINER(impl.window), view);
   gtk_widget_show(view);
   gtk_widget_grab_focus(view);
+  load_page(impl);
+}
+
+void load_page(Shell::Impl& impl) {
   const std::string url = std::string(app_origin) + "/" + impl.context.window.url;
   webkit_web_view_load_uri(impl.view, url.c_str());
 }

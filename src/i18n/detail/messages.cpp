@@ -75,6 +75,10 @@ const std::array<Message, kMessageCount> kMessages = {{
             "Lumenforge v{version} scaricato da GitHub"},
     Message{"Quorvan is already running with this data folder: {path}",
             "Quorvan è già in esecuzione con questa cartella dati: {path}"},
+    Message{"Quorvan's page stopped working several times within a minute, so Quorvan closes "
+            "with this message. Its log is at {path}",
+            "La pagina di Quorvan ha smesso di funzionare più volte in un minuto, quindi Quorvan "
+            "si chiude con questo messaggio. Il suo log è in {path}"},
     Message{"Recompilation failed: {reason}", "Ricompilazione non riuscita: {reason}"},
     Message{"Recompiling the game (Native engine)", "Ricompilazione del gioco (motore Nativo)"},
     Message{"Room server (quorvan-room) not found", "Server stanze (quorvan-room) non trovato"},

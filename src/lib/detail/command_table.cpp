@@ -33,6 +33,7 @@ constexpr auto kCommands = [] {
       {"system_info", BlockingPool, {}, c::system_info},
       {"launch", Task, {"engine", "room"}, c::launch},
       {"stop_engine", MainThread, {}, c::stop_engine},
+      {"engine_running", MainThread, {}, c::engine_running},
       {"open_online_client", MainThread, {}, c::open_online_client},
       {"list_mods", MainThread, {}, c::list_mods},
       {"set_mod_enabled", MainThread, {"name", "enabled"}, c::set_mod_enabled},

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "shell/detail/file_table.hpp"
 #include "shell/detail/main_queue.hpp"
+#include "shell/detail/reload_budget.hpp"
 #include "shell/shell.hpp"
 
 namespace shell {
@@ -63,6 +65,11 @@ struct Shell::Impl {
   // A file chooser of the page is open; there is never more than one.
   bool file_chooser_open = false;
   bool quitting = false;
+  // Main thread only. Counts the pages the view has had: each end of the web process starts the
+  // next. A request remembers the page it came from, and its answer reaches no later page, whose
+  // own requests are numbered from 1 again.
+  std::uint64_t page_generation = 0;
+  ReloadBudget reloads;
 };
 
 // A reply to the page's bridge: "1" followed by the answer's JSON, or "0" followed by the
@@ -80,6 +87,10 @@ void install_app_scheme(Shell::Impl& impl, WebKitWebContext* context);
 void install_bridge(Shell::Impl& impl, WebKitUserContentManager* manager);
 void install_navigation_rules(Shell::Impl& impl);
 void install_script_dialogs(Shell::Impl& impl);
+void install_web_process_watch(Shell::Impl& impl);
+
+// Main thread. Loads the application's page in the web view.
+void load_page(Shell::Impl& impl);
 
 // Main thread. Answers the page's open alert or confirm, if any, as cancelled and closes it;
 // the window does so before it goes, whichever way it is closed.

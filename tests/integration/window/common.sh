@@ -2,10 +2,10 @@
 # Sourced by the window tests' scripts. CMake runs each script under xvfb-run, so the whole
 # script, and every program it starts, draws on one Xvfb display of its own (1600x1000).
 #
-# A script calls begin_test first, starts a program with start_app (its output lands in
-# $work/NAME.out and .err), waits for its window with wait_for_window and for anything else with
-# wait_until, ends it with stop_app or wait_for_exit (which set $app_status), reports failures
-# with fail and ends with finish_test.
+# A script calls begin_test first (every program started after it draws without the GPU), starts
+# a program with start_app (its output lands in $work/NAME.out and .err), waits for its window
+# with wait_for_window and for anything else with wait_until, ends it with stop_app or
+# wait_for_exit (which set $app_status), reports failures with fail and ends with finish_test.
 
 # Starts a test: $work, a temporary folder removed at exit, with its own HOME in it; $failures,
 # the count of failures so far. A program still running at exit is stopped.
@@ -16,6 +16,9 @@ begin_test() {
   failures=0
   app_pid=
   app_status=
+  # Xvfb has no GPU: WebKit draws with Skia on the CPU, as Mesa's software GL has faulted in
+  # Skia's GPU worker of the web process. Every program the script starts inherits it.
+  export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
   trap 'stop_app; rm -rf "$work"' EXIT
 }
 

@@ -1,7 +1,7 @@
 // The shell with a fake backend, for driving the real window under Xvfb. The embedded test page
 // runs its checks through the bridge and reports each one with the "report" command; this
-// program writes every report, every URI given to the opener and every run event to the file
-// named by its first argument, one line each.
+// program writes every report, every URI given to the opener, every run event and every end of
+// the page's web process to the file named by its first argument, one line each.
 #include <glib.h>
 #include <unistd.h>
 
@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/generated_context.hpp"
 #include "contract/app_handle.hpp"
@@ -30,6 +32,9 @@ extern const std::span<const std::string_view> embedded_script_hashes;
 namespace {
 
 std::FILE* record_file = nullptr;
+
+// The answer of the page's "hold" while it waits.
+std::optional<contract::Responder::Sink> held_answer;
 
 // Any thread. One line per call, flushed at once so a killed process loses nothing.
 void record(const std::string& line) {
@@ -114,6 +119,14 @@ void invoke(contract::AppHandle& app, std::string_view command, std::string_view
         }};
     lib::dispatch(command_spec, app, json::Value::object({}),
                   contract::Responder(std::move(answer)));
+  } else if (command == "hold") {
+    // Kept unanswered until a "release" comes, which a later page sends (main thread only).
+    record("hold");
+    held_answer = std::move(answer);
+  } else if (command == "release") {
+    // The held answer goes first, to the page that asked for it; then this request's own.
+    if (held_answer) std::exchange(held_answer, std::nullopt).value()({true, "\"held\""});
+    answer({true, "\"released\""});
   } else if (command == "report") {
     record("report " + std::string(args));
     answer({true, "null"});
@@ -122,7 +135,12 @@ void invoke(contract::AppHandle& app, std::string_view command, std::string_view
     answer({true, std::string("\"") + (path ? path : "") + "\""});
   } else if (command == "mode") {
     const char* mode = std::getenv("WINDOW_TEST_MODE");
-    answer({true, std::string("\"") + (mode ? mode : "checks") + "\""});
+    std::string name = mode ? mode : "checks";
+    // The page is loaded again after its web process has ended: the first page holds a request,
+    // the next one releases it.
+    static bool held_once = false;
+    if (name == "reload") name = std::exchange(held_once, true) ? "release" : "hold";
+    answer({true, "\"" + name + "\""});
   } else {
     answer({false, "unknown command " + std::string(command)});
   }
@@ -150,6 +168,9 @@ int main(int argc, char** argv) {
   hooks.run_event = [](contract::RunEvent event) {
     if (event == contract::RunEvent::Ready) record("ready");
     if (event == contract::RunEvent::Exit) record("exit");
+  };
+  hooks.page_ended = [](std::string_view reason, bool reloading) {
+    record("page ended: " + std::string(reason) + (reloading ? ", loaded again" : ", given up"));
   };
   shell::Options options;
   options.open_uri = [](const std::string& uri) -> std::expected<void, std::string> {

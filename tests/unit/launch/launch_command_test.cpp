@@ -100,6 +100,32 @@ TEST_F(LaunchCommand, GuardsInTheirOrder) {
   EXPECT_EQ(state_->settings.value.engine, settings::Engine::Compat);
 }
 
+// engine_running, which a page loaded during a race asks: true from the launch's answer until the
+// engine has ended by itself or a stop was asked, whatever the engine does meanwhile.
+TEST_F(LaunchCommand, EngineRunningUntilTheEngineEndsOrIsStopped) {
+  auto running = [this] {
+    const auto r = invoke("engine_running");
+    EXPECT_TRUE(r.ok) << r.text;
+    return r.text;
+  };
+  EXPECT_EQ(running(), "false");
+  testing_support::write_script(compat_, "wait-file go\n");
+  ASSERT_TRUE(invoke("launch", kCompat).ok);
+  EXPECT_EQ(running(), "true");
+  // The engine's end is known before its exit event goes out.
+  write_file(tmp_ / "engine/go", "");
+  ASSERT_TRUE(app_.wait_for("engine://exit"));
+  EXPECT_EQ(running(), "false");
+
+  fs::remove(tmp_ / "engine/go");
+  ASSERT_TRUE(invoke("launch", kCompat).ok);
+  EXPECT_EQ(running(), "true");
+  ASSERT_TRUE(invoke("stop_engine").ok);
+  EXPECT_EQ(running(), "false");
+  ASSERT_TRUE(app_.wait_for("engine://exit", 2));
+  EXPECT_EQ(running(), "false");
+}
+
 TEST_F(LaunchCommand, FailedLaunchClearsTheFlagAndRoomArgumentsAreChecked) {
   fs::remove(layout_.content_dir / "manifest.json");
   EXPECT_EQ(error_of(R"({"engine":"native"})"),

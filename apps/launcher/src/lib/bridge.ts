@@ -120,6 +120,7 @@ export const backend = {
   launch: (engine: Engine, room?: RoomTarget | null) =>
     invokeCommand('launch', { engine, room: room ?? null }),
   stopEngine: () => invokeCommand('stop_engine'),
+  engineRunning: () => invokeCommand('engine_running'),
   listRooms: () => invokeCommand('list_rooms'),
   hostRoom: () => invokeCommand('host_room'),
   stopRoom: () => invokeCommand('stop_room'),

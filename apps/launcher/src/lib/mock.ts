@@ -340,6 +340,8 @@ const answers = {
     emit('engine://exit', { code: 0, message: null });
     return null;
   },
+  // The sample's race lives in the page, so a page loaded again starts without one.
+  engine_running: () => false,
   list_rooms: () => structuredClone(rooms),
   host_room: () => ({
     address: '192.168.1.23',

@@ -78,7 +78,10 @@ export function applyLanguage(): void {
 }
 
 // Loads the settings and the machine facts together; uses them only when both arrive. Engine
-// events reach the store only from the end of a successful start-up.
+// events reach the store only from the end of a successful start-up. A page loaded during a race
+// (the window loads its page again when the page's web process has ended) never saw the engine's
+// hello, so it asks the backend whether an engine runs. It asks once subscribed: an exit that
+// comes meanwhile arrives after the answer, or before an answer that already says false.
 export async function init(): Promise<void> {
   const [settings, system] = await Promise.all([backend.getSettings(), backend.systemInfo()]);
   appStore.settings = settings;
@@ -91,6 +94,7 @@ export async function init(): Promise<void> {
     listenEvent(EVENTS.engineLog, onEngineLog),
     listenEvent(EVENTS.engineExit, onEngineExit),
   ]);
+  if (await backend.engineRunning()) appStore.launch.running = true;
 }
 
 export function scheduleSave(): void {

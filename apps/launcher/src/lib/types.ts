@@ -197,6 +197,7 @@ export interface CommandAnswers {
   system_info: SystemInfo;
   launch: null;
   stop_engine: null;
+  engine_running: boolean;
   open_online_client: null;
   list_mods: ModEntry[];
   set_mod_enabled: null;

@@ -40,7 +40,7 @@ function documentedCommands(): Map<string, DocumentedCommand> {
 
 // Where COMMANDS.md's answer column differs from the page's shape of the answer (which
 // answers.test.ts holds the built backend's answers to). The column reads `null …`, `text …`,
-// `{keys}`, `list of {keys}`, `list of …` or `the … record`.
+// `bool …`, `{keys}`, `list of {keys}`, `list of …` or `the … record`.
 function answerColumnProblem(name: string, answer: string, shape: Shape): string | null {
   const keysIn = (text: string) =>
     text
@@ -66,9 +66,10 @@ function answerColumnProblem(name: string, answer: string, shape: Shape): string
   }
   if (/^null\b/.test(answer)) return shape.kind === 'null' ? null : expected('null');
   if (/^text\b/.test(answer)) return shape.kind === 'string' ? null : expected('text');
+  if (/^bool\b/.test(answer)) return shape.kind === 'boolean' ? null : expected('a bool');
   if (/^list of\b/.test(answer)) return shape.kind === 'array' ? null : expected('a list');
   if (/^the .* record$/.test(answer)) return shape.kind === 'record' ? null : expected('a record');
-  return `COMMANDS.md answers \`${name}\` with "${answer}": write it as null, text, {keys}, list of {keys}, list of … or the … record`;
+  return `COMMANDS.md answers \`${name}\` with "${answer}": write it as null, text, bool, {keys}, list of {keys}, list of … or the … record`;
 }
 
 const keyList = (keys: readonly string[]) => `[${[...keys].sort().join(', ')}]`;

@@ -10,6 +10,7 @@ const calls = vi.hoisted(() => ({
   getSettings: null as null | (() => Promise<unknown>),
   systemInfo: null as null | (() => Promise<unknown>),
   saveSettings: null as null | ((s: unknown) => Promise<null>),
+  engineRunning: null as null | (() => Promise<boolean>),
 }));
 // The event names are the bridge's own, so the subscriptions are checked against the wire names.
 vi.mock('../../src/lib/bridge', async (importOriginal) => ({
@@ -18,6 +19,7 @@ vi.mock('../../src/lib/bridge', async (importOriginal) => ({
     getSettings: () => calls.getSettings!(),
     systemInfo: () => calls.systemInfo!(),
     saveSettings: (s: unknown) => calls.saveSettings!(s),
+    engineRunning: () => calls.engineRunning!(),
   },
   listenEvent: async (name: string, handler: (payload: unknown) => void) => {
     calls.listened.push(name);
@@ -59,6 +61,7 @@ beforeEach(() => {
     calls.saved.push(s);
     return null;
   };
+  calls.engineRunning = async () => false;
   appStore.settings = freshDefaults();
   appStore.system = null;
   appStore.loaded = false;
@@ -101,6 +104,20 @@ describe('init', () => {
     expect(appStore.system).toEqual(system);
     expect(currentLanguage()).toBe('it');
     expect(calls.listened.sort()).toEqual(['engine://event', 'engine://exit', 'engine://log']);
+    expect(appStore.launch.running).toBe(false);
+  });
+
+  it('shows the race of an engine that runs, asking once the engine events are subscribed', async () => {
+    let subscribedWhenAsked: string[] = [];
+    calls.engineRunning = async () => {
+      subscribedWhenAsked = [...calls.listened].sort();
+      return true;
+    };
+    await init();
+    expect(appStore.launch.running).toBe(true);
+    expect(subscribedWhenAsked).toEqual(['engine://event', 'engine://exit', 'engine://log']);
+    calls.handlers.get('engine://exit')!({ code: 0, message: null });
+    expect(appStore.launch.running).toBe(false);
   });
 
   it.each(['getSettings', 'systemInfo'] as const)('fails whole when %s fails', async (which) => {

@@ -237,6 +237,19 @@ const main = async () => {
     await takeFlood();
     return;
   }
+  // The web process of this page is killed while a request waits for its answer and an alert is
+  // open; the page loaded after it releases the request and reports the answer it got itself. Both
+  // pages number their requests alike: "hold" and "release" are each one's second.
+  if (mode === "hold") {
+    bridge.invoke("hold").then((answer) => report("held", true, JSON.stringify(answer)));
+    alert("Waiting");
+    return;
+  }
+  if (mode === "release") {
+    const answer = await bridge.invoke("release");
+    await report("released", answer === "released", JSON.stringify(answer));
+    return;
+  }
   await checks();
   await report("done", true);
   document.getElementById("state").textContent = "done";

@@ -1,0 +1,80 @@
+#include <string>
+#include <string_view>
+
+#include "base/utf8.hpp"
+#include "shell/detail/shell_impl.hpp"
+
+namespace shell {
+
+namespace {
+
+// Shown when the application gives no text of its own.
+constexpr std::string_view kPageLostText =
+    "The page stopped working several times in a minute, so the window closes.";
+
+// WebKit's reason in words, for the application's log.
+std::string_view reason_words(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was terminated through the API";
+  }
+  return "ended";
+}
+
+// Whichever way the box is closed (OK, Return, Escape, its title bar), the window closes as the
+// page's own close button closes it, so the loop ends the normal way and the exit callback runs.
+void on_page_lost_response(GtkDialog* box, gint, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  gtk_widget_destroy(GTK_WIDGET(box));
+  if (impl.window != nullptr) gtk_window_close(impl.window);
+}
+
+// The page is not loaded again: a box over the dead page says so. It lives with the window, so a
+// quit signal meanwhile closes both the usual way.
+void give_up_page(Shell::Impl& impl) {
+  // GTK takes UTF-8 only, and the text may name a path that is not: such bytes show as U+FFFD.
+  const std::string text = base::lossy_utf8(impl.hooks.page_lost_text ? impl.hooks.page_lost_text()
+                                                                      : std::string(kPageLostText));
+  GtkWidget* box = gtk_message_dialog_new(
+      impl.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+  g_signal_connect(box, "response", G_CALLBACK(on_page_lost_response), &impl);
+  gtk_window_present(GTK_WINDOW(box));
+}
+
+// The web process behind the page is gone (a crash, the kernel's OOM killer, a graphics driver's
+// fault, a kill): the window would keep its last picture and answer nothing. The backend and its
+// work (a running engine included) live on in this process, so a fresh page in the same view
+// carries on from what the backend tells it.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
+  if (impl.quitting || impl.view == nullptr) return;
+  // What the gone page waited for goes with it: its alert or confirm is closed, and answers still
+  // on their way find a newer page and are dropped.
+  close_script_dialog(impl);
+  ++impl.page_generation;
+  const bool reloading = impl.reloads.take(ReloadBudget::Clock::now());
+  if (impl.hooks.page_ended) impl.hooks.page_ended(reason_words(reason), reloading);
+  if (reloading) {
+    load_page(impl);
+  } else {
+    give_up_page(impl);
+  }
+}
+
+}  // namespace
+
+void install_web_process_watch(Shell::Impl& impl) {
+  g_signal_connect(impl.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   &impl);
+}
+
+}  // namespace shell
