@@ -56,7 +56,8 @@ std::expected<void, std::string> setup_app(contract::AppHandle& /*app*/, const S
   // What writers cut short by the end of an earlier launcher left (a download, a conversion, a
   // save killed mid-way, or the window closed with _exit) goes now, with the folder's lock held
   // and before any command can start a writer of this one. Without the folder's lock a file
-  // that cannot be locked is left alone, so nothing another process is writing is taken.
+  // that cannot be locked is left alone, so nothing another process is writing is taken; where
+  // the file system cannot lock at all, one not written for an hour goes.
   paths::remove_abandoned_temporaries(layout);
 
   settings::Settings loaded = settings::load_settings(layout.settings_file);
