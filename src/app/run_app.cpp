@@ -23,8 +23,7 @@ void run_app() {
   hooks.application_id = lib::application_id(context.identifier, lib::StartupEnv::from_process());
   hooks.claim = []() -> std::expected<void, shell::Refusal> {
     auto claimed = lib::claim_data_folder(lib::StartupEnv::from_process());
-    if (!claimed)
-      return std::unexpected(shell::Refusal{claimed.error().text, claimed.error().tell_user});
+    if (!claimed) return std::unexpected(shell::Refusal{claimed.error().text, true});
     return {};
   };
   hooks.setup = [](contract::AppHandle& app) {

@@ -13,6 +13,7 @@
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
 #include "lib/detail/debug_path.hpp"
+#include "paths/base_dirs.hpp"
 #include "paths/data_lock.hpp"
 #include "paths/resolve.hpp"
 #include "settings/settings_file.hpp"
@@ -46,32 +47,35 @@ void use_folder_language(const StartupEnv& env, const paths::DataLayout& layout)
 ClaimError refusal(const StartupEnv& env, const paths::DataLayout& layout,
                    const paths::DataLockFailure& failure) {
   using Kind = paths::DataLockFailure::Kind;
-  if (failure.kind == Kind::Folder) return ClaimError{false, false, failure.error.text()};
   use_folder_language(env, layout);
+  if (failure.kind == Kind::Folder) {
+    return ClaimError{false, true,
+                      paths::explain_base_dir_failure(layout.data_dir, failure.error).text()};
+  }
   if (failure.kind == Kind::HeldElsewhere) {
     return ClaimError{
-        true, true,
+        true, false,
         i18n::fill(i18n::tr("Quorvan is already running with this data folder: {path}"),
                    {{"path", layout.data_dir.native()}})};
   }
   const std::string file = (layout.data_dir / paths::kDataLockFile).native();
   if (failure.kind == Kind::NotAFile) {
     return ClaimError{
-        false, true,
+        false, false,
         i18n::fill(i18n::tr("The data folder's lock file is not a regular file: {path}. Move it "
                             "away or remove it, then start Quorvan again."),
                    {{"path", file}})};
   }
   if (failure.kind == Kind::LockFailed) {
     return ClaimError{
-        false, true,
+        false, false,
         i18n::fill(i18n::tr("The data folder cannot be locked: {path} ({e}). Start Quorvan "
                             "again; if this keeps happening, move the data folder to another "
                             "disk."),
                    {{"path", file}, {"e", failure.error.text()}})};
   }
   return ClaimError{
-      false, true,
+      false, false,
       i18n::fill(i18n::tr("The data folder's lock file cannot be opened: {path} ({e}). Remove "
                           "it, or give it to the user who runs Quorvan, then start Quorvan again."),
                  {{"path", file}, {"e", failure.error.text()}})};

@@ -13,15 +13,17 @@
 // bus bring the running launcher's window to the front instead.
 namespace lib {
 
-// Why this process may not open its data folder.
+// Why this process may not open its data folder. `text` is the user's message, translated: the
+// launcher shows every refusal in a dialog.
 struct ClaimError {
   // Another process has the folder open now.
   bool in_use = false;
-  // `text` is the user's message, translated, naming what stands in the way and what to do: the
-  // folder is in use, its lock file cannot be used, or locking it failed. The launcher shows it in
-  // a dialog and qv-dev ends with status 2. Otherwise `text` is the system's answer about the
-  // folder itself.
-  bool tell_user = false;
+  // The data folder itself cannot be made or reached: `text` names the part of its path that
+  // stopped it and why, worded as for a base folder that cannot be made (paths::BaseDirFailure),
+  // and qv-dev ends with status 1 as it does for those. Otherwise the folder is in use, its lock
+  // file cannot be used or locking it failed, `text` names what stands in the way and what to do,
+  // and qv-dev ends with status 2.
+  bool folder = false;
   std::string text;
 };
 
@@ -29,10 +31,12 @@ struct ClaimError {
 // entry calls after it): resolves the data folder as setup_app does, creates it when it is absent
 // and takes its lock for the rest of the process. A refused start has changed no file of the
 // folder: its message is worded in the language of the folder's settings, read without writing.
-// Only a process that has the folder open, a lock file that cannot be opened or is no regular
-// file, or a lock that fails with an error of its own (EIO, say) refuses the start; where the
-// folder cannot be locked (a file system without locks, a read-only folder, a full disk without
-// the lock file) the claim succeeds without the lock, and setup_app logs why (see unlocked_note).
+// Only a data folder that cannot be made or reached (a file in its place or above it, a link to a
+// disk that is not connected, whose target is never made), a process that has the folder open, a
+// lock file that cannot be opened or is no regular file, or a lock that fails with an error of
+// its own (EIO, say) refuses the start; where the folder cannot be locked (a file system without
+// locks, a read-only folder, a full disk without the lock file) the claim succeeds without the
+// lock, and setup_app logs why (see unlocked_note).
 // Calling it again for the same folder answers success.
 [[nodiscard]] std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env);
 

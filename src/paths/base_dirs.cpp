@@ -35,13 +35,10 @@ std::filesystem::path link_target(const std::filesystem::path& link) {
   return at;
 }
 
-// Which part of `dir` stopped its creation with `error`, looked at from the top down: the first
-// part that is there but is no folder (nor a link to one) is in the way, a link among them whose
-// target is missing is a folder on a disk that may not be connected, and the first part that is
-// missing is the folder that could not be made, for the reason the system gave. The parts are read
-// after the failure, so a part changed meanwhile is told as it is now; the message is all it is
-// read for.
-BaseDirFailure explain(const std::filesystem::path& dir, const base::IoError& error) {
+}  // namespace
+
+BaseDirFailure explain_base_dir_failure(const std::filesystem::path& dir,
+                                        const base::IoError& error) {
   using Kind = BaseDirFailure::Kind;
   if (error.kind != base::IoKind::Os) return {Kind::Os, dir, {}, error};
   std::filesystem::path part;
@@ -59,8 +56,6 @@ BaseDirFailure explain(const std::filesystem::path& dir, const base::IoError& er
   }
   return {Kind::Os, part, {}, error};
 }
-
-}  // namespace
 
 std::string BaseDirFailure::text() const {
   switch (kind) {
@@ -83,7 +78,7 @@ std::expected<void, BaseDirFailure> create_base_dirs(const DataLayout& layout) {
   for (const std::filesystem::path* dir : {&layout.data_dir, &layout.logs_dir, &layout.base_dir,
                                            &layout.updates_dir, &layout.compat_dir}) {
     if (auto made = create_dir_all(*dir); !made)
-      return std::unexpected(explain(*dir, made.error()));
+      return std::unexpected(explain_base_dir_failure(*dir, made.error()));
   }
   return {};
 }

@@ -33,6 +33,15 @@ struct BaseDirFailure {
   std::string text() const;
 };
 
+// Which part of `dir` stopped its creation with `error`, read from the top down after the failure:
+// the first part that is there but is no folder (nor a link to one) is in the way, a link among
+// them whose target is missing is a folder on a disk that may not be connected, and otherwise the
+// first part that is missing is the folder that could not be made, for the reason the system gave.
+// The parts are read after the failure, so a part changed meanwhile is told as it is now: the
+// message is all it is for. Reads only. Any thread.
+[[nodiscard]] BaseDirFailure explain_base_dir_failure(const std::filesystem::path& dir,
+                                                      const base::IoError& error);
+
 // Creates data_dir, logs_dir, base_dir, updates_dir and compat_dir in this order, each with its
 // missing parents (mode 0777 before the umask). Stops at the first failure and says which part of
 // that folder's path stopped it; existing folders are fine, and so is a link to one. A link whose

@@ -75,7 +75,8 @@ std::expected<DataFolderLock, DataLockFailure> lock_data_folder(
   auto failure = [](Kind kind, base::IoError error) {
     return std::unexpected(DataLockFailure{kind, std::move(error)});
   };
-  // The folder's own failure reads as start-up's always has.
+  // The folder's own failure is the system's answer; which part of the path stopped it is read by
+  // the caller, which words it.
   if (auto made = create_dir_all(data_dir); !made) return failure(Kind::Folder, made.error());
   const std::filesystem::path file = data_dir / kDataLockFile;
   if (auto checked = base::check_path(file); !checked) {

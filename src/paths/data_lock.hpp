@@ -20,7 +20,8 @@ struct DataLockFailure {
   enum class Kind {
     // Another process holds the lock: that process has the folder open now.
     HeldElsewhere,
-    // The data folder itself cannot be made or reached; `error` says why.
+    // The data folder itself cannot be made or reached; `error` is the system's answer, which
+    // explain_base_dir_failure turns into which part of the folder's path stopped it, and why.
     Folder,
     // The lock file is there but cannot be opened (owned by another user, say), or it cannot be
     // made for a reason other than a read-only folder; `error` says why.

@@ -35,7 +35,8 @@ int start_like_launcher() {
     // The lock comes first, so a refused start leaves the running launcher's files alone.
     if (auto claimed = lib::claim_data_folder(env); !claimed) {
       std::fprintf(stderr, "%s\n", claimed.error().text.c_str());
-      return claimed.error().tell_user ? 2 : 1;
+      // A data folder that cannot be made ends like a base folder that cannot be made.
+      return claimed.error().folder ? 1 : 2;
     }
     // Lives until the process ends: the registered state may refer to it.
     static SilentAppHandle app;

@@ -1,6 +1,6 @@
-// qv-dev on a data folder one of whose base folders cannot be made: start-up ends with status 1
-// and a message that names the folder and why, in the language of the folder's settings, and
-// writes neither a launcher log nor settings.
+// qv-dev on a data folder that cannot be made, or one of whose base folders cannot be: start-up
+// ends with status 1 and a message that names the folder and why, in the language of the folder's
+// settings, and writes neither a launcher log nor settings.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -61,6 +61,16 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
     fs::create_directory_symlink(at / "usbdisk/quorvan-content", data / "content");
   };
   const Case cases[] = {
+      // The whole data folder on a disk that is not plugged in: the claim, before any base folder,
+      // tells it the same way.
+      {"the data folder links to a disk not connected",
+       [](const fs::path& data, const fs::path& at) {
+         fs::remove(data);
+         fs::create_directory_symlink(at / "usbdisk/quorvan", data);
+       },
+       nullptr, "usbdisk",
+       "The folder <data> cannot be created: it links to <at>/usbdisk/quorvan, which is missing. "
+       "The disk it is on may not be connected.\n"},
       {"content links to a disk not connected", dangling, nullptr, "usbdisk",
        "The folder <data>/content cannot be created: it links to <at>/usbdisk/quorvan-content, "
        "which is missing. The disk it is on may not be connected.\n"},
@@ -93,9 +103,9 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
     fs::create_directories(data);
     if (c.settings != nullptr) testing_support::write_file(data / "settings.json", c.settings);
     c.make(data, at);
-    // The data folder itself is the user's.
+    // The data folder itself is the user's (a link in its place too).
     if (root) {
-      ASSERT_EQ(::chown(data.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      ASSERT_EQ(::lchown(data.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     }
     std::vector<std::string> argv;
     if (root) argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};

@@ -202,7 +202,9 @@ TEST_F(Invoke, AFileInTheWayOfTheDataFolderFailsStartUpWithoutAnyLog) {
   auto r = invoke({"get_settings"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Not a directory (os error 20)\n");
+  EXPECT_EQ(r.err, "The folder " + (root / "blocker").string() +
+                       " cannot be created: something that is not a folder is in its place. Move "
+                       "it away or remove it.\n");
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     EXPECT_EQ(entry.path().filename().string().find("launcher"), std::string::npos) << entry.path();
   }

@@ -3,8 +3,8 @@
 # two lines, the base folders exist, the page loads the settings and the machine facts through
 # the real dispatcher and its first autosave writes the settings back, and the page's close
 # button ends the process. A FIFO in place of the settings file neither blocks start-up nor
-# SIGTERM. Then a file in the way of the data folder ends start-up at once with the error's text
-# and no launcher log. A screenshot of the running window is kept as launcher-window.png in SHOTS.
+# SIGTERM. A screenshot of the running window is kept as launcher-window.png in SHOTS. (A data
+# folder that cannot be made is refused in a dialog: single_instance_test.sh.)
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" launcher_start_test.sh LAUNCHER SHOTS
 set -u
@@ -56,14 +56,5 @@ stop_app
   fail "FIFO settings: neither the FIFO nor the saved settings"
 colours=$(colours_in "$work/fifo-window.png")
 [ "$colours" -gt 20 ] || fail "FIFO settings: the screenshot shows no page ($colours colours)"
-
-# 3. A file where the data folder's parent should be: start-up ends by itself, at once.
-touch "$work/in-the-way"
-start_launcher blocked "$work/in-the-way/q" "$launcher"
-wait_for_exit 60 || fail "a blocked data folder: the launcher did not end"
-stop_app
-[ "$app_status" != 0 ] || fail "a blocked data folder: status 0"
-grep -qx 'Not a directory (os error 20)' "$work/blocked.err" || fail "blocked: stderr $(cat "$work/blocked.err")"
-[ -z "$(find "$work/in-the-way" -name launcher.log 2> /dev/null)" ] || fail "blocked: a launcher log exists"
 
 finish_test "launcher start checks"

@@ -7,11 +7,12 @@
 # 1, A's log included. A start on folder 3, which has a folder at its lock file's name, shows
 # why in a dialog and ends with status 1 once it is closed; so do a start without a bus on a folder
 # whose content folder links to a disk that is not connected, which writes neither log nor
-# settings, and one on a folder whose name is not UTF-8 that qv-dev holds, without a word from
-# Pango or GTK about the name. After A is killed with SIGKILL a new
-# start on folder 1 opens its window at once. A first start on a folder not there yet, named with
-# a trailing "/", meets a second start by the plain path the same way; with GLib's criticals made
-# fatal, the second start prints nothing and the first ends on SIGTERM with status 0.
+# settings, starts without a bus on a data folder that links to a disk not connected and on one
+# with a file above it, which make nothing, and one on a folder whose name is not UTF-8 that
+# qv-dev holds, without a word from Pango or GTK about the name. After A is killed with SIGKILL a
+# new start on folder 1 opens its window at once. A first start on a folder not there yet, named
+# with a trailing "/", meets a second start by the plain path the same way; with GLib's criticals
+# made fatal, the second start prints nothing and the first ends on SIGTERM with status 0.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" single_instance_test.sh LAUNCHER QV_DEV
 set -u
@@ -180,7 +181,23 @@ left=$(find "$data5" -mindepth 1 -printf '%P %y\n' | sort | tr '\n' ' ')
 [ -z "$(ls -A "$data5/logs")" ] || fail "content on a disk not connected: logs holds $(ls -A "$data5/logs")"
 [ ! -e "$work/usbdisk" ] || fail "content on a disk not connected: the target was made"
 
-# 7. A folder whose name is not UTF-8 (reached through XDG_DATA_HOME, as QUORVAN_DATA_DIR takes
+# 7. A data folder that cannot be made, started without a bus: folder 6 links to a disk that is
+# not connected, and a file stands where folder 7's parent should be. The dialog, each start's
+# only window, names the part of the path that stopped it and why, and the start ends with status 1
+# once it is closed, having made nothing: the link's target stays missing, the file stays as it was.
+data6=$work/six
+ln -s "$work/media/usbdisk/quorvan" "$data6"
+launch data-link "$data6" "${no_bus[@]}"
+refused_in_a_dialog data-link "data folder on a disk not connected" \
+  "The folder $data6 cannot be created: it links to $work/media/usbdisk/quorvan, which is missing. The disk it is on may not be connected."
+[ ! -e "$work/media" ] || fail "data folder on a disk not connected: the target was made"
+touch "$work/in-the-way"
+launch data-blocked "$work/in-the-way/seven" "${no_bus[@]}"
+refused_in_a_dialog data-blocked "a file above the data folder" \
+  "The folder $work/in-the-way cannot be created: something that is not a folder is in its place. Move it away or remove it."
+[ -f "$work/in-the-way" ] && [ ! -s "$work/in-the-way" ] || fail "a file above the data folder: the file changed"
+
+# 8. A folder whose name is not UTF-8 (reached through XDG_DATA_HOME, as QUORVAN_DATA_DIR takes
 # UTF-8 only), held by qv-dev script: a start without a bus prints the name's bytes as they are and
 # shows the message in a dialog, where GTK takes UTF-8 only; neither Pango nor GTK complains (the
 # check at the end reads every program's output).
@@ -203,7 +220,7 @@ exec {holder_in}>&-
 ended_with holder 30 || fail "not UTF-8: qv-dev did not end with its input"
 [ "$status" = 0 ] || fail "not UTF-8: qv-dev ended with $status: $(cat "$work/holder.err")"
 
-# 8. A killed: a new start on folder 1, with the bus, opens its window at once.
+# 9. A killed: a new start on folder 1, with the bus, opens its window at once.
 kill -KILL "${pids[A]}"
 wait "${pids[A]}" 2> /dev/null
 unset "pids[A]"
@@ -211,7 +228,7 @@ launch D "$data1"
 await_window D || fail "after A was killed: no window: $(cat "$work/D.err")"
 running C || fail "C ended"
 
-# 9. A first start names a new folder with a trailing "/"; a second start names it plainly. Any
+# 10. A first start names a new folder with a trailing "/"; a second start names it plainly. Any
 # GLib critical would end either launcher with SIGTRAP.
 fatal=(G_DEBUG=fatal-criticals)
 launch E "$work/four/" "${fatal[@]}"

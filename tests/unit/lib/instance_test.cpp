@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 #include <vector>
@@ -87,7 +88,7 @@ TEST_F(Instance, AClaimOfAFolderHeldElsewhereIsRefusedInTheSettingsLanguage) {
   auto refused = lib::claim_data_folder(startup_env());
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().in_use);
-  EXPECT_TRUE(refused.error().tell_user);
+  EXPECT_FALSE(refused.error().folder);
   EXPECT_EQ(refused.error().text,
             "Quorvan è già in esecuzione con questa cartella dati: " + data.string());
 }
@@ -100,7 +101,7 @@ TEST_F(Instance, AFolderAtTheLockFilesNameIsRefusedInTheSettingsLanguage) {
   auto refused = lib::claim_data_folder(startup_env());
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().in_use);
-  EXPECT_TRUE(refused.error().tell_user);
+  EXPECT_FALSE(refused.error().folder);
   EXPECT_EQ(refused.error().text,
             "Il file di blocco della cartella dati non è un file normale: " +
                 (data / paths::kDataLockFile).string() +
@@ -148,14 +149,63 @@ TEST_F(Instance, AClaimHoldsTheFolderForTheRestOfTheProcess) {
             std::string::npos);
 }
 
+// A data folder that cannot be made is no folder in use: its message names the part of its path
+// that stopped it and why, in the language the locale asks for (it has no settings to read), and
+// nothing is made in its place or at the missing target of its link.
 TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
-  lib_test::write_file(root / "in-the-way", "");
-  env["QUORVAN_DATA_DIR"] = (root / "in-the-way/q").string();
-  auto refused = lib::claim_data_folder(startup_env());
-  ASSERT_FALSE(refused);
-  EXPECT_FALSE(refused.error().in_use);
-  EXPECT_FALSE(refused.error().tell_user);
-  EXPECT_EQ(refused.error().text, "Not a directory (os error 20)");
+  struct Case {
+    const char* what;
+    const char* lang;
+    std::function<void()> make;
+    std::function<std::string()> text;
+    const char* left;  // the one entry of the case's folder afterwards
+  };
+  const Case cases[] = {
+      {"a file above the folder", "C.UTF-8",
+       [&] {
+         lib_test::write_file(root / "in-the-way", "");
+         data = root / "in-the-way/q";
+       },
+       [&] {
+         return "The folder " + (root / "in-the-way").string() +
+                " cannot be created: something that is not a folder is in its place. Move it "
+                "away or remove it.";
+       },
+       "in-the-way"},
+      {"a file in its place", "C.UTF-8", [&] { lib_test::write_file(data, ""); },
+       [&] {
+         return "The folder " + data.string() +
+                " cannot be created: something that is not a folder is in its place. Move it "
+                "away or remove it.";
+       },
+       "q"},
+      {"a link to a disk not connected", "it_IT.UTF-8",
+       [&] { fs::create_directory_symlink(root / "usbdisk/quorvan", data); },
+       [&] {
+         return "La cartella " + data.string() + " non si può creare: rimanda a " +
+                (root / "usbdisk/quorvan").string() +
+                ", che manca. Il disco su cui si trova potrebbe non essere collegato.";
+       },
+       "q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root = tmp_.path() / c.what;
+    data = root / "q";
+    fs::create_directories(root);
+    c.make();
+    env["QUORVAN_DATA_DIR"] = data.string();
+    env["LANG"] = c.lang;
+    auto refused = lib::claim_data_folder(startup_env());
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().in_use);
+    EXPECT_TRUE(refused.error().folder);
+    EXPECT_EQ(refused.error().text, c.text());
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      names.insert(fs::relative(entry.path(), root).string());
+    EXPECT_EQ(names, std::set<std::string>{c.left});
+  }
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST_F(DataLockTest, ALockFileWithoutRoomIsSkipped) {
   }
 }
 
-TEST_F(DataLockTest, AFileInTheWayOfTheFolderFailsAsStartUpAlwaysDid) {
+// The system's answer, which the caller words with the part of the path that stopped it.
+TEST_F(DataLockTest, AFileInTheWayOfTheFolderIsAFolderFailure) {
   touch("blocker");
   auto lock = paths::lock_data_folder(root_ / "blocker/data");
   ASSERT_FALSE(lock);
