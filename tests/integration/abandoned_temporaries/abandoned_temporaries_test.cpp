@@ -26,6 +26,7 @@
 #include "temp_dir.hpp"
 #include "test_bytes.hpp"
 #include "within.hpp"
+#include "written_ago.hpp"
 
 namespace {
 
@@ -34,6 +35,7 @@ using testing_support::HttpsServer;
 using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
+using testing_support::written_ago;
 
 constexpr std::chrono::seconds kPatience{60};
 
@@ -121,15 +123,6 @@ std::vector<std::string> holder_argv(const char* lock_call, const fs::path& read
   for (const fs::path& file : files)
     argv.push_back(file.string());
   return argv;
-}
-
-// Sets the time `path` was last written to `ago` before now.
-void written_ago(const fs::path& path, std::chrono::seconds ago) {
-  const auto when = std::chrono::system_clock::now() - ago;
-  const auto since_epoch =
-      std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
-  const timespec times[2] = {{since_epoch.count(), 0}, {since_epoch.count(), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 class AbandonedTemporaries : public ::testing::Test {

@@ -29,6 +29,7 @@
 #include "base/temp_file.hpp"
 #include "temp_dir.hpp"
 #include "writers_beside_sweeps.hpp"
+#include "written_ago.hpp"
 
 namespace {
 
@@ -36,6 +37,7 @@ namespace fs = std::filesystem;
 using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
+using testing_support::written_ago;
 
 // Every entry below `dir` (links not followed), as paths relative to it.
 std::set<std::string> tree_of(const fs::path& dir) {
@@ -263,15 +265,6 @@ bool on_a_thread_where_flock_fails(int error, const std::function<void()>& body)
     if (filtered) body();
   }).join();
   return filtered;
-}
-
-// Sets the time `path` was last written to `ago` before now.
-void written_ago(const fs::path& path, std::chrono::seconds ago) {
-  const auto when = std::chrono::system_clock::now() - ago;
-  const auto since_epoch =
-      std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
-  const timespec times[2] = {{since_epoch.count(), 0}, {since_epoch.count(), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 // Where the file system cannot lock, a sweep that takes files by age (the start-up's) takes the
