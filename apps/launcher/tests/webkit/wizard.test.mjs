@@ -404,6 +404,18 @@ const titleIs = (title) =>
     [title],
   );
 
+// The automatic search finds one of each.
+const FOUND_ALL = { gameFolders: [FOUND.game], keys: [FOUND.keys], firmware: [FOUND.firmware] };
+
+// Presses Next, once enabled, up to the step that shows `finding`.
+async function goToStepOf(finding) {
+  for (const title of ['Your game', 'Keys and firmware']) {
+    await pressWhenEnabled('.actions .main');
+    await titleIs(title);
+    if (title === finding.title) break;
+  }
+}
+
 describe("the user's pick wins over a late automatic answer in WebKitGTK", () => {
   for (const finding of FINDINGS) {
     it(`${finding.name}: the step says it is looking; a pick meanwhile stays on screen and in the settings`, async () => {
@@ -412,11 +424,7 @@ describe("the user's pick wins over a late automatic answer in WebKitGTK", () =>
         shell: {
           settings: storedSettings(),
           answers: {
-            find_candidates: {
-              gameFolders: [FOUND.game],
-              keys: [FOUND.keys],
-              firmware: [FOUND.firmware],
-            },
+            find_candidates: FOUND_ALL,
             scan_game_folder: scanOf(FOUND.game),
             inspect_keys: keysReport(FOUND.keys),
             inspect_firmware: firmwareReport(FOUND.firmware),
@@ -428,11 +436,7 @@ describe("the user's pick wins over a late automatic answer in WebKitGTK", () =>
           hold: game ? ['find_candidates', finding.command] : [finding.command],
         },
       });
-      for (const title of ['Your game', 'Keys and firmware']) {
-        await pressWhenEnabled('.actions .main');
-        await titleIs(title);
-        if (title === finding.title) break;
-      }
+      await goToStepOf(finding);
       if (game) await page.release('find_candidates');
       await page.waitFor(
         (c) => window.__QV_CALLS__.some((x) => x.command === c),
@@ -526,11 +530,7 @@ describe('the latest pick wins over an earlier one that answers late in WebKitGT
         shell: {
           settings: storedSettings(),
           answers: {
-            find_candidates: {
-              gameFolders: [FOUND.game],
-              keys: [FOUND.keys],
-              firmware: [FOUND.firmware],
-            },
+            find_candidates: FOUND_ALL,
             components_status: { error: 'not needed here' },
             save_settings: null,
           },
@@ -538,11 +538,7 @@ describe('the latest pick wins over an earlier one that answers late in WebKitGT
           hold: [{ command: finding.command, path: finding.slow }],
         },
       });
-      for (const title of ['Your game', 'Keys and firmware']) {
-        await pressWhenEnabled('.actions .main');
-        await titleIs(title);
-        if (title === finding.title) break;
-      }
+      await goToStepOf(finding);
       await page.waitFor(
         (s, p) => document.querySelector(s)?.textContent.trim() === p,
         [finding.shown, finding.found],
