@@ -174,13 +174,12 @@ export class FindingRequests {
     return this.latest[finding].source === 'pick' && this.latest[finding].open;
   }
 
-  // Whether a read that the main button of `step` waits for is under way: the latest request of one
-  // of its findings has a path and no answer yet. The search's request before it has chosen a path
-  // only looks.
+  // Whether the main button of `step` waits: the latest request of one of its findings has no
+  // answer yet. The search's request counts from the wizard's start, also while the search reads
+  // another finding first: the button then waits once for the whole search, rather than coming on
+  // and going off again between its reads (a focus on it would be lost each time it goes off).
   busy(step: number): boolean {
-    return (STEP_FINDINGS[step] ?? []).some(
-      (finding) => this.latest[finding].open && this.latest[finding].path !== '',
-    );
+    return (STEP_FINDINGS[step] ?? []).some((finding) => this.latest[finding].open);
   }
 
   // The path of the finding's latest request: the current pick, where a file chooser starts;

@@ -151,6 +151,8 @@ describe('which answer of a finding is current', () => {
     'takes only the latest pick, however late an earlier one %s; the step waits for that one alone',
     async (_, late) => {
       const requests = new FindingRequests();
+      // The search found nothing: only the user's picks are read.
+      requests.endSearch();
       const seen: string[] = [];
       const { held, read } = reader(requests, seen);
       const slow = read('keys')(requests.pick('keys', '/slow/prod.keys'), '/slow/prod.keys');
@@ -176,8 +178,8 @@ describe('which answer of a finding is current', () => {
     const seen: string[] = [];
     const { held, read } = reader(requests, seen);
     expect(FINDINGS.map((finding) => requests.looking(finding))).toEqual([true, true, true]);
-    // Looking is no read yet: no step waits for it.
-    expect([0, 1, 2, 3].map((step) => requests.busy(step))).toEqual([false, false, false, false]);
+    // From the start, every step past Welcome waits for the search until it answers.
+    expect([0, 1, 2, 3].map((step) => requests.busy(step))).toEqual([false, true, true, true]);
     const firmwarePick = read('firmware')(requests.pick('firmware', '/mine/fw'), '/mine/fw');
     const search = requests.searchInTurn(
       { gameFolders: ['/games/found'], keys: ['/found/prod.keys'], firmware: ['/found/fw.zip'] },
