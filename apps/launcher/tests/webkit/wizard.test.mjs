@@ -416,6 +416,19 @@ async function goToStepOf(finding) {
   }
 }
 
+// On the welcome step, changes the language, which saves the settings as they stand: answers the
+// paths of that save.
+async function pathsSavedByALanguageChange() {
+  await titleIs("Let's prepare your copy");
+  await page.click('.language [role=radio]:nth-child(2)');
+  return page.waitFor(
+    () =>
+      window.__QV_CALLS__.findLast(
+        (c) => c.command === 'save_settings' && c.args.settings.ui.language === 'en',
+      )?.args.settings.paths,
+  );
+}
+
 describe("the user's pick wins over a late automatic answer in WebKitGTK", () => {
   for (const finding of FINDINGS) {
     it(`${finding.name}: the step says it is looking; a pick meanwhile stays on screen and in the settings`, async () => {
@@ -484,14 +497,7 @@ describe("the user's pick wins over a late automatic answer in WebKitGTK", () =>
       // A change of language saves the settings as they stand after that answer.
       await pressWhenEnabled('.actions .back');
       if (!game) await pressWhenEnabled('.actions .back');
-      await titleIs("Let's prepare your copy");
-      await page.click('.language [role=radio]:nth-child(2)');
-      const saved = await page.waitFor(
-        () =>
-          window.__QV_CALLS__.findLast(
-            (c) => c.command === 'save_settings' && c.args.settings.ui.language === 'en',
-          )?.args.settings.paths,
-      );
+      const saved = await pathsSavedByALanguageChange();
       assert.equal(saved[finding.setting], finding.mine);
       const calls = await page.calls(finding.command);
       assert.deepEqual(
@@ -581,14 +587,7 @@ describe('the latest pick wins over an earlier one that answers late in WebKitGT
       }
       assert.equal(await shownPath(finding), finding.mine);
       for (let back = game ? 1 : 2; back > 0; back--) await pressWhenEnabled('.actions .back');
-      await titleIs("Let's prepare your copy");
-      await page.click('.language [role=radio]:nth-child(2)');
-      const saved = await page.waitFor(
-        () =>
-          window.__QV_CALLS__.findLast(
-            (c) => c.command === 'save_settings' && c.args.settings.ui.language === 'en',
-          )?.args.settings.paths,
-      );
+      const saved = await pathsSavedByALanguageChange();
       assert.equal(saved[finding.setting], finding.mine);
       if (game) assert.equal(saved.base, `${finding.mine}/base.nsp`);
       assert.deepEqual(
