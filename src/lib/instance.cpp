@@ -38,16 +38,11 @@ HeldLocks& held_locks() {
   return *held;
 }
 
-// The refusals are worded in the language of the folder's settings, read without writing.
-void use_folder_language(const StartupEnv& env, const paths::DataLayout& layout) {
-  i18n::ITALIAN.store(i18n::wants_italian(settings::read_ui_language(layout.settings_file),
-                                          i18n::detect_system_locale(env.lookup())));
-}
-
 ClaimError refusal(const StartupEnv& env, const paths::DataLayout& layout,
                    const paths::DataLockFailure& failure) {
   using Kind = paths::DataLockFailure::Kind;
-  use_folder_language(env, layout);
+  // The refusals are worded in the language of the folder's settings, read without writing.
+  use_folder_language(env.lookup(), layout.settings_file);
   if (failure.kind == Kind::Folder) {
     return ClaimError{false, true,
                       paths::explain_base_dir_failure(layout.data_dir, failure.error).text()};
@@ -94,6 +89,11 @@ std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env) {
   if (!lock) return std::unexpected(refusal(env, layout, lock.error()));
   held.locks.emplace_back(layout.data_dir, std::move(*lock));
   return {};
+}
+
+void use_folder_language(const sysenv::Lookup& lookup, const std::filesystem::path& settings_file) {
+  i18n::ITALIAN.store(i18n::wants_italian(settings::read_ui_language(settings_file),
+                                          i18n::detect_system_locale(lookup)));
 }
 
 std::optional<std::string> unlocked_note(const std::filesystem::path& data_dir) {

@@ -40,6 +40,10 @@ struct ClaimError {
 // Calling it again for the same folder answers success.
 [[nodiscard]] std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env);
 
+// Main thread, when a start ends before the settings are loaded: its message is worded in the
+// language of the settings in `settings_file` (read without writing), else of the system's locale.
+void use_folder_language(const sysenv::Lookup& lookup, const std::filesystem::path& settings_file);
+
 // The launcher log's line saying that this process claimed `data_dir` without its lock, and why;
 // nullopt when it holds the lock or never claimed the folder. Any thread.
 std::optional<std::string> unlocked_note(const std::filesystem::path& data_dir);

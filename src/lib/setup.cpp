@@ -43,8 +43,7 @@ std::expected<void, std::string> setup_app(contract::AppHandle& /*app*/, const S
   // A folder that cannot be created ends start-up before the log exists, so nothing is logged.
   // The message is worded in the language of the folder's settings, read without writing.
   if (auto created = paths::create_base_dirs(layout); !created) {
-    i18n::ITALIAN.store(i18n::wants_italian(settings::read_ui_language(layout.settings_file),
-                                            i18n::detect_system_locale(lookup)));
+    use_folder_language(lookup, layout.settings_file);
     return std::unexpected(created.error().text());
   }
 

@@ -133,18 +133,11 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   // A page shows one script dialog at a time; one still open is answered as cancelled.
   finish_script_dialog(impl, false);
   const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-  // GTK takes UTF-8 only: the box is given valid text whatever WebKit hands on, any byte that is
-  // not UTF-8 shown as U+FFFD.
-  const char* raw_message = webkit_script_dialog_get_message(dialog);
-  const std::string message = base::lossy_utf8(raw_message != nullptr ? raw_message : "");
-  GtkWidget* box = gtk_message_dialog_new(
-      impl.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-      confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", message.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());
   // OK is the default answer, as in a browser: Return accepts, Escape cancels.
-  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+  const char* message = webkit_script_dialog_get_message(dialog);
+  GtkWidget* box = message_box(impl, impl.window, confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                               confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
+                               message != nullptr ? message : "");
   impl.script_dialog = new ScriptDialog{webkit_script_dialog_ref(dialog), box, confirm};
   g_signal_connect(box, "response", G_CALLBACK(on_script_dialog_response), &impl);
   gtk_window_present(GTK_WINDOW(box));
@@ -152,6 +145,18 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 }
 
 }  // namespace
+
+GtkWidget* message_box(const Shell::Impl& impl, GtkWindow* parent, GtkMessageType type,
+                       GtkButtonsType buttons, std::string_view text) {
+  const auto flags = static_cast<GtkDialogFlags>(
+      parent != nullptr ? GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT : GTK_DIALOG_MODAL);
+  const std::string shown = base::lossy_utf8(text);
+  GtkWidget* box = gtk_message_dialog_new(parent, flags, type, buttons, "%s", shown.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+  return box;
+}
 
 void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
                       std::function<void(std::string reply)> done) {

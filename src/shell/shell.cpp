@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "base/utf8.hpp"
 #include "shell/detail/shell_impl.hpp"
 
 namespace shell {
@@ -46,13 +45,8 @@ gboolean on_quit_signal(gpointer data) {
   std::fprintf(stderr, "%s\n", refusal.text.c_str());
   std::fflush(stderr);
   if (!refusal.tell_user) end_process(1);
-  // GTK takes UTF-8 only, and the text may name a path that is not: such bytes show as U+FFFD.
-  const std::string text = base::lossy_utf8(refusal.text);
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                          GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());
-  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+  // The text may name a path that is not UTF-8: the box shows such bytes as U+FFFD.
+  GtkWidget* box = message_box(impl, nullptr, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, refusal.text);
   impl.refusal_box = box;
   gtk_dialog_run(GTK_DIALOG(box));
   end_process(1);

@@ -1,7 +1,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/utf8.hpp"
 #include "shell/detail/shell_impl.hpp"
 
 namespace shell {
@@ -36,15 +35,10 @@ void on_page_lost_response(GtkDialog* box, gint, gpointer data) {
 // The page is not loaded again: a box over the dead page says so. It lives with the window, so a
 // quit signal meanwhile closes both the usual way.
 void give_up_page(Shell::Impl& impl) {
-  // GTK takes UTF-8 only, and the text may name a path that is not: such bytes show as U+FFFD.
-  const std::string text = base::lossy_utf8(impl.hooks.page_lost_text ? impl.hooks.page_lost_text()
-                                                                      : std::string(kPageLostText));
-  GtkWidget* box = gtk_message_dialog_new(
-      impl.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());
-  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
+  // The text may name a path that is not UTF-8: the box shows such bytes as U+FFFD.
+  const std::string text =
+      impl.hooks.page_lost_text ? impl.hooks.page_lost_text() : std::string(kPageLostText);
+  GtkWidget* box = message_box(impl, impl.window, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, text);
   g_signal_connect(box, "response", G_CALLBACK(on_page_lost_response), &impl);
   gtk_window_present(GTK_WINDOW(box));
 }

@@ -92,6 +92,12 @@ void install_web_process_watch(Shell::Impl& impl);
 // Main thread. Loads the application's page in the web view.
 void load_page(Shell::Impl& impl);
 
+// Main thread. A box of the application's, titled as its window and modal (to `parent`, and gone
+// with it, when there is one), with `text` made valid UTF-8 (GTK takes nothing else: a byte that
+// is not shows as U+FFFD) and OK as its default answer, focused: Return accepts, Escape cancels.
+GtkWidget* message_box(const Shell::Impl& impl, GtkWindow* parent, GtkMessageType type,
+                       GtkButtonsType buttons, std::string_view text);
+
 // Main thread. Answers the page's open alert or confirm, if any, as cancelled and closes it;
 // the window does so before it goes, whichever way it is closed.
 void close_script_dialog(Shell::Impl& impl);
