@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "i18n/placeholders.hpp"
@@ -35,22 +37,73 @@ std::filesystem::path link_target(const std::filesystem::path& link) {
   return at;
 }
 
+// The folder on the way to `path` that this user may not enter: the one holding the first part
+// that the system does not let this user read (EACCES), every part above it being read. nullopt
+// when every part is read, or one fails for another reason.
+std::optional<std::filesystem::path> folder_not_entered(const std::filesystem::path& path) {
+  std::filesystem::path part;
+  for (const std::filesystem::path& name : path) {
+    const std::filesystem::path holder = part;
+    part /= name;
+    struct stat info {};
+    if (::lstat(part.c_str(), &info) == 0) continue;
+    if (errno == EACCES && !holder.empty()) return holder;
+    break;
+  }
+  return std::nullopt;
+}
+
+// `dir`'s path, or the name of a part of it, when it is longer than the system takes; nullopt
+// when neither is (a file system that takes shorter names, say).
+std::optional<BaseDirFailure> too_long(const std::filesystem::path& dir,
+                                       const base::IoError& error) {
+  using Kind = BaseDirFailure::Kind;
+  BaseDirFailure failure{Kind::PathTooLong, dir, {}, error};
+  failure.length = dir.native().size();
+  failure.limit = kLongestPath;
+  if (failure.length > failure.limit) return failure;
+  failure.kind = Kind::NameTooLong;
+  failure.limit = kLongestName;
+  for (const std::filesystem::path& name : dir) {
+    failure.part /= name;
+    failure.length = name.native().size();
+    if (failure.length > failure.limit) return failure;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 BaseDirFailure explain_base_dir_failure(const std::filesystem::path& dir,
                                         const base::IoError& error) {
   using Kind = BaseDirFailure::Kind;
   if (error.kind != base::IoKind::Os) return {Kind::Os, dir, {}, error};
+  if (error.code == ENAMETOOLONG) {
+    if (std::optional<BaseDirFailure> failure = too_long(dir, error)) return *failure;
+  }
+  const auto cannot_enter = [&dir](const std::filesystem::path& folder) {
+    return BaseDirFailure{Kind::CannotEnter, dir, {}, base::IoError::from_errno(EACCES), folder};
+  };
   std::filesystem::path part;
   for (const std::filesystem::path& name : dir) {
+    const std::filesystem::path holder = part;
     part /= name;
     struct stat info {};
-    if (::lstat(part.c_str(), &info) != 0) break;
+    if (::lstat(part.c_str(), &info) != 0) {
+      // Every part above was read, so only the folder that holds this one may not be searched.
+      if (errno == EACCES && !holder.empty()) return cannot_enter(holder);
+      break;
+    }
     if (S_ISDIR(info.st_mode)) continue;
     if (!S_ISLNK(info.st_mode)) return {Kind::NotAFolder, part, {}, error};
     if (::stat(part.c_str(), &info) != 0) {
-      if (errno == ENOENT) return {Kind::MissingTarget, part, link_target(part), error};
-      return {Kind::Os, part, {}, base::IoError::from_errno(errno)};
+      const int err = errno;
+      if (err == ENOENT) return {Kind::MissingTarget, part, link_target(part), error};
+      if (err == EACCES) {
+        if (std::optional<std::filesystem::path> folder = folder_not_entered(link_target(part)))
+          return cannot_enter(*folder);
+      }
+      return {Kind::Os, part, {}, base::IoError::from_errno(err)};
     }
     if (!S_ISDIR(info.st_mode)) return {Kind::NotAFolder, part, {}, error};
   }
@@ -67,6 +120,24 @@ std::string BaseDirFailure::text() const {
       return i18n::fill(i18n::tr("The folder {path} cannot be created: something that is not a "
                                  "folder is in its place. Move it away or remove it."),
                         {{"path", folder.native()}});
+    case Kind::CannotEnter:
+      return i18n::fill(
+          i18n::tr("The folder {path} cannot be opened: {part} cannot be entered: {e}"),
+          {{"path", folder.native()}, {"part", part.native()}, {"e", error.text()}});
+    case Kind::PathTooLong:
+      return i18n::fill(i18n::tr("The folder {path} cannot be created: its path is too long "
+                                 "({length} bytes, more than the {limit} the system allows)."),
+                        {{"path", folder.native()},
+                         {"length", std::to_string(length)},
+                         {"limit", std::to_string(limit)}});
+    case Kind::NameTooLong:
+      return i18n::fill(i18n::tr("The folder {path} cannot be created: the name {name} in its path "
+                                 "is too long ({length} bytes, more than the {limit} the system "
+                                 "allows)."),
+                        {{"path", folder.native()},
+                         {"name", part.filename().native()},
+                         {"length", std::to_string(length)},
+                         {"limit", std::to_string(limit)}});
     case Kind::Os:
       break;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,15 @@ struct BaseDirFailure {
     MissingTarget,
     // Something other than a folder, or a link to one, is at `folder`.
     NotAFolder,
+    // `folder` cannot be reached: this user may not enter `part`, a folder on its way (another
+    // user's folder with mode 0700, say), or on the way to where a link on it leads.
+    CannotEnter,
+    // `folder`'s path is longer than the system takes (PATH_MAX, with the final NUL): `length`
+    // bytes, where `limit` is the most.
+    PathTooLong,
+    // The name of `part`, on `folder`'s path, is longer than the system takes (NAME_MAX):
+    // `length` bytes, where `limit` is the most.
+    NameTooLong,
     // Making or reaching `folder` failed; `error` says why (no permission, say).
     Os,
   };
@@ -26,16 +36,29 @@ struct BaseDirFailure {
   std::filesystem::path target;
   // The operating system's answer.
   base::IoError error;
+  // CannotEnter: the folder that may not be entered; NameTooLong: the part whose name is too
+  // long; otherwise empty.
+  std::filesystem::path part{};
+  // PathTooLong and NameTooLong: how many bytes the path or the name has, and the most the system
+  // takes; otherwise 0.
+  std::size_t length = 0;
+  std::size_t limit = 0;
 
   // The user's message in the active language (i18n::tr), naming the folder: for a missing
   // target also the target and that its disk may not be connected; for something in the way that
-  // it is not a folder; otherwise the system's answer.
+  // it is not a folder; for a folder that may not be entered that folder and the system's answer;
+  // for a path or a name too long that it is, with its length and the system's limit; otherwise
+  // the system's answer.
   std::string text() const;
 };
 
-// Which part of `dir` stopped its creation with `error`, read from the top down after the failure:
-// the first part that is there but is no folder (nor a link to one) is in the way, a link among
-// them whose target is missing is a folder on a disk that may not be connected, and otherwise the
+// Which part of `dir` stopped its creation with `error`. A path or a name in it longer than the
+// system takes, where the system answered so (ENAMETOOLONG), is told as such: the system refuses
+// it before it reads any part of it, so no part is to blame. Otherwise the parts are read from the
+// top down after the failure: the first part that is there but is no folder (nor a link to one)
+// is in the way, a link among them whose target is missing is a folder on a disk that may not be
+// connected, a part that the system does not let this user read (EACCES) sits in a folder that it
+// may not enter, which is named (so is one on the way to a link's target), and otherwise the
 // first part that is missing is the folder that could not be made, for the reason the system gave.
 // The parts are read after the failure, so a part changed meanwhile is told as it is now: the
 // message is all it is for. Reads only. Any thread.

@@ -29,6 +29,16 @@ int make_one(const std::filesystem::path& dir) {
   return directory_there(dir) ? 0 : err;
 }
 
+// A path the system refuses whatever is on the disk (ENAMETOOLONG): too long as a whole, or with a
+// name too long for any file system.
+bool longer_than_the_system_takes(const std::filesystem::path& path) {
+  if (path.native().size() > kLongestPath) return true;
+  for (const std::filesystem::path& name : path) {
+    if (name.native().size() > kLongestName) return true;
+  }
+  return false;
+}
+
 int make_all(const std::filesystem::path& dir) {
   if (dir.empty()) return 0;
   const int first = make_one(dir);
@@ -141,6 +151,9 @@ std::expected<void, base::IoError> remove_tree(const std::filesystem::path& path
 
 std::expected<void, base::IoError> create_dir_all(const std::filesystem::path& dir) {
   if (auto ok = base::check_path(dir); !ok) return ok;
+  if (longer_than_the_system_takes(dir)) {
+    return std::unexpected(base::IoError::from_errno(ENAMETOOLONG));
+  }
   if (const int err = make_all(dir); err != 0) {
     return std::unexpected(base::IoError::from_errno(err));
   }

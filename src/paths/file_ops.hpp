@@ -1,5 +1,8 @@
 #pragma once
 
+#include <limits.h>
+
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -11,8 +14,16 @@
 // Small whole-file operations shared by the modules that edit the engines' files.
 namespace paths {
 
+// The longest path the system takes, in bytes (PATH_MAX counts the final NUL), and the longest
+// name of one part of a path (NAME_MAX, which no Linux file system goes beyond).
+inline constexpr std::size_t kLongestPath = PATH_MAX - 1;
+inline constexpr std::size_t kLongestName = NAME_MAX;
+
 // mkdir -p with mode 0777 before the umask: existing folders are fine; any other failure (a file
-// in the way, no permission) is returned as the operating system reported it. Any thread.
+// in the way, no permission) is returned as the operating system reported it. A path longer than
+// kLongestPath, or with a name longer than kLongestName, is refused (ENAMETOOLONG) before any
+// folder is made: the system would refuse it too, but only after making the folders above a name
+// too long. Any thread.
 [[nodiscard]] std::expected<void, base::IoError> create_dir_all(const std::filesystem::path& dir);
 
 // The whole content of a regular file. The file is opened without blocking, so a FIFO or device

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +54,21 @@ inline ino_t inode(const std::filesystem::path& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info.st_ino;
+}
+
+// A path of exactly `length` bytes below the folder `dir` (a shorter path, by at least 2 bytes):
+// `dir` followed by names of 200 bytes at most, none of them made, for a path longer than the
+// system takes (PATH_MAX) with no name longer than it takes (NAME_MAX).
+inline std::filesystem::path path_of_length(const std::filesystem::path& dir, std::size_t length) {
+  std::filesystem::path path = dir;
+  EXPECT_GE(length, path.native().size() + 2) << path;
+  while (path.native().size() + 2 <= length) {
+    const std::size_t room = length - path.native().size() - 1;  // after the "/"
+    // A name never leaves room for a "/" alone.
+    const std::size_t size = room <= 200 ? room : room == 201 ? 199 : 200;
+    path /= std::string(size, 'x');
+  }
+  return path;
 }
 
 // The names of the entries of the folder `dir` (not of its sub-folders).

@@ -126,12 +126,22 @@ const std::array<Message, kMessageCount> kMessages = {{
             "disk it is on may not be connected.",
             "La cartella {path} non si può creare: rimanda a {target}, che manca. Il disco su cui "
             "si trova potrebbe non essere collegato."},
+    Message{"The folder {path} cannot be created: its path is too long ({length} bytes, more "
+            "than the {limit} the system allows).",
+            "La cartella {path} non si può creare: il suo percorso è troppo lungo ({length} byte, "
+            "più dei {limit} consentiti dal sistema)."},
     Message{"The folder {path} cannot be created: something that is not a folder is in its "
             "place. Move it away or remove it.",
             "La cartella {path} non si può creare: al suo posto c'è qualcosa che non è una "
             "cartella. Spostalo altrove o eliminalo."},
+    Message{"The folder {path} cannot be created: the name {name} in its path is too long "
+            "({length} bytes, more than the {limit} the system allows).",
+            "La cartella {path} non si può creare: il nome {name} nel suo percorso è troppo lungo "
+            "({length} byte, più dei {limit} consentiti dal sistema)."},
     Message{"The folder {path} cannot be created: {e}",
             "La cartella {path} non si può creare: {e}"},
+    Message{"The folder {path} cannot be opened: {part} cannot be entered: {e}",
+            "La cartella {path} non si può aprire: non si può entrare in {part}: {e}"},
     Message{"The game files are not ready", "I file del gioco non sono pronti"},
     Message{"The game is already running", "Il gioco è già in esecuzione"},
     Message{"The game is already starting", "Il gioco si sta già avviando"},

@@ -1,6 +1,7 @@
 // qv-dev on a data folder that cannot be made, or one of whose base folders cannot be: start-up
 // ends with status 1 and a message that names the folder and why, in the language of the folder's
-// settings, and writes neither a launcher log nor settings.
+// settings (of the locale where they cannot be read), and writes neither a launcher log nor
+// settings.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,9 +11,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "as_a_user.hpp"
 #include "child.hpp"
 #include "temp_dir.hpp"
 
@@ -40,9 +43,11 @@ std::vector<fs::path> launcher_logs_below(const fs::path& dir) {
   return logs;
 }
 
-// Each case lays out its own folder `at` holding the data folder `at/q`. When the test runs as root
-// (which writes every folder), qv-dev runs as nobody, whose data folder it is, and the linked
-// folder the user cannot write is root's; otherwise that folder is this user's own, read-only.
+// Each case lays out its own folder `at` holding the data folder, `at/q` unless the case says
+// otherwise. When the test runs as root (which writes every folder), qv-dev runs as nobody, whose
+// data folder it is, and the linked folder the user cannot write and the folder the user cannot
+// enter are root's (mode 0700); otherwise those folders are this user's own, read-only or closed
+// (mode 0600).
 TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
   const bool root = ::geteuid() == 0;
   const passwd* nobody = ::getpwnam("nobody");
@@ -52,10 +57,28 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& data, const fs::path& at)> make;
-    const char* settings;  // settings.json's content; nullptr for none
-    const char* missing;   // what stays missing, inside `at`; nullptr for nothing
-    std::string err;       // with "<data>" and "<at>" for those folders
+    const char* settings;          // settings.json's content; nullptr for none
+    const char* missing;           // what stays missing, inside `at`; nullptr for nothing
+    std::string err;               // with "<data>" and "<at>" for those folders
+    std::string data = "q";        // the data folder, inside `at`
+    const char* lang = "C.UTF-8";  // LANG, which words the message where no settings are read
+    // The folder, inside `at`, that the user may not enter (testing_support::close_folder).
+    const char* closed = nullptr;
+    // Whether the data folder is there beforehand, the user's own (a path too long cannot be).
+    bool made = true;
   };
+  testing_support::TempDir tmp;
+  // A data folder's path of 5000 bytes, over the system's limit (4095 bytes), below 4 folders
+  // that are there: the first one missing is not to blame.
+  const auto too_long = [&tmp](const char* what) {
+    return testing_support::path_of_length(tmp / what / "d1/d2/d3/d4/d5", 5000)
+        .lexically_relative(tmp / what);
+  };
+  const auto make_d4 = [](const fs::path&, const fs::path& at) {
+    fs::create_directories(at / "d1/d2/d3/d4");
+  };
+  const std::string long_name(256, 'n');
+  const auto nothing = [](const fs::path&, const fs::path&) {};
   const std::string italian = R"({"version":1,"ui":{"language":"it"}})";
   const auto dangling = [](const fs::path& data, const fs::path& at) {
     fs::create_directory_symlink(at / "usbdisk/quorvan-content", data / "content");
@@ -92,27 +115,58 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
       {"in Italian, as the settings ask", dangling, italian.c_str(), "usbdisk",
        "La cartella <data>/content non si può creare: rimanda a <at>/usbdisk/quorvan-content, che "
        "manca. Il disco su cui si trova potrebbe non essere collegato.\n"},
+      // The data folder inside another user's folder: that folder is named, not the data folder.
+      {"the data folder is in a folder the user cannot enter", nothing, nullptr,
+       "locked/q/quorvan.lock",
+       "The folder <data> cannot be opened: <at>/locked cannot be entered: Permission denied (os "
+       "error 13)\n",
+       "locked/q", "C.UTF-8", "locked"},
+      {"in Italian, as the locale asks where the settings cannot be read", nothing, nullptr,
+       "locked/q/quorvan.lock",
+       "La cartella <data> non si può aprire: non si può entrare in <at>/locked: Permission denied "
+       "(os error 13)\n",
+       "locked/q", "it_IT.UTF-8", "locked"},
+      {"content is a folder the user cannot enter",
+       [](const fs::path& data, const fs::path&) { fs::create_directories(data / "content"); },
+       nullptr, "q/content/base",
+       "The folder <data>/content/base cannot be opened: <data>/content cannot be entered: "
+       "Permission denied (os error 13)\n",
+       "q", "C.UTF-8", "q/content"},
+      {"the data folder's path is too long", make_d4, nullptr, "d1/d2/d3/d4/d5",
+       "The folder <data> cannot be created: its path is too long (5000 bytes, more than the 4095 "
+       "the system allows).\n",
+       too_long("the data folder's path is too long"), "C.UTF-8", nullptr, false},
+      {"a path too long, in Italian", make_d4, nullptr, "d1/d2/d3/d4/d5",
+       "La cartella <data> non si può creare: il suo percorso è troppo lungo (5000 byte, più dei "
+       "4095 consentiti dal sistema).\n",
+       too_long("a path too long, in Italian"), "it_IT.UTF-8", nullptr, false},
+      {"a name in the data folder's path is too long", nothing, nullptr, "d1",
+       "The folder <data> cannot be created: the name " + long_name +
+           " in its path is too long (256 bytes, more than the 255 the system allows).\n",
+       "d1/" + long_name + "/q", "C.UTF-8", nullptr, false},
   };
-  testing_support::TempDir tmp;
   // nobody reaches the data folders through the test's own folder.
   ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path at = tmp / c.what;
-    const fs::path data = at / "q";
-    fs::create_directories(data);
+    const fs::path data = at / c.data;
+    fs::create_directories(at);
+    if (c.made) fs::create_directories(data);
     if (c.settings != nullptr) testing_support::write_file(data / "settings.json", c.settings);
     c.make(data, at);
     // The data folder itself is the user's (a link in its place too).
-    if (root) {
+    if (root && c.made) {
       ASSERT_EQ(::lchown(data.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     }
+    if (c.closed != nullptr) testing_support::close_folder(at / c.closed);
     std::vector<std::string> argv;
     if (root) argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
     argv.insert(argv.end(), {std::string(QV_BIN_DIR) + "/qv-dev", "invoke", "get_settings", "{}"});
     const auto r =
         invoke_test::run_child(argv, {"QUORVAN_DATA_DIR=" + data.string(), "HOME=" + at.string(),
-                                      "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
+                                      "PATH=/usr/bin:/bin", "LANG=" + std::string(c.lang)});
+    if (c.closed != nullptr) testing_support::reopen_folder(at / c.closed);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, with_folders(c.err, data, at));
@@ -120,7 +174,8 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
     if (c.settings != nullptr) {
       EXPECT_EQ(testing_support::read_file(data / "settings.json"), c.settings);
     } else {
-      EXPECT_FALSE(fs::exists(data / "settings.json"));
+      std::error_code too_long_to_read;  // a path too long holds nothing
+      EXPECT_FALSE(fs::exists(data / "settings.json", too_long_to_read));
     }
     if (c.missing != nullptr) {
       EXPECT_FALSE(fs::exists(at / c.missing));

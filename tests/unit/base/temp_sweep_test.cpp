@@ -1,7 +1,6 @@
 #include "base/temp_sweep.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -11,7 +10,6 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "as_a_user.hpp"
 #include "base/file_io.hpp"
 #include "base/owned.hpp"
 #include "base/temp_file.hpp"
@@ -164,44 +163,14 @@ TEST(TempSweep, ThroughLinkedFoldersNeverThroughALinkAtANameNorOutsideTheRoot) {
 // user.
 std::set<std::string> sweep_lines_as_a_user(const fs::path& root,
                                             const std::vector<fs::path>& relatives) {
-  std::string text;
-  const auto sweep = [&] {
+  const std::string text = testing_support::as_a_user([&] {
+    std::string lines;
     for (const fs::path& relative : relatives) {
       base::remove_abandoned_temporaries(root, relative, {},
-                                         [&](const std::string& line) { text += line + "\n"; });
+                                         [&](const std::string& line) { lines += line + "\n"; });
     }
-  };
-  if (::geteuid() != 0) {
-    sweep();
-  } else {
-    const passwd* nobody = ::getpwnam("nobody");
-    int fds[2];
-    if (nobody == nullptr || ::pipe2(fds, O_CLOEXEC) != 0) {
-      ADD_FAILURE() << "no user nobody or no pipe";
-      return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(fds[0]);
-      if (::setgroups(0, nullptr) != 0 ||
-          ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
-          ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0) {
-        ::_exit(3);
-      }
-      sweep();
-      const bool written =
-          ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-      ::_exit(written ? 0 : 4);
-    }
-    ::close(fds[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
-  }
+    return lines;
+  });
   std::set<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);)

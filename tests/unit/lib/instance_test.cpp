@@ -6,8 +6,10 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "as_a_user.hpp"
 #include "lib_fixture.hpp"
 #include "paths/data_lock.hpp"
 
@@ -150,8 +152,9 @@ TEST_F(Instance, AClaimHoldsTheFolderForTheRestOfTheProcess) {
 }
 
 // A data folder that cannot be made is no folder in use: its message names the part of its path
-// that stopped it and why, in the language the locale asks for (it has no settings to read), and
-// nothing is made in its place or at the missing target of its link.
+// that stopped it and why (a path too long is said to be), in the language the locale asks for
+// (it has no settings to read, or none it may read), and nothing is made in its place, at the
+// missing target of its link or on the way to it.
 TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
   struct Case {
     const char* what;
@@ -159,6 +162,17 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
     std::function<void()> make;
     std::function<std::string()> text;
     const char* left;  // the one entry of the case's folder afterwards
+    // The folder, inside the case's folder, that the case closes to a user, who then claims the
+    // data folder (as_a_user).
+    const char* closed = nullptr;
+  };
+  const auto in_locked = [&] {
+    fs::create_directories(root / "locked");
+    data = root / "locked/q";
+  };
+  const auto too_long = [&] {
+    fs::create_directories(root / "d1");
+    data = testing_support::path_of_length(root / "d1", 5000);
   };
   const Case cases[] = {
       {"a file above the folder", "C.UTF-8",
@@ -187,7 +201,42 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
                 ", che manca. Il disco su cui si trova potrebbe non essere collegato.";
        },
        "q"},
+      {"a folder the user cannot enter above the folder", "C.UTF-8", in_locked,
+       [&] {
+         return "The folder " + data.string() + " cannot be opened: " + (root / "locked").string() +
+                " cannot be entered: Permission denied (os error 13)";
+       },
+       "locked", "locked"},
+      {"a folder the user cannot enter, in Italian", "it_IT.UTF-8", in_locked,
+       [&] {
+         return "La cartella " + data.string() + " non si può aprire: non si può entrare in " +
+                (root / "locked").string() + ": Permission denied (os error 13)";
+       },
+       "locked", "locked"},
+      {"a path too long", "C.UTF-8", too_long,
+       [&] {
+         return "The folder " + data.string() +
+                " cannot be created: its path is too long (5000 bytes, more than the 4095 the "
+                "system allows).";
+       },
+       "d1"},
+      {"a path too long, in Italian", "it_IT.UTF-8", too_long,
+       [&] {
+         return "La cartella " + data.string() +
+                " non si può creare: il suo percorso è troppo lungo (5000 byte, più dei 4095 "
+                "consentiti dal sistema).";
+       },
+       "d1"},
+      {"a name too long", "C.UTF-8", [&] { data = root / "d1" / std::string(256, 'n') / "q"; },
+       [&] {
+         return "The folder " + data.string() + " cannot be created: the name " +
+                std::string(256, 'n') +
+                " in its path is too long (256 bytes, more than the 255 the system allows).";
+       },
+       nullptr},
   };
+  // As nobody, when the test runs as root, reaches the cases through this folder.
+  ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     root = tmp_.path() / c.what;
@@ -196,15 +245,22 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
     c.make();
     env["QUORVAN_DATA_DIR"] = data.string();
     env["LANG"] = c.lang;
-    auto refused = lib::claim_data_folder(startup_env());
-    ASSERT_FALSE(refused);
-    EXPECT_FALSE(refused.error().in_use);
-    EXPECT_TRUE(refused.error().folder);
-    EXPECT_EQ(refused.error().text, c.text());
+    const auto claim = [&] {
+      auto refused = lib::claim_data_folder(startup_env());
+      if (refused) return std::string("claimed");
+      return (refused.error().in_use   ? "in use: "
+              : refused.error().folder ? "folder: "
+                                       : "other: ") +
+             refused.error().text;
+    };
+    if (c.closed != nullptr) testing_support::close_folder(root / c.closed);
+    const std::string seen = c.closed != nullptr ? testing_support::as_a_user(claim) : claim();
+    if (c.closed != nullptr) testing_support::reopen_folder(root / c.closed);
+    EXPECT_EQ(seen, "folder: " + c.text());
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root))
       names.insert(fs::relative(entry.path(), root).string());
-    EXPECT_EQ(names, std::set<std::string>{c.left});
+    EXPECT_EQ(names, c.left != nullptr ? std::set<std::string>{c.left} : std::set<std::string>{});
   }
 }
 

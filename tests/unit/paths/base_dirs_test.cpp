@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <string>
 
+#include "as_a_user.hpp"
 #include "temp_dir_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -55,18 +57,49 @@ TEST_F(BaseDirsTest, StopsAtAFileInTheWay) {
   EXPECT_FALSE(fs::exists(layout.compat_dir));
 }
 
-// The failure names the part of the folder's path that stopped it, however deep it sits.
+// What create_base_dirs answers for the data folder `data`, one field a line; "made" when it
+// makes every folder.
+std::string outcome(const fs::path& data) {
+  const auto result = paths::create_base_dirs(paths::layout_for_data_dir(data));
+  if (result) return "made";
+  const paths::BaseDirFailure& failure = result.error();
+  return "kind " + std::to_string(static_cast<int>(failure.kind)) + "\nfolder " +
+         failure.folder.native() + "\ntarget " + failure.target.native() + "\npart " +
+         failure.part.native() + "\nerror " + std::to_string(failure.error.code) + "\nlength " +
+         std::to_string(failure.length) + " of " + std::to_string(failure.limit);
+}
+
+// The failure names the part of the folder's path that stopped it, however deep it sits; a path
+// or a name longer than the system takes is said to be, with no part of it to blame.
 TEST_F(BaseDirsTest, NamesThePartThatStopsAFolder) {
   using Kind = paths::BaseDirFailure::Kind;
+  using testing_support::path_of_length;
   struct Case {
     const char* what;
     std::function<void(const fs::path& at)> make;  // lays out the case in the folder `at`
-    const char* data;                              // the data folder, inside `at`
+    std::string data;                              // the data folder, inside `at`
     Kind kind;
-    const char* folder;  // the part named, inside `at`
-    const char* target;  // the missing target named, inside `at`; "" for none
-    int code;            // the system's answer
+    std::string folder;     // the folder named, inside `at`
+    const char* target;     // the missing target named, inside `at`; "" for none
+    int code;               // the system's answer
+    const char* part = "";  // the folder that cannot be entered, or the part whose name is too
+                            // long, inside `at`; "" for none
+    // The folder, inside `at`, that the case closes to a user, who then runs it (as_a_user).
+    const char* closed = nullptr;
+    const char* missing = nullptr;  // what stays missing, inside `at`
   };
+  // As nobody, when the test runs as root, reaches the cases through this folder.
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const fs::path top = fs::canonical(root_);
+  const auto make_d4 = [](const fs::path& at) { fs::create_directories(at / "d1/d2/d3/d4"); };
+  const auto logs_made = [](const fs::path& at) { fs::create_directories(at / "data/logs"); };
+  // A data folder's path of 5000 bytes, over the system's limit (4095 bytes), and one of 4080
+  // bytes, whose base folder content/updates (16 bytes more) is 1 byte over it.
+  const std::string deep = (path_of_length(top / "a path too long" / "d1/d2/d3/d4/d5", 5000))
+                               .lexically_relative(top / "a path too long");
+  const std::string near = path_of_length(top / "a base folder's path too long", 4080)
+                               .lexically_relative(top / "a base folder's path too long");
+  const std::string long_name = "d1/" + std::string(256, 'n');
   const Case cases[] = {
       {"a file above the data folder",
        [](const fs::path& at) { testing_support::write_file(at / "blocker", ""); }, "blocker/data",
@@ -101,26 +134,70 @@ TEST_F(BaseDirsTest, NamesThePartThatStopsAFolder) {
          fs::create_symlink("logs", at / "data/logs");
        },
        "data", Kind::Os, "data/logs", "", ELOOP},
+      // Another user's folder (mode 0700) above the data folder: the folder the data folder is
+      // in is named, not the data folder, which may well be there.
+      {"the data folder is in a folder the user cannot enter",
+       [](const fs::path& at) { fs::create_directories(at / "locked/data"); }, "locked/data",
+       Kind::CannotEnter, "locked/data", "", EACCES, "locked", "locked", "locked/data/logs"},
+      {"content is a folder the user cannot enter",
+       [&](const fs::path& at) {
+         logs_made(at);
+         fs::create_directories(at / "data/content");
+       },
+       "data", Kind::CannotEnter, "data/content/base", "", EACCES, "data/content", "data/content",
+       "data/content/base"},
+      {"content links into a folder the user cannot enter",
+       [&](const fs::path& at) {
+         logs_made(at);
+         fs::create_directories(at / "locked/content");
+         fs::create_directory_symlink(at / "locked/content", at / "data/content");
+       },
+       "data", Kind::CannotEnter, "data/content/base", "", EACCES, "locked", "locked",
+       "locked/content/base"},
+      {"a path too long", make_d4, deep, Kind::PathTooLong, deep, "", ENAMETOOLONG, "", nullptr,
+       "d1/d2/d3/d4/d5"},
+      {"a base folder's path too long", [](const fs::path&) {}, near, Kind::PathTooLong,
+       near + "/content/updates", "", ENAMETOOLONG},
+      {"a name too long", [](const fs::path&) {}, long_name + "/data", Kind::NameTooLong,
+       long_name + "/data", "", ENAMETOOLONG, long_name.c_str(), nullptr, "d1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path at = fs::canonical(mkdir(c.what));
+    ASSERT_EQ(at, top / c.what);
     c.make(at);
-    const auto result = paths::create_base_dirs(paths::layout_for_data_dir(at / c.data));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, c.kind);
-    EXPECT_EQ(result.error().folder, at / c.folder);
-    EXPECT_EQ(result.error().target, *c.target ? at / c.target : fs::path());
-    EXPECT_EQ(result.error().error.code, c.code);
+    if (c.closed != nullptr) testing_support::close_folder(at / c.closed);
+    const std::string seen = c.closed != nullptr
+                                 ? testing_support::as_a_user([&] { return outcome(at / c.data); })
+                                 : outcome(at / c.data);
+    if (c.closed != nullptr) testing_support::reopen_folder(at / c.closed);
+    std::size_t length = 0;
+    std::size_t limit = 0;
+    if (c.kind == Kind::PathTooLong) {
+      length = (at / c.folder).native().size();
+      limit = 4095;
+    } else if (c.kind == Kind::NameTooLong) {
+      length = (at / c.part).filename().native().size();
+      limit = 255;
+    }
+    const fs::path part = *c.part ? at / c.part : fs::path();
+    EXPECT_EQ(seen, "kind " + std::to_string(static_cast<int>(c.kind)) + "\nfolder " +
+                        (at / c.folder).native() + "\ntarget " +
+                        (*c.target ? at / c.target : fs::path()).native() + "\npart " +
+                        part.native() + "\nerror " + std::to_string(c.code) + "\nlength " +
+                        std::to_string(length) + " of " + std::to_string(limit));
     // The missing target is left missing: nothing is made through the link.
     if (*c.target) {
       EXPECT_FALSE(fs::exists(at / c.target));
     }
+    if (c.missing != nullptr) {
+      EXPECT_FALSE(fs::exists(at / c.missing));
+    }
   }
 }
 
-// The messages of a missing target and of the system's refusal name the folder (that of
-// something in the way: above).
+// The messages of a missing target, of a folder that cannot be entered, of a path or a name too
+// long and of the system's refusal name the folder (that of something in the way: above).
 TEST_F(BaseDirsTest, TheMessageNamesTheFolderAndWhy) {
   using Kind = paths::BaseDirFailure::Kind;
   const fs::path folder = "/home/u/.local/share/quorvan/content";
@@ -132,6 +209,22 @@ TEST_F(BaseDirsTest, TheMessageNamesTheFolderAndWhy) {
                  .text()),
             "The folder " + (folder / "base").string() +
                 " cannot be created: Permission denied (os error 13)");
+  EXPECT_EQ((paths::BaseDirFailure{
+                Kind::CannotEnter, folder / "base", {}, base::IoError::from_errno(EACCES), folder}
+                 .text()),
+            "The folder " + (folder / "base").string() + " cannot be opened: " + folder.string() +
+                " cannot be entered: Permission denied (os error 13)");
+  const base::IoError too_long = base::IoError::from_errno(ENAMETOOLONG);
+  EXPECT_EQ((paths::BaseDirFailure{Kind::PathTooLong, folder, {}, too_long, {}, 4120, 4095}.text()),
+            "The folder " + folder.string() +
+                " cannot be created: its path is too long (4120 bytes, more than the 4095 the "
+                "system allows).");
+  EXPECT_EQ((paths::BaseDirFailure{
+                Kind::NameTooLong, folder / "base", {}, too_long, "/home/u/a-long-name", 300, 255}
+                 .text()),
+            "The folder " + (folder / "base").string() +
+                " cannot be created: the name a-long-name in its path is too long (300 bytes, more "
+                "than the 255 the system allows).");
 }
 
 TEST_F(BaseDirsTest, LinkToAFolderCountsAsTheFolder) {
