@@ -3,7 +3,8 @@
 // action row that stays over its bottom; a step's content ends above that row; the column keeps
 // its place when the area's scrollbar comes. And, against a fake shell, a folder or file that the
 // user picks while the automatic search still inspects its own stays picked, as the latest of two
-// picks does when the first answers late.
+// picks does when the first answers late; while a pick is read, its card names it and keeps its
+// height.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -339,7 +340,8 @@ const SLOW = { game: '/games/slow', keys: '/slow/prod.keys', firmware: '/slow/fw
 
 // Each finding: the command that inspects it, its answer for a path, the step that shows it, what
 // that step says while the search looks for it and while the user's pick is read, the user's
-// button, where the step shows the path it took and the setting that stores it.
+// button, where the step shows the path it took, what lies below what its answer shows (in the
+// card, or the step's end) and the setting that stores it.
 const FINDINGS = [
   {
     name: 'the game folder',
@@ -350,6 +352,7 @@ const FINDINGS = [
     reading: '.panel .reading',
     choose: '.panel .buttons .primary',
     shown: '.panel > .path',
+    below: '.panel > :last-child',
     setting: 'gameFolder',
     found: FOUND.game,
     mine: MINE.game,
@@ -364,6 +367,7 @@ const FINDINGS = [
     reading: '.card.keys .reading',
     choose: '.card.keys .primary',
     shown: '.card.keys .path',
+    below: '.card.keys .buttons',
     setting: 'prodKeys',
     found: FOUND.keys,
     mine: MINE.keys,
@@ -378,6 +382,7 @@ const FINDINGS = [
     reading: '.card.firmware .reading',
     choose: '.card.firmware .ghost',
     shown: '.card.firmware .path',
+    below: '.card.firmware .buttons',
     setting: 'firmware',
     found: FOUND.firmware,
     mine: MINE.firmware,
@@ -398,20 +403,28 @@ const pressWhenEnabled = (button) =>
     { message: `${button} enabled` },
   );
 
-const titleIs = (title) =>
+// The words of the wizard that the tests of the findings look for, in Italian.
+const ITALIAN = {
+  'Your game': 'Il tuo gioco',
+  'Keys and firmware': 'Chiavi e firmware',
+  'Reading the files…': 'Leggo i file…',
+};
+const inLanguage = (lang, words) => (lang === 'it' ? ITALIAN[words] : words);
+
+const titleIs = (title, lang = 'en') =>
   page.waitFor(
     (t) => document.querySelector('.wizard .panel h1')?.textContent.trim() === t,
-    [title],
+    [inLanguage(lang, title)],
   );
 
 // The automatic search finds one of each.
 const FOUND_ALL = { gameFolders: [FOUND.game], keys: [FOUND.keys], firmware: [FOUND.firmware] };
 
 // Presses Next, once enabled, up to the step that shows `finding`.
-async function goToStepOf(finding) {
+async function goToStepOf(finding, lang = 'en') {
   for (const title of ['Your game', 'Keys and firmware']) {
     await pressWhenEnabled('.actions .main');
-    await titleIs(title);
+    await titleIs(title, lang);
     if (title === finding.title) break;
   }
 }
@@ -602,5 +615,106 @@ describe('the latest pick wins over an earlier one that answers late in WebKitGT
       assert.equal(await page.run(() => document.querySelectorAll('.toast').length), 0);
       assert.deepEqual(await page.errors(), []);
     });
+  }
+});
+
+// What an answer's part of the step moves when it changes its height, after two frames: what lies
+// below it (its bottom, from the step's top), Next, and the height of the scrolling area's content,
+// for a window that shows the whole step and one that scrolls it.
+const placesBelow = (finding) =>
+  page.run(
+    (below) =>
+      new Promise((done) =>
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() =>
+            done({
+              below:
+                document.querySelector(below).getBoundingClientRect().bottom -
+                document.querySelector('.panel').getBoundingClientRect().top,
+              nextTop: document.querySelector('.actions .main').getBoundingClientRect().top,
+              contentHeight: document.querySelector('main.setup').scrollHeight,
+            }),
+          ),
+        ),
+      ),
+    finding.below,
+  );
+
+describe("a pick being read keeps its card's place in WebKitGTK", () => {
+  for (const finding of FINDINGS) {
+    for (const lang of ['en', 'it']) {
+      it(`${finding.name} (${lang}): the card names the pick and says it reads it, and nothing below it moves, at 1280×800 and 1024×640`, async () => {
+        await page.open('', {
+          shell: {
+            settings: storedSettings({ ui: { language: lang } }),
+            answers: {
+              find_candidates: FOUND_ALL,
+              components_status: { error: 'not needed here' },
+              save_settings: null,
+            },
+            byPath: ANSWERS,
+          },
+        });
+        await goToStepOf(finding, lang);
+        await page.waitFor(
+          (s, p) => document.querySelector(s)?.textContent.trim() === p,
+          [finding.shown, finding.found],
+        );
+        await page.waitFor(() => !document.querySelector('.actions .main').disabled, [], {
+          message: "Next open with the search's finds",
+        });
+        const reading = inLanguage(lang, 'Reading the files…');
+
+        // At each size the user picks another by the keyboard, whose answer the disk holds.
+        for (const [width, height, pick] of [
+          [1280, 800, finding.slow],
+          [1024, 640, finding.mine],
+        ]) {
+          const where = `${width}×${height}, ${pick}`;
+          await page.resize(width, height);
+          await page.run((s) => document.querySelector(s).focus(), finding.choose);
+          const before = await placesBelow(finding);
+          await page.configure({ pick, hold: [{ command: finding.command, path: pick }] });
+          await page.press('Enter');
+          await page.waitFor(
+            (s, w) => document.querySelector(s)?.textContent.trim() === w,
+            [finding.reading, reading],
+            { message: `the card reading the pick (${where})` },
+          );
+          assert.equal(await shownPath(finding), pick, `the card names the pick (${where})`);
+          const whileReading = await placesBelow(finding);
+          if (shots) {
+            mkdirSync(shots, { recursive: true });
+            const name = `wizard-reading-${finding.setting}-${lang}-${width}x${height}.png`;
+            writeFileSync(`${shots}/${name}`, await page.screenshot());
+          }
+
+          await page.release(finding.command);
+          await page.waitFor((s) => !document.querySelector(s), [finding.reading], {
+            message: `the answer for ${pick}`,
+          });
+          assert.equal(await shownPath(finding), pick);
+          const answered = await placesBelow(finding);
+          assert.deepEqual(
+            { whileReading, answered },
+            { whileReading: before, answered: before },
+            where,
+          );
+          assert.equal(
+            await page.run(
+              (s) => document.activeElement === document.querySelector(s),
+              finding.choose,
+            ),
+            true,
+            `the focus stays on the button that picked (${where})`,
+          );
+        }
+        assert.deepEqual(
+          (await page.calls(finding.command)).map((c) => c.args.path),
+          [finding.found, finding.slow, finding.mine],
+        );
+        assert.deepEqual(await page.errors(), []);
+      });
+    }
   }
 });
