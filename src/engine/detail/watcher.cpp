@@ -110,8 +110,7 @@ void watch_engine(process::Child child, StopReceiver stop_rx,
   if (exit_tx && runtime_log) append_native_tail(*runtime_log, engine_log);
 
   const std::optional<int> code = status ? status->code : std::nullopt;
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(options.now() - start);
   const std::optional<std::string> message = exit_message(code, stopped, elapsed);
   logs::log_line(exited_line(code, stopped));
   app.emit(kExit, exit_payload(stopped ? std::nullopt : code, message));

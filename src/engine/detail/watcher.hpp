@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,9 @@ struct WatchOptions {
   std::chrono::milliseconds grace{10'000};
   // The termination tool, looked up in PATH unless it holds a slash.
   std::string kill_program = "kill";
+  // The clock that measures the run's time at its end; tests fix it, so a run's length does not
+  // depend on how long a busy machine takes to start and reap the engine.
+  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 // Blocks until the engine `child` has ended and its end is reported; the watcher is the child's

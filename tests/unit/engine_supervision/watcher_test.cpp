@@ -107,9 +107,8 @@ TEST_F(WatcherTest, EndByItselfGivesCodeAndMessage) {
       {"exit 6\n", 0ms, keys, "engine exited: Some(6)"},
       {"exit 6\n", 60s, keys, "engine exited: Some(6)"},
       {"exit 1\n", 3s, right_away, "engine exited: Some(1)"},
-      // Whole seconds count: 7.5 s is still 7. Not closer to 8 s, because starting and reaping
-      // the stand-in takes its time on a loaded machine.
-      {"exit 1\n", 7500ms, right_away, "engine exited: Some(1)"},
+      // Whole seconds count: 7.999 s is still 7.
+      {"exit 1\n", 7999ms, right_away, "engine exited: Some(1)"},
       {"exit 1\n", 8s, R"j({"code":1,"message":"The engine closed with code 1"})j",
        "engine exited: Some(1)"},
       {"exit 255\n", 20s, R"j({"code":255,"message":"The engine closed with code 255"})j",
@@ -121,7 +120,11 @@ TEST_F(WatcherTest, EndByItselfGivesCodeAndMessage) {
     app_.clear();
     fs::remove(launcher_log());
     logs::init_log(launcher_log());
-    engine::StopSender tx = supervise(place(c.script), Clock::now() - c.ran_for);
+    // The run ends `ran_for` after its start, however long the machine takes to reap it.
+    const Clock::time_point start = Clock::now();
+    engine::WatchOptions options = fast();
+    options.now = [start, ran_for = c.ran_for] { return start + ran_for; };
+    engine::StopSender tx = supervise(place(c.script), start, options);
     EXPECT_EQ(exit_event(), c.payload);
     EXPECT_EQ(launcher_lines().back(), c.log_line);
     // The watcher no longer listens, so a new launch would be accepted; firing does nothing.
