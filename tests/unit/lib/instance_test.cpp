@@ -6,6 +6,7 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "lib_fixture.hpp"
@@ -118,14 +119,18 @@ TEST_F(Instance, ARefusedClaimReadsTheLocaleAndWritesNothing) {
   struct Case {
     const char* lang;
     const char* text;
+    const char* heading;  // the dialog's, above the text
   };
   for (const Case& c :
-       {Case{"en_GB.UTF-8", "Quorvan is already running with this data folder: "},
-        Case{"it_IT.UTF-8", "Quorvan è già in esecuzione con questa cartella dati: "}}) {
+       {Case{"en_GB.UTF-8",
+             "Quorvan is already running with this data folder: ", "Quorvan cannot start"},
+        Case{"it_IT.UTF-8", "Quorvan è già in esecuzione con questa cartella dati: ",
+             "Quorvan non può avviarsi"}}) {
     env["LANG"] = c.lang;
     auto refused = lib::claim_data_folder(startup_env());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, c.text + data.string());
+    EXPECT_EQ(lib::refusal_heading(), c.heading);
   }
   EXPECT_EQ(lib_test::read_file(data / "settings.json"), "{ not json");
   std::set<std::string> names;
@@ -201,6 +206,9 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
     EXPECT_FALSE(refused.error().in_use);
     EXPECT_TRUE(refused.error().folder);
     EXPECT_EQ(refused.error().text, c.text());
+    EXPECT_EQ(lib::refusal_heading(), std::string_view(c.lang) == "it_IT.UTF-8"
+                                          ? "Quorvan non può avviarsi"
+                                          : "Quorvan cannot start");
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root))
       names.insert(fs::relative(entry.path(), root).string());
