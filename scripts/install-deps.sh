@@ -18,10 +18,10 @@ run_packages=(
 )
 
 # The tests alone: test libraries, the format and shell script checkers, the fuzz and sanitizer
-# toolchains (clang 16, lld), the fixture generators' Python and tools, the window tests' X server
-# and screenshot tools, the session bus that a second start of the launcher meets the first over
-# (dbus-run-session), the browsers the page is tested in (Chromium, WebKitGTK through
-# WebKitWebDriver), man (the installed manual page is read without a warning), the Italian
+# toolchains (clang 16, lld), the fixture generators' Python and tools, the window tests' X server,
+# screenshot and clipboard tools (xclip reads what a test copied from a dialog), the session bus
+# that a second start of the launcher meets the first over (dbus-run-session), the browsers the
+# page is tested in (Chromium, WebKitGTK through WebKitWebDriver), man (the installed manual page is read without a warning), the Italian
 # locale's messages, the network namespaces' UPnP router and strace (the lock failures of a network
 # file system, injected into qv-dev).
 test_packages=(
@@ -29,7 +29,7 @@ test_packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld
   python3 python3-cryptography python3-zstandard zstd brotli openssl
-  xvfb xauth xdotool imagemagick desktop-file-utils dbus-daemon
+  xvfb xauth xdotool xclip imagemagick desktop-file-utils dbus-daemon
   chromium webkit2gtk-driver man-db
   locales libc-l10n
   iproute2 nftables miniupnpd-nftables

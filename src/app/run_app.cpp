@@ -34,7 +34,9 @@ void run_app() {
     lib::invoke_handler(app, command, args_json, contract::Responder(std::move(answer)));
   };
   hooks.run_event = lib::stop_room_on_exit;
+  hooks.refusal_heading = lib::refusal_heading;
   hooks.page_ended = lib::log_page_ended;
+  hooks.page_lost_heading = lib::page_lost_heading;
   hooks.page_lost_text = lib::page_lost_text;
   // WebKit's own storage lives in the launcher's data folder, never in a cache shared with
   // other programs.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -94,6 +95,10 @@ std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env) {
 void use_folder_language(const sysenv::Lookup& lookup, const std::filesystem::path& settings_file) {
   i18n::ITALIAN.store(i18n::wants_italian(settings::read_ui_language(settings_file),
                                           i18n::detect_system_locale(lookup)));
+}
+
+std::string refusal_heading() {
+  return std::string(i18n::tr("Quorvan cannot start"));
 }
 
 std::optional<std::string> unlocked_note(const std::filesystem::path& data_dir) {

@@ -45,6 +45,11 @@ struct ClaimError {
 // language of the settings in `settings_file` (read without writing), else of the system's locale.
 void use_folder_language(const sysenv::Lookup& lookup, const std::filesystem::path& settings_file);
 
+// Main thread. The heading of the dialog that tells a refused start (claim_data_folder's refusal
+// or setup_app's error) above its message: asked for after the refusal, it is in the language the
+// refusal chose for its message.
+std::string refusal_heading();
+
 // The launcher log's line saying that this process claimed `data_dir` without its lock, and why;
 // nullopt when it holds the lock or never claimed the folder. Any thread.
 std::optional<std::string> unlocked_note(const std::filesystem::path& data_dir);

@@ -53,8 +53,10 @@ void stop_room_on_exit(contract::RunEvent event);
 // log with WebKit's reason and whether the page is loaded again.
 void log_page_ended(std::string_view reason, bool reloading);
 
-// Main thread. The text of the shell's dialog when it gives the page up, in the session's
-// language: that the page stopped working, and where the launcher log is.
+// Main thread. The heading and the text of the shell's dialog when it gives the page up, in the
+// session's language: that the page stopped working, and (the text) that it did so several times
+// and where the launcher log is.
+std::string page_lost_heading();
 std::string page_lost_text();
 
 }  // namespace lib

@@ -15,6 +15,10 @@ void log_page_ended(std::string_view reason, bool reloading) {
   logs::log_line(line);
 }
 
+std::string page_lost_heading() {
+  return std::string(i18n::tr("Quorvan's page stopped working"));
+}
+
 std::string page_lost_text() {
   const std::string path = logs::current_log_path().value_or("launcher.log").string();
   return i18n::fill(i18n::tr("Quorvan's page stopped working several times within a minute, so "

@@ -1,14 +1,22 @@
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "json/escape.hpp"
 #include "json/parser.hpp"
+#include "shell/detail/path_names.hpp"
 #include "shell/detail/shell_impl.hpp"
 
 namespace shell {
+
+struct FileChooser {
+  GtkFileChooserNative* native;
+  std::function<void(std::string)> done;
+};
 
 namespace {
 
@@ -85,15 +93,18 @@ void start_at(GtkFileChooser* chooser, const std::string& default_path) {
   gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
 }
 
-struct OpenDialog {
-  Shell::Impl& impl;
-  GtkFileChooserNative* native;
-  std::function<void(std::string)> done;
-};
+// Answers the page's request for a path with `reply` and lets the chooser go. Its response signal
+// does not come again: the user answered, or the chooser was hidden (which emits none).
+void finish_file_chooser(Shell::Impl& impl, std::string reply) {
+  FileChooser* open = std::exchange(impl.file_chooser, nullptr);
+  if (open == nullptr) return;
+  open->done(std::move(reply));
+  g_object_unref(open->native);
+  delete open;
+}
 
-void on_open_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  auto* open = static_cast<OpenDialog*>(data);
-  open->impl.file_chooser_open = false;
+void on_file_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto& impl = *static_cast<Shell::Impl*>(data);
   std::string reply = reply_ok("null");
   if (response == GTK_RESPONSE_ACCEPT) {
     if (gchar* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -102,9 +113,7 @@ void on_open_dialog_response(GtkNativeDialog* dialog, gint response, gpointer da
       g_free(filename);
     }
   }
-  open->done(std::move(reply));
-  g_object_unref(open->native);
-  delete open;
+  finish_file_chooser(impl, std::move(reply));
 }
 
 // Answers the page's open alert or confirm and closes its box. The page's script waits until
@@ -144,14 +153,52 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   return TRUE;
 }
 
+// A long path in the label's text breaks after one of its slashes rather than inside a name (at a
+// hyphen, say), and only where the line is too narrow for it; the text itself stays as it is, so
+// what the user copies is the path. A name too long for any line breaks where it must, without the
+// hyphen Pango would show there, which the name does not have.
+void keep_path_names_whole(GtkLabel* label, std::string_view text) {
+  const int longest = gtk_label_get_max_width_chars(label);
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+  for (const ByteRange& name :
+       whole_path_names(text, longest > 0 ? static_cast<std::size_t>(longest) : text.size())) {
+    PangoAttribute* whole = pango_attr_allow_breaks_new(FALSE);
+    whole->start_index = static_cast<guint>(name.begin);
+    whole->end_index = static_cast<guint>(name.end);
+    pango_attr_list_insert(attributes, whole);
+  }
+  gtk_label_set_attributes(label, attributes);
+  pango_attr_list_unref(attributes);
+  gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+}
+
 }  // namespace
 
 GtkWidget* message_box(const Shell::Impl& impl, GtkWindow* parent, GtkMessageType type,
-                       GtkButtonsType buttons, std::string_view text) {
+                       GtkButtonsType buttons, std::string_view heading,
+                       std::string_view explanation) {
   const auto flags = static_cast<GtkDialogFlags>(
       parent != nullptr ? GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT : GTK_DIALOG_MODAL);
-  const std::string shown = base::lossy_utf8(text);
-  GtkWidget* box = gtk_message_dialog_new(parent, flags, type, buttons, "%s", shown.c_str());
+  const std::string shown_heading = base::lossy_utf8(heading);
+  GtkWidget* box =
+      gtk_message_dialog_new(parent, flags, type, buttons, "%s", shown_heading.c_str());
+  const std::string shown_explanation = base::lossy_utf8(explanation);
+  if (!shown_explanation.empty()) {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s",
+                                             shown_explanation.c_str());
+  }
+  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* item = labels; item != nullptr; item = item->next) {
+    if (GTK_IS_LABEL(item->data)) gtk_label_set_selectable(GTK_LABEL(item->data), TRUE);
+  }
+  // The heading's label comes first, the explanation's second.
+  if (!shown_explanation.empty() && g_list_length(labels) == 2 &&
+      GTK_IS_LABEL(g_list_nth_data(labels, 1))) {
+    keep_path_names_whole(GTK_LABEL(g_list_nth_data(labels, 1)), shown_explanation);
+  }
+  g_list_free(labels);
   gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
@@ -163,7 +210,7 @@ void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
   // One chooser at a time. It is modal to the window, so a second request can only be one the
   // page sent before the chooser showed (a quick second press): it is answered as cancelled, and
   // the open chooser stays to answer the request that opened it.
-  if (impl.file_chooser_open) return done(reply_ok("null"));
+  if (impl.file_chooser != nullptr) return done(reply_ok("null"));
   const DialogOptions options = read_options(options_json);
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       options.title.c_str(), impl.window,
@@ -183,10 +230,17 @@ void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
   // The window is its parent already; modal keeps the pointer and the keys away from the page
   // until the chooser has answered.
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  auto* open = new OpenDialog{impl, native, std::move(done)};
-  g_signal_connect(native, "response", G_CALLBACK(on_open_dialog_response), open);
-  impl.file_chooser_open = true;
+  impl.file_chooser = new FileChooser{native, std::move(done)};
+  g_signal_connect(native, "response", G_CALLBACK(on_file_chooser_response), &impl);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+void close_file_chooser(Shell::Impl& impl) {
+  if (impl.file_chooser == nullptr) return;
+  // Hidden first, so that it is gone from the screen (and lets go of the window it held modal)
+  // before its request is answered.
+  gtk_native_dialog_hide(GTK_NATIVE_DIALOG(impl.file_chooser->native));
+  finish_file_chooser(impl, reply_ok("null"));
 }
 
 void close_script_dialog(Shell::Impl& impl) {

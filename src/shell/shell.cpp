@@ -45,8 +45,13 @@ gboolean on_quit_signal(gpointer data) {
   std::fprintf(stderr, "%s\n", refusal.text.c_str());
   std::fflush(stderr);
   if (!refusal.tell_user) end_process(1);
+  // The hook that refused has chosen the language of its text, and so of the heading.
+  const std::string heading = impl.hooks.refusal_heading
+                                  ? impl.hooks.refusal_heading()
+                                  : impl.context.product_name + " cannot start";
   // The text may name a path that is not UTF-8: the box shows such bytes as U+FFFD.
-  GtkWidget* box = message_box(impl, nullptr, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, refusal.text);
+  GtkWidget* box =
+      message_box(impl, nullptr, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, heading, refusal.text);
   impl.refusal_box = box;
   gtk_dialog_run(GTK_DIALOG(box));
   end_process(1);

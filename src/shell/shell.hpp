@@ -46,14 +46,21 @@ struct Hooks {
   // Main thread, after a successful setup: the folder where WebKit keeps its website data.
   // Without it, or when it gives nullopt, the website data lives in memory only.
   std::function<std::optional<std::filesystem::path>()> website_data_dir;
+  // Main thread, when a refusal is told in a dialog (the claim's or the setup's), right after the
+  // hook that refused: the dialog's heading, above the refusal's text, in the language that text
+  // is in. Without it the heading is an English text of the shell's own.
+  std::function<std::string()> refusal_heading;
   // Main thread, each time the web process behind the page ends (it crashed, was killed, ran out
   // of memory): WebKit's reason in words ("crashed", "exceeded its memory limit", "was terminated
   // through the API") and whether the shell loads the page again in the same window. It does so
   // three times a minute at most; the next end shows the page_lost_text dialog instead, and
-  // closing that dialog closes the window.
+  // closing that dialog closes the window, whatever else is open, so the process ends with
+  // status 0 after the Exit run event. Whatever the gone page had open (its alert or confirm, a
+  // file chooser) is closed first and its request answered as cancelled.
   std::function<void(std::string_view reason, bool reloading)> page_ended;
-  // Main thread, when the shell has given the page up: the dialog's text, in the user's language.
-  // Without it the dialog shows an English text of the shell's own.
+  // Main thread, when the shell has given the page up: the dialog's heading and its text below
+  // it, in the user's language. Without them the dialog shows English texts of the shell's own.
+  std::function<std::string()> page_lost_heading;
   std::function<std::string()> page_lost_text;
 };
 

@@ -73,8 +73,10 @@ const std::array<Message, kMessageCount> kMessages = {{
             "Le stanze online sono disponibili solo con il motore Emulatore"},
     Message{"Lumenforge v{version} downloaded from GitHub",
             "Lumenforge v{version} scaricato da GitHub"},
+    Message{"Quorvan cannot start", "Quorvan non può avviarsi"},
     Message{"Quorvan is already running with this data folder: {path}",
             "Quorvan è già in esecuzione con questa cartella dati: {path}"},
+    Message{"Quorvan's page stopped working", "La pagina di Quorvan ha smesso di funzionare"},
     Message{"Quorvan's page stopped working several times within a minute, so Quorvan closes "
             "with this message. Its log is at {path}",
             "La pagina di Quorvan ha smesso di funzionare più volte in un minuto, quindi Quorvan "

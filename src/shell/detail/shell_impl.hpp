@@ -37,6 +37,9 @@ struct ScriptDialog {
   bool confirm;
 };
 
+// The page's file chooser that is open now, and what it answers.
+struct FileChooser;
+
 struct Shell::Impl {
   Impl(AppContext context, Hooks hooks, Options options);
 
@@ -62,8 +65,8 @@ struct Shell::Impl {
   WebKitWebView* view = nullptr;
   PointerPress last_press;
   ScriptDialog* script_dialog = nullptr;
-  // A file chooser of the page is open; there is never more than one.
-  bool file_chooser_open = false;
+  // The page's open file chooser; there is never more than one.
+  FileChooser* file_chooser = nullptr;
   bool quitting = false;
   // Main thread only. Counts the pages the view has had: each end of the web process starts the
   // next. A request remembers the page it came from, and its answer reaches no later page, whose
@@ -93,10 +96,14 @@ void install_web_process_watch(Shell::Impl& impl);
 void load_page(Shell::Impl& impl);
 
 // Main thread. A box of the application's, titled as its window and modal (to `parent`, and gone
-// with it, when there is one), with `text` made valid UTF-8 (GTK takes nothing else: a byte that
-// is not shows as U+FFFD) and OK as its default answer, focused: Return accepts, Escape cancels.
+// with it, when there is one), with OK as its default answer, focused: Return accepts, Escape
+// cancels. It says `heading`, and, when `explanation` is not empty, shows `heading` large and bold
+// with `explanation` below it, as GNOME's message boxes do; a path in the explanation breaks only
+// after a slash where the line is too narrow for it. Both texts can be selected and copied as they
+// are, made valid UTF-8 (GTK takes nothing else: a byte that is not shows as U+FFFD).
 GtkWidget* message_box(const Shell::Impl& impl, GtkWindow* parent, GtkMessageType type,
-                       GtkButtonsType buttons, std::string_view text);
+                       GtkButtonsType buttons, std::string_view heading,
+                       std::string_view explanation = {});
 
 // Main thread. Answers the page's open alert or confirm, if any, as cancelled and closes it;
 // the window does so before it goes, whichever way it is closed.
@@ -107,6 +114,10 @@ void close_script_dialog(Shell::Impl& impl);
 // open, another request is answered null at once.
 void show_open_dialog(Shell::Impl& impl, std::string_view options_json,
                       std::function<void(std::string reply)> done);
+
+// Main thread. Closes the page's open file chooser, if any, and answers its request as cancelled
+// (null); the page that asked is gone when its web process has ended.
+void close_file_chooser(Shell::Impl& impl);
 
 // Main thread. Carries out one window operation of the page's title bar.
 std::expected<void, std::string> window_operation(Shell::Impl& impl, std::string_view op);

@@ -5,7 +5,9 @@
 # A script calls begin_test first (every program started after it draws without the GPU), starts
 # a program with start_app (its output lands in $work/NAME.out and .err), waits for its window
 # with wait_for_window and for anything else with wait_until, ends it with stop_app or
-# wait_for_exit (which set $app_status), reports failures with fail and ends with finish_test.
+# wait_for_exit (which set $app_status), reports failures with fail and ends with finish_test. It
+# reads a message box's texts with dialog_says, and drives the shell's test program's page with
+# start_idle, press and seen.
 
 # Starts a test: $work, a temporary folder removed at exit, with its own HOME in it; $failures,
 # the count of failures so far. A program still running at exit is stopped.
@@ -144,6 +146,60 @@ stop_app() {
   app_status=$?
   app_pid=
 }
+
+# clipboard_holds TEXT: the display's clipboard holds TEXT.
+clipboard_holds() { [ "$(xclip -o -selection clipboard 2> /dev/null)" = "$1" ]; }
+
+# dialog_says DIALOG HEADING TEXT: the message box DIALOG shows HEADING with TEXT below it, as a
+# person copies them: Tab takes the focus from the box's button to the heading, which it selects
+# whole, and Ctrl+C copies it; the next Tab and Ctrl+C copy the text. A third Tab gives the focus
+# back to the button. Says what was copied instead, and fails, when either differs.
+dialog_says() {
+  local dialog=$1 heading=$2 text=$3 ok=0
+  xdotool windowfocus --sync "$dialog" key Tab ctrl+c
+  wait_until 30 clipboard_holds "$heading" || {
+    echo "the heading copied from the dialog: $(xclip -o -selection clipboard 2>&1)"
+    ok=1
+  }
+  xdotool windowfocus --sync "$dialog" key Tab ctrl+c
+  wait_until 30 clipboard_holds "$text" || {
+    echo "the text copied from the dialog: $(xclip -o -selection clipboard 2>&1)"
+    ok=1
+  }
+  xdotool windowfocus --sync "$dialog" key Tab
+  return $ok
+}
+
+# The shell's test program (window_test_app) records what it sees in $record, one line each: the
+# page's reports, opened addresses, run events and ends of the page's web process.
+# seen TEXT [SECONDS] waits (60 s or SECONDS at most) until the record holds a line with TEXT: the
+# page has handled what came before it.
+seen() { wait_until "${2:-60}" has_line "$record" "$1"; }
+
+# start_idle NAME [VAR=VALUE...]: the test program (the script's $test_app) with the page's pointer
+# targets, once they are shown, without a session bus (no address, and a runtime folder without a
+# bus socket in it), as on a machine without a desktop; the record is $work/NAME.txt. Sets $wid to
+# its window.
+start_idle() {
+  local name=$1
+  shift
+  record=$work/$name.txt
+  mkdir -p "$work/runtime"
+  start_app "$name" env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" \
+    WINDOW_TEST_MODE=idle "$@" "${test_app:?}" "$record"
+  seen '"name":"idle"' 60 || fail "$name: the page did not show its targets: $(cat "$work/$name.out")"
+  wait_for_window || fail "$name: no window"
+}
+
+# point_at NAME [X] moves the pointer to the middle of the test page's element NAME, where the
+# page said it is, or to X pixels from the window's left on that row; press NAME [X] clicks it
+# there. Each page the program loads reports the same places.
+point_at() {
+  local x y
+  read -r x y < <(sed -n "s/^report {\"name\":\"place\",\"ok\":true,\"detail\":\"$1 \([0-9]*\) \([0-9]*\)\"}$/\1 \2/p" "$record" | head -n 1)
+  xdotool mousemove --window "$wid" "${2:-$x}" "$y"
+}
+press() { point_at "$@" && xdotool click 1; }
 
 # Clicks the launcher page's own close button. It answers the pointer only (the keyboard
 # navigation skips the title bar), so it is found by its place: the last 46 pixels of the

@@ -13,6 +13,7 @@
 # new start on folder 1 opens its window at once. A first start on a folder not there yet, named
 # with a trailing "/", meets a second start by the plain path the same way; with GLib's criticals
 # made fatal, the second start prints nothing and the first ends on SIGTERM with status 0.
+# Each dialog says why under a heading, both in the language of the message.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" single_instance_test.sh LAUNCHER QV_DEV
 set -u
@@ -72,17 +73,21 @@ await_window() {
   win=
   wait_until 60 found_window "$1"
 }
-# refused_in_a_dialog NAME CASE MESSAGE: the launcher NAME shows a dialog of its own (never A's
-# window), its only window, and prints MESSAGE (the dialog's text), runs until the dialog is closed
-# with Return, then ends with status 1.
+# refused_in_a_dialog NAME CASE MESSAGE [HEADING [SHOWN]]: the launcher NAME shows a dialog of its
+# own (never A's window), its only window, which says HEADING ("Quorvan cannot start" unless given)
+# with MESSAGE below it (SHOWN when given: the message with a byte that is not UTF-8 as U+FFFD), as
+# they are copied from it, prints MESSAGE, runs until the dialog is closed with Return, then ends
+# with status 1.
 refused_in_a_dialog() {
-  local name=$1 case=$2 message=$3 dialog
+  local name=$1 case=$2 message=$3 heading=${4:-Quorvan cannot start} shown=${5:-$3} dialog
   await_window "$name" || fail "$case: no dialog: $(cat "$work/$name.err")"
   dialog=$win
   [ -n "$dialog" ] && [ "$dialog" != "${wa:-}" ] || fail "$case: the dialog is A's window"
   [ "$(visible_windows "${pids[$name]}" | wc -l)" = 1 ] ||
     fail "$case: windows beside the dialog: $(visible_windows "${pids[$name]}" | grep -vx "$dialog")"
   grep -qxF "$message" "$work/$name.err" || fail "$case: stderr $(cat "$work/$name.err")"
+  [ -n "$dialog" ] && dialog_says "$dialog" "$heading" "$shown" ||
+    fail "$case: the dialog does not say why under its heading"
   running "$name" || fail "$case: ended before its dialog was closed"
   [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
   ended_with "$name" 60 || fail "$case: still runs after its dialog was closed"
@@ -146,7 +151,8 @@ done
 # 3. Without a bus, through the link and under an Italian locale: the dialog says why, in Italian,
 # and the start ends with status 1 when it is closed.
 launch nobus "$work/link-to-one" "${no_bus[@]}" LANG=it_IT.UTF-8
-refused_in_a_dialog nobus "no bus" "Quorvan è già in esecuzione con questa cartella dati: $work/link-to-one"
+refused_in_a_dialog nobus "no bus" "Quorvan è già in esecuzione con questa cartella dati: $work/link-to-one" \
+  "Quorvan non può avviarsi"
 running A || fail "no bus: A ended"
 unchanged "a start without a bus"
 
@@ -215,7 +221,8 @@ wait_until 60 has_line "$work/holder.out" 'answer get_settings' ||
 env -u QUORVAN_DATA_DIR "${no_bus[@]}" XDG_DATA_HOME="$xdg" "$launcher" \
   > "$work/not-utf8.out" 2> "$work/not-utf8.err" &
 pids[not-utf8]=$!
-refused_in_a_dialog not-utf8 "not UTF-8" "Quorvan is already running with this data folder: $xdg/quorvan"
+refused_in_a_dialog not-utf8 "not UTF-8" "Quorvan is already running with this data folder: $xdg/quorvan" \
+  "Quorvan cannot start" "Quorvan is already running with this data folder: $work/"$'\xef\xbf\xbd\xef\xbf\xbd'/quorvan
 exec {holder_in}>&-
 ended_with holder 30 || fail "not UTF-8: qv-dev did not end with its input"
 [ "$status" = 0 ] || fail "not UTF-8: qv-dev ended with $status: $(cat "$work/holder.err")"

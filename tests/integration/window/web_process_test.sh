@@ -7,11 +7,17 @@
 # 2. during a race of the stand-in Emulator engine: the engine runs on, and the page that comes
 #    back shows the race with "Quit the game" focused, so Return alone stops the engine; Play is
 #    then back, and Return starts the engine again;
-# 3. four times in a row: three reloads, then a dialog; Return on it ends the launcher with status
-#    0, as closing the window does;
+# 3. four times in a row: three reloads, then a dialog that says so under its heading and names
+#    the launcher log; Return on it ends the launcher with status 0, as closing the window does;
 # 4. in the shell's test program, while the page waits for an answer and its alert is open: the
 #    alert's box goes, and the held answer, given once the next page has asked for another under
-#    the same request number, never reaches that page, which gets its own.
+#    the same request number, never reaches that page, which gets its own;
+# 5. in the shell's test program, while a file chooser of the page is open: the chooser goes with
+#    the page, nothing it answers reaches the new page, and the new page's close button ends the
+#    program with status 0;
+# 6. there again, four times in a row, each time with a file chooser open: the fourth end shows the
+#    dialog alone, with the shell's own heading and text, and Return on it ends the program with
+#    status 0 after its exit callback.
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" web_process_test.sh LAUNCHER QV_STANDIN WINDOW_TEST_APP
 set -u
@@ -138,6 +144,9 @@ wait_until 60 has_line "$data/logs/launcher.log" 'page: the web process crashed;
   fail "often: the launcher log does not say that the page was given up: $(grep 'page:' "$data/logs/launcher.log")"
 wait_for_dialog Quorvan || fail "often: no dialog after the fourth end"
 app_running || fail "often: the launcher ended before its dialog was closed"
+[ -n "$dialog" ] && dialog_says "$dialog" "Quorvan's page stopped working" \
+  "Quorvan's page stopped working several times within a minute, so Quorvan closes with this message. Its log is at $data/logs/launcher.log" ||
+  fail "often: the dialog does not say that the page stopped working"
 [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
 wait_for_exit 60 || fail "often: Return on the dialog did not end the launcher"
 stop_app
@@ -162,5 +171,47 @@ grep -qx 'page ended: crashed, loaded again' "$record" || fail "reload: $(grep '
 stop_app
 [ "$app_status" = 0 ] || fail "reload: SIGTERM: status $app_status"
 [ "$(grep -cx exit "$record")" = 1 ] || fail "reload: the exit callback ran $(grep -cx exit "$record") times"
+
+# 5. A file chooser of the gone page. It is modal to the window: left open, it would keep every
+# press away from the new page.
+choosers() { xdotool search --onlyvisible --name '^Pick a file$' 2> /dev/null | wc -l; }
+ends_at_least() { [ "$(grep -c '^page ended: ' "$record")" -ge "$1" ]; }
+targets_at_least() { [ "$(grep -c '"name":"idle"' "$record")" -ge "$1" ]; }
+start_idle chooser
+press pick
+wait_for_dialog 'Pick a file' || fail "chooser: the file chooser did not open"
+kill_page chooser
+wait_until 60 targets_at_least 2 || fail "chooser: the new page did not show its targets"
+[ "$(choosers)" = 0 ] || fail "chooser: the gone page's chooser is still open"
+press close
+wait_for_exit 60 || fail "chooser: the new page's close button did not end the program"
+stop_app
+[ "$app_status" = 0 ] || fail "chooser: status $app_status: $(tail -n 5 "$work/chooser.out")"
+grep -qx 'page ended: crashed, loaded again' "$record" || fail "chooser: $(grep 'page ended' "$record")"
+grep -q '"name":"pick"' "$record" && fail "chooser: the gone page's pick reached a page: $(grep '"name":"pick"' "$record")"
+[ "$(grep -cx exit "$record")" = 1 ] || fail "chooser: the exit callback ran $(grep -cx exit "$record") times"
+
+# 6. Four ends in a row, each with a chooser open; each reload is awaited, as in case 3.
+start_idle choosers
+for end in 1 2 3 4; do
+  press pick
+  wait_for_dialog 'Pick a file' || fail "choosers: no file chooser before end $end"
+  kill_page choosers
+  wait_until 60 ends_at_least "$end" || fail "choosers: the program saw no end $end"
+  [ "$end" = 4 ] || wait_until 60 targets_at_least $((end + 1)) ||
+    fail "choosers: no new page after end $end"
+done
+grep -qx 'page ended: crashed, given up' "$record" || fail "choosers: $(grep 'page ended' "$record")"
+wait_for_dialog Quorvan || fail "choosers: no dialog after the fourth end"
+[ "$(choosers)" = 0 ] || fail "choosers: a chooser is open beside the dialog"
+[ -n "$dialog" ] && dialog_says "$dialog" "The page stopped working" \
+  "The page stopped working several times in a minute, so the window closes." ||
+  fail "choosers: the dialog does not say that the page stopped working"
+[ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
+wait_for_exit 60 || fail "choosers: Return on the dialog did not end the program"
+stop_app
+[ "$app_status" = 0 ] || fail "choosers: status $app_status: $(tail -n 5 "$work/choosers.out")"
+[ "$(grep -cx exit "$record")" = 1 ] || fail "choosers: the exit callback ran $(grep -cx exit "$record") times"
+grep -q '"name":"pick"' "$record" && fail "choosers: a gone page's pick reached a page: $(grep '"name":"pick"' "$record")"
 
 finish_test "web process checks"

@@ -13,33 +13,6 @@ test_app=$1
 source "$(dirname "$(realpath "$0")")/common.sh"
 begin_test
 
-# seen TEXT [SECONDS] waits (60 s or SECONDS at most) until the record holds a line with TEXT:
-# the page has handled what came before it.
-seen() { wait_until "${2:-60}" has_line "$record" "$1"; }
-
-# point_at NAME [X] moves the pointer to the middle of the page's element NAME, where the page
-# said it is, or to X pixels from the window's left on that row; press NAME [X] clicks it there.
-point_at() {
-  local x y
-  read -r x y < <(sed -n "s/^report {\"name\":\"place\",\"ok\":true,\"detail\":\"$1 \([0-9]*\) \([0-9]*\)\"}$/\1 \2/p" "$record")
-  xdotool mousemove --window "$wid" "${2:-$x}" "$y"
-}
-press() { point_at "$@" && xdotool click 1; }
-
-# start_idle NAME [VAR=VALUE...]: the test program with the page's pointer targets, once they are
-# shown, without a session bus (no address, and a runtime folder without a bus socket in it); the
-# record is $work/NAME.txt.
-mkdir -p "$work/runtime"
-start_idle() {
-  local name=$1
-  shift
-  record=$work/$name.txt
-  start_app "$name" env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" \
-    WINDOW_TEST_MODE=idle "$@" "$test_app" "$record"
-  seen '"name":"idle"' 60 || fail "$name: the page did not show its targets: $(cat "$work/$name.out")"
-  wait_for_window || fail "$name: no window"
-}
-
 # 1. The page's own checks, then the page closes the window.
 record=$work/checks.txt
 start_app checks "$test_app" "$record"
@@ -190,8 +163,8 @@ for name in confirm alert pick; do
   [ "$(grep -cx exit "$record")" = 1 ] || fail "$name: the exit callback ran $(grep -cx exit "$record") times"
 done
 
-# 5. A setup error: the window goes and the error's text shows in a dialog, then the program's only
-# window, and on standard error; the process ends with status 1 once the dialog is closed, without
+# 5. A setup error: the window goes and the error's text shows in a dialog, below the shell's own
+# heading, then the program's only window, and on standard error; the process ends with status 1 once the dialog is closed, without
 # the exit callback.
 record=$work/setup.txt
 setup_error='The folder /nowhere/q/logs cannot be created: Permission denied (os error 13)'
@@ -200,6 +173,8 @@ wid=
 wait_for_dialog Quorvan || fail "setup error: no dialog: $(cat "$work/setup.err")"
 [ "$(visible_windows "$app_pid" | wc -l)" = 1 ] ||
   fail "setup error: windows beside the dialog: $(visible_windows "$app_pid" | grep -vx "$dialog")"
+[ -n "$dialog" ] && dialog_says "$dialog" "Quorvan cannot start" "$setup_error" ||
+  fail "setup error: the dialog does not say why under its heading"
 app_running || fail "setup error: ended before its dialog was closed"
 xdotool windowfocus --sync "$dialog" key Return
 wait_for_exit 60 || fail "setup error: still runs after its dialog was closed"

@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "as_a_user.hpp"
@@ -120,14 +121,18 @@ TEST_F(Instance, ARefusedClaimReadsTheLocaleAndWritesNothing) {
   struct Case {
     const char* lang;
     const char* text;
+    const char* heading;  // the dialog's, above the text
   };
   for (const Case& c :
-       {Case{"en_GB.UTF-8", "Quorvan is already running with this data folder: "},
-        Case{"it_IT.UTF-8", "Quorvan è già in esecuzione con questa cartella dati: "}}) {
+       {Case{"en_GB.UTF-8",
+             "Quorvan is already running with this data folder: ", "Quorvan cannot start"},
+        Case{"it_IT.UTF-8", "Quorvan è già in esecuzione con questa cartella dati: ",
+             "Quorvan non può avviarsi"}}) {
     env["LANG"] = c.lang;
     auto refused = lib::claim_data_folder(startup_env());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, c.text + data.string());
+    EXPECT_EQ(lib::refusal_heading(), c.heading);
   }
   EXPECT_EQ(lib_test::read_file(data / "settings.json"), "{ not json");
   std::set<std::string> names;
@@ -245,18 +250,21 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
     c.make();
     env["QUORVAN_DATA_DIR"] = data.string();
     env["LANG"] = c.lang;
+    // The heading is worded with the text, in the folder's language, by the process that claims.
     const auto claim = [&] {
       auto refused = lib::claim_data_folder(startup_env());
       if (refused) return std::string("claimed");
       return (refused.error().in_use   ? "in use: "
               : refused.error().folder ? "folder: "
                                        : "other: ") +
-             refused.error().text;
+             refused.error().text + " | " + std::string(lib::refusal_heading());
     };
     if (c.closed != nullptr) testing_support::close_folder(root / c.closed);
     const std::string seen = c.closed != nullptr ? testing_support::as_a_user(claim) : claim();
     if (c.closed != nullptr) testing_support::reopen_folder(root / c.closed);
-    EXPECT_EQ(seen, "folder: " + c.text());
+    EXPECT_EQ(seen, "folder: " + c.text() + " | " +
+                        (std::string_view(c.lang) == "it_IT.UTF-8" ? "Quorvan non può avviarsi"
+                                                                   : "Quorvan cannot start"));
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root))
       names.insert(fs::relative(entry.path(), root).string());

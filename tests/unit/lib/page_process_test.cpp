@@ -11,8 +11,8 @@ class PageProcess : public lib_test::LibTest {};
 
 // The launcher's side of a page whose web process ended: each end is a line of the launcher log
 // with WebKit's reason and what the window does about it, and the text of the dialog that gives
-// the page up names that log, in the language start-up chose (Italian here, from the locale) and
-// in the one a later settings save switches to.
+// the page up names that log; text and heading are in the language start-up chose (Italian here,
+// from the locale) and in the one a later settings save switches to.
 TEST_F(PageProcess, EachEndIsLoggedAndTheDialogNamesTheLogInTheSessionsLanguage) {
   env["LANG"] = "it_IT.UTF-8";
   start();
@@ -28,12 +28,14 @@ TEST_F(PageProcess, EachEndIsLoggedAndTheDialogNamesTheLogInTheSessionsLanguage)
             std::string::npos)
       << lines;
 
+  EXPECT_EQ(lib::page_lost_heading(), "La pagina di Quorvan ha smesso di funzionare");
   EXPECT_EQ(
       lib::page_lost_text(),
       "La pagina di Quorvan ha smesso di funzionare più volte in un minuto, quindi Quorvan si "
       "chiude con questo messaggio. Il suo log è in " +
           log.string());
   i18n::ITALIAN.store(false);
+  EXPECT_EQ(lib::page_lost_heading(), "Quorvan's page stopped working");
   EXPECT_EQ(lib::page_lost_text(),
             "Quorvan's page stopped working several times within a minute, so Quorvan closes with "
             "this message. Its log is at " +

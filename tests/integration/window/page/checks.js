@@ -165,6 +165,7 @@ const showPointerTargets = async () => {
     ["button", "finish", {}],
     ["button", "pick", {}],
     ["button", "pick_twice", {}],
+    ["button", "close", {}],
   ];
   document.body.textContent = "";
   targets.forEach(([tag, id, attributes], row) => {
@@ -193,6 +194,8 @@ const showPointerTargets = async () => {
   document.getElementById("finish").addEventListener("click", () => {
     report("finish", true, location.href);
   });
+  // The window's close button of this page, as the launcher's page has one.
+  document.getElementById("close").addEventListener("click", () => bridge.window.close());
   const defaultPath = await bridge.invoke("pick_default");
   const options = { title: "Pick a file", filters: [{ name: "Keys", extensions: ["keys"] }], defaultPath };
   document.getElementById("pick").addEventListener("click", async () => {
