@@ -17,6 +17,20 @@ if(NOT QV_FUZZ)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
+  # UndefinedBehaviorSanitizer's vptr check against JavaScriptCore, which is built without RTTI: a
+  # program exports all its symbols (gmodule's flags carry --export-dynamic), so its checked copy
+  # of std::_Sp_counted_base's members, compiled from the same libstdc++ header, takes the place
+  # of JavaScriptCore's own, and JavaScriptCore's shared_ptr releases run through it. Its vtables
+  # have no type_info, so the check finds no object of that type and ends the program, in
+  # JSC::VM::~VM() when the window's JavaScript context is released after some idle seconds.
+  # Those members alone stay out of a sanitized program's dynamic symbols, so each library runs
+  # its own copy; the program's own shared_ptr code keeps the check.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*(undefined|vptr)")
+    set(qv_webkit_exports ${PROJECT_SOURCE_DIR}/cmake/sanitized_webkit_exports.map)
+    set_property(TARGET PkgConfig::WEBKIT APPEND
+                 PROPERTY INTERFACE_LINK_OPTIONS "LINKER:--version-script=${qv_webkit_exports}")
+    set_property(TARGET PkgConfig::WEBKIT APPEND PROPERTY INTERFACE_LINK_DEPENDS ${qv_webkit_exports})
+  endif()
 endif()
 
 # The test programs and what only they need: GoogleTest, nlohmann (an independent JSON reader and

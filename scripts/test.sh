@@ -7,7 +7,8 @@
 #   fuzz     the container library's fuzz targets, each for a short smoke run;
 #   window   the real window under Xvfb, against an optimised build (WebKit and LeakSanitizer do
 #            not mix) of only what those tests run, plus the benchmarks;
-#   asan     every unit and integration test under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   asan     every unit and integration test under AddressSanitizer and UndefinedBehaviorSanitizer,
+#            and the sanitized launcher under Xvfb through the ends of its page (sanitized.page_ends);
 #   tsan     the same tests under ThreadSanitizer (not the window: WebKit is opaque to it).
 # Every stage runs even when an earlier one failed; the end lists each stage's time and result,
 # and the script exits non-zero when any stage failed.
