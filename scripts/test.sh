@@ -53,7 +53,7 @@ logs=build/ci-logs
 declare -a stage_names=()
 declare -A needs build tests when
 stage() { stage_names+=("$1"); needs[$1]=$2; build[$1]=$3; tests[$1]=$4; when[$1]=$5; }
-window_targets="quorvan-launcher window_test_app qv-standin bench_convert bench_engine_output"
+window_targets="quorvan-launcher window_test_app local_release_launcher qv-standin bench_convert bench_engine_output"
 
 #     name   needs            build                        tests         when
 stage page   "packages page"  -                            page_tests    beside

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/stop_request.hpp"
+#include "lib/work_record.hpp"
 #include "online/room.hpp"
 #include "paths/data_layout.hpp"
 #include "settings/settings.hpp"
@@ -40,6 +41,9 @@ struct AppState {
   std::atomic<bool> launching{false};
   // Busy flag: a preparation or a component installation runs.
   std::atomic<bool> preparing{false};
+  // What that preparation or installation is and how far its steps have come, for a page loaded
+  // while it runs; set by the command that claims the flag, ended by the worker's done event.
+  WorkRecord work;
 };
 
 // A new state holding `layout` and `settings`, with every flag false and every slot empty.

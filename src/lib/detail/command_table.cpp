@@ -6,6 +6,7 @@
 #include "lib/detail/commands_mods.hpp"
 #include "lib/detail/commands_prepare.hpp"
 #include "lib/detail/commands_rooms.hpp"
+#include "lib/detail/commands_work.hpp"
 
 namespace lib {
 
@@ -33,7 +34,7 @@ constexpr auto kCommands = [] {
       {"system_info", BlockingPool, {}, c::system_info},
       {"launch", Task, {"engine", "room"}, c::launch},
       {"stop_engine", MainThread, {}, c::stop_engine},
-      {"engine_running", MainThread, {}, c::engine_running},
+      {"running_work", MainThread, {}, c::running_work},
       {"open_online_client", MainThread, {}, c::open_online_client},
       {"list_mods", MainThread, {}, c::list_mods},
       {"set_mod_enabled", MainThread, {"name", "enabled"}, c::set_mod_enabled},

@@ -114,16 +114,6 @@ Answer stop_engine(const Request& request) {
   return "null";
 }
 
-// A page loaded while an engine runs (the window's page loaded again after its web process
-// ended) learns of the race here: the engine's hello went to the page before it.
-Answer engine_running(const Request& request) {
-  auto state = arg_state(request);
-  if (!state) return std::unexpected(state.error());
-  std::lock_guard lock((*state)->engine_stop.mutex);
-  const auto& stored = (*state)->engine_stop.value;
-  return stored && stored->listening() ? "true" : "false";
-}
-
 Answer open_online_client(const Request& request) {
   auto state = arg_state(request);
   if (!state) return std::unexpected(state.error());

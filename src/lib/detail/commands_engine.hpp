@@ -8,7 +8,6 @@ namespace lib::commands {
 Answer system_info(const Request& request);         // task, blocking pool
 Answer launch(const Request& request);              // task
 Answer stop_engine(const Request& request);         // main thread
-Answer engine_running(const Request& request);      // main thread
 Answer open_online_client(const Request& request);  // main thread
 
 }  // namespace lib::commands

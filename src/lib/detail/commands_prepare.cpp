@@ -31,13 +31,17 @@ Answer prepare(const Request& request) {
   std::shared_ptr<std::atomic<bool>> cancel = s.cancel_requested;
   cancel->store(false);
 
-  contract::AppHandle& app = request.app;
+  // Its events, the done event of a worker that could not start included, keep the record of the
+  // running work, which a page loaded during the run asks for (running_work).
+  RecordingWindow window(
+      request.app, s.work,
+      s.work.begin(WorkKind::Preparation, std::string(settings::engine_text(*engine))));
   auto started = start_worker_thread(
-      [&app, layout = std::move(layout), copy = std::move(copy), cancel]() mutable {
-        prepare_worker(app, std::move(layout), std::move(copy), std::move(cancel));
+      [window, layout = std::move(layout), copy = std::move(copy), cancel]() mutable {
+        prepare_worker(window, std::move(layout), std::move(copy), std::move(cancel));
       },
       s.preparing);
-  if (!started) end_preparation(app, std::unexpected(started.error()));
+  if (!started) end_preparation(window, std::unexpected(started.error()));
   return "null";
 }
 
@@ -71,14 +75,14 @@ Answer install_component(const Request& request) {
   std::shared_ptr<std::atomic<bool>> cancel = s.cancel_requested;
   cancel->store(false);
 
-  contract::AppHandle& app = request.app;
+  RecordingWindow window(request.app, s.work, s.work.begin(WorkKind::Installation, *name));
   std::string component = *name;
   auto started = start_worker_thread(
-      [&app, layout = std::move(layout), name = std::move(*name), cancel]() mutable {
-        install_component_worker(app, std::move(layout), std::move(name), std::move(cancel));
+      [window, layout = std::move(layout), name = std::move(*name), cancel]() mutable {
+        install_component_worker(window, std::move(layout), std::move(name), std::move(cancel));
       },
       s.preparing);
-  if (!started) end_installation(app, component, std::unexpected(started.error()));
+  if (!started) end_installation(window, component, std::unexpected(started.error()));
   return "null";
 }
 

@@ -9,6 +9,7 @@
 
 #include "contract/app_handle.hpp"
 #include "lib/detail/answer_gate.hpp"
+#include "lib/work_record.hpp"
 #include "paths/data_layout.hpp"
 #include "process/thread_start.hpp"
 #include "settings/settings.hpp"
@@ -30,6 +31,27 @@ struct WorkerBodies {
   // Starts a worker's thread: `lib::start_thread`, which holds it until the command has answered.
   // Tests put a refusing one in its place.
   process::ThreadStart start_thread = lib::start_thread;
+};
+
+// The window a preparation or installation worker emits through: every event of work `number`
+// also keeps the record of the running work up to date (WorkRecord::emit). It refers to the
+// window and the record it was made with, which must outlive it; copies share them.
+class RecordingWindow final : public contract::AppHandle {
+ public:
+  RecordingWindow(contract::AppHandle& window, WorkRecord& record, std::uint64_t number)
+      : window_(&window), record_(&record), number_(number) {}
+
+  void emit(std::string_view name, std::string payload_json) override {
+    record_->emit(number_, *window_, name, std::move(payload_json));
+  }
+  std::expected<void, std::string> open_with_default_app(std::string_view path_or_url) override {
+    return window_->open_with_default_app(path_or_url);
+  }
+
+ private:
+  contract::AppHandle* window_;
+  WorkRecord* record_;
+  std::uint64_t number_;
 };
 
 // The bodies in use; by default `prepare::run` and `prepare::install_component`.

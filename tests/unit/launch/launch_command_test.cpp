@@ -100,30 +100,32 @@ TEST_F(LaunchCommand, GuardsInTheirOrder) {
   EXPECT_EQ(state_->settings.value.engine, settings::Engine::Compat);
 }
 
-// engine_running, which a page loaded during a race asks: true from the launch's answer until the
-// engine has ended by itself or a stop was asked, whatever the engine does meanwhile.
+// What running_work tells a page loaded during a race: the engine runs from the launch's answer
+// until the engine has ended by itself or a stop was asked, whatever the engine does meanwhile.
 TEST_F(LaunchCommand, EngineRunningUntilTheEngineEndsOrIsStopped) {
+  const std::string racing = R"({"engine":true,"preparation":null,"installation":null})";
+  const std::string idle = R"({"engine":false,"preparation":null,"installation":null})";
   auto running = [this] {
-    const auto r = invoke("engine_running");
+    const auto r = invoke("running_work");
     EXPECT_TRUE(r.ok) << r.text;
     return r.text;
   };
-  EXPECT_EQ(running(), "false");
+  EXPECT_EQ(running(), idle);
   testing_support::write_script(compat_, "wait-file go\n");
   ASSERT_TRUE(invoke("launch", kCompat).ok);
-  EXPECT_EQ(running(), "true");
+  EXPECT_EQ(running(), racing);
   // The engine's end is known before its exit event goes out.
   write_file(tmp_ / "engine/go", "");
   ASSERT_TRUE(app_.wait_for("engine://exit"));
-  EXPECT_EQ(running(), "false");
+  EXPECT_EQ(running(), idle);
 
   fs::remove(tmp_ / "engine/go");
   ASSERT_TRUE(invoke("launch", kCompat).ok);
-  EXPECT_EQ(running(), "true");
+  EXPECT_EQ(running(), racing);
   ASSERT_TRUE(invoke("stop_engine").ok);
-  EXPECT_EQ(running(), "false");
+  EXPECT_EQ(running(), idle);
   ASSERT_TRUE(app_.wait_for("engine://exit", 2));
-  EXPECT_EQ(running(), "false");
+  EXPECT_EQ(running(), idle);
 }
 
 TEST_F(LaunchCommand, FailedLaunchClearsTheFlagAndRoomArgumentsAreChecked) {

@@ -92,6 +92,12 @@ TEST_F(InstallComponent, ACancelledDownloadEndsTheInstallationAndFreesTheFlag) {
   EXPECT_EQ(prepare.text, "A preparation is already running");
   for (std::size_t i = events_before; i < app.events().size(); ++i)
     EXPECT_NE(app.events()[i].name, "component://done");
+  // A page loaded now is told of the installation that runs, not of the refused ones.
+  auto running = invoke("running_work");
+  ASSERT_TRUE(running.ok) << running.text;
+  EXPECT_TRUE(running.text.starts_with(
+      R"({"engine":false,"preparation":null,"installation":{"name":"online","steps":[{"id":"online-engine","label":"Ryujinx Corvalis","state":"running",)"))
+      << running.text;
 
   ASSERT_TRUE(invoke("cancel_prepare").ok);
   auto done = app.wait_for("component://done");
@@ -101,6 +107,8 @@ TEST_F(InstallComponent, ACancelledDownloadEndsTheInstallationAndFreesTheFlag) {
       step_payloads(app).back(),
       R"({"id":"online-engine","label":"Ryujinx Corvalis","state":"error","detail":"Cancelled","progress":null})");
   EXPECT_FALSE(lib::registered_state()->preparing.load());
+  EXPECT_EQ(invoke("running_work").text,
+            R"({"engine":false,"preparation":null,"installation":null})");
   // One done event for the one installation that started.
   std::size_t dones = 0;
   for (const auto& e : app.events())

@@ -120,7 +120,7 @@ export const backend = {
   launch: (engine: Engine, room?: RoomTarget | null) =>
     invokeCommand('launch', { engine, room: room ?? null }),
   stopEngine: () => invokeCommand('stop_engine'),
-  engineRunning: () => invokeCommand('engine_running'),
+  runningWork: () => invokeCommand('running_work'),
   listRooms: () => invokeCommand('list_rooms'),
   hostRoom: () => invokeCommand('host_room'),
   stopRoom: () => invokeCommand('stop_room'),

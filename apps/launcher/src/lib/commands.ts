@@ -15,7 +15,7 @@ export const COMMANDS = {
   system_info: [],
   launch: ['engine', 'room'],
   stop_engine: [],
-  engine_running: [],
+  running_work: [],
   open_online_client: [],
   list_mods: [],
   set_mod_enabled: ['name', 'enabled'],

@@ -340,8 +340,9 @@ const answers = {
     emit('engine://exit', { code: 0, message: null });
     return null;
   },
-  // The sample's race lives in the page, so a page loaded again starts without one.
-  engine_running: () => false,
+  // The sample's race, preparation and installation live in the page, so a page loaded again
+  // starts without any.
+  running_work: () => ({ engine: false, preparation: null, installation: null }),
   list_rooms: () => structuredClone(rooms),
   host_room: () => ({
     address: '192.168.1.23',

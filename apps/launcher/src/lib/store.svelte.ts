@@ -1,11 +1,28 @@
 // The page's one state store: the settings every page edits, the machine facts, the current
-// section, the running game as the engine reports it, the engine's recent lines and the toasts.
+// section, the running game as the engine reports it, the engine's recent lines, the preparation
+// and the component installation the page follows, and the toasts.
 import { EVENTS, backend, listenEvent } from './bridge';
 import { LatestValue, LineBuffer } from './frame-batch';
 import { resolveLanguage, setLanguage, translate } from './i18n.svelte';
 import { mockParams, type MockParams } from './mock-params';
 import { CUSTOM_PRESET, freshDefaults } from './presets';
-import type { EngineExit, Settings, SystemInfo } from './types';
+import {
+  restoreWork,
+  stepTarget,
+  type HeldEvent,
+  type InstallationState,
+  type PreparationState,
+} from './running-work';
+import type {
+  ComponentDone,
+  EngineExit,
+  PrepareDone,
+  RunningWork,
+  Settings,
+  StepEvent,
+  SystemInfo,
+} from './types';
+import { upsertStep } from './wizard';
 
 export type Tone = 'info' | 'ok' | 'warn' | 'error';
 export interface Toast {
@@ -52,6 +69,13 @@ export const appStore = $state({
   loaded: false,
   launch: emptyLaunch(),
   engineLog: [] as string[],
+  // The preparation the wizard started, or the one that ran when the page loaded; it stays, ended,
+  // until the wizard is finished or starts another.
+  preparation: null as PreparationState | null,
+  // The component installation a page started, or the one that ran when the page loaded; it goes
+  // with its done event (an installation that ended while the page loaded stays, ended, until a
+  // page that installs components has told its end).
+  installation: null as InstallationState | null,
   toasts: [] as Toast[],
 });
 
@@ -77,24 +101,78 @@ export function applyLanguage(): void {
   setLanguage(resolveLanguage(appStore.settings.ui.language, appStore.system?.locale ?? null));
 }
 
-// Loads the settings and the machine facts together; uses them only when both arrive. Engine
-// events reach the store only from the end of a successful start-up. A page loaded during a race
-// (the window loads its page again when the page's web process has ended) never saw the engine's
-// hello, so it asks the backend whether an engine runs. It asks once subscribed: an exit that
-// comes meanwhile arrives after the answer, or before an answer that already says false.
+// The preparation's and the installation's events that came before the answer to running_work,
+// in their order; null once it has come.
+let held: HeldEvent[] | null = null;
+
+// Loads the settings and the machine facts together; uses them only when both arrive. Events
+// reach the store only once the settings are there. A page loaded while the backend works (the
+// window loads its page again when the page's web process has ended) never saw what came before
+// it, so it asks the backend what runs: a race, a preparation, an installation. It asks once
+// subscribed, and shows nothing before the answer, so it opens where that work shows: the wizard
+// at its last step (a preparation is started from the wizard, which saved the setup as not done
+// first), or, while an installation runs and no race does, the System page, whose cards show every
+// component's installation. An engine's exit that comes meanwhile arrives after the answer, or
+// before an answer that already says false; the preparation's and the installation's events are
+// held until the answer and merged with it (./running-work).
 export async function init(): Promise<void> {
   const [settings, system] = await Promise.all([backend.getSettings(), backend.systemInfo()]);
   appStore.settings = settings;
   appStore.system = system;
   applyLanguage();
   if (sampleParams && isSection(sampleParams.page)) appStore.page = sampleParams.page;
+  held = [];
+  let running: RunningWork | null = null;
+  try {
+    await Promise.all([
+      listenEvent(EVENTS.engineEvent, onEngineEvent),
+      listenEvent(EVENTS.engineLog, onEngineLog),
+      listenEvent(EVENTS.engineExit, onEngineExit),
+      listenEvent(EVENTS.prepareStep, onPrepareStep),
+      listenEvent(EVENTS.prepareDone, onPrepareDone),
+      listenEvent(EVENTS.componentDone, onComponentDone),
+    ]);
+    running = await backend.runningWork().catch(() => null);
+    const work = restoreWork(running, held);
+    appStore.preparation = work.preparation;
+    appStore.installation = work.installation;
+  } finally {
+    held = null;
+  }
+  if (running?.engine) appStore.launch.running = true;
+  if (!sampleParams && appStore.installation && !running?.engine && appStore.settings.setupDone) {
+    appStore.page = 'sistema';
+  }
   appStore.loaded = true;
-  await Promise.all([
-    listenEvent(EVENTS.engineEvent, onEngineEvent),
-    listenEvent(EVENTS.engineLog, onEngineLog),
-    listenEvent(EVENTS.engineExit, onEngineExit),
-  ]);
-  if (await backend.engineRunning()) appStore.launch.running = true;
+}
+
+// A step event goes to the installation or the preparation that runs.
+function onPrepareStep(step: StepEvent): void {
+  if (held) {
+    held.push({ name: 'prepare://step', payload: step });
+    return;
+  }
+  const work = stepTarget(appStore);
+  if (work) work.steps = upsertStep(work.steps, step);
+}
+
+function onPrepareDone(done: PrepareDone): void {
+  if (held) {
+    held.push({ name: 'prepare://done', payload: done });
+    return;
+  }
+  if (appStore.preparation && appStore.preparation.result === null) {
+    appStore.preparation.result = done;
+  }
+}
+
+// The installation is over; the page that shows it says how it ended (ComponentInstall).
+function onComponentDone(done: ComponentDone): void {
+  if (held) {
+    held.push({ name: 'component://done', payload: done });
+    return;
+  }
+  appStore.installation = null;
 }
 
 export function scheduleSave(): void {
@@ -248,3 +326,4 @@ function onEngineExit(exit: EngineExit): void {
 
 // For tests: the handlers that `init` subscribes.
 export const engineHandlers = { onEngineEvent, onEngineLog, onEngineExit };
+export const workHandlers = { onPrepareStep, onPrepareDone, onComponentDone };

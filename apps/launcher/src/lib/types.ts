@@ -197,7 +197,7 @@ export interface CommandAnswers {
   system_info: SystemInfo;
   launch: null;
   stop_engine: null;
-  engine_running: boolean;
+  running_work: RunningWork;
   open_online_client: null;
   list_mods: ModEntry[];
   set_mod_enabled: null;
@@ -232,6 +232,27 @@ export interface ComponentDone {
   ok: boolean;
   name: string;
   message?: string | null;
+}
+
+// A preparation that runs: the engine it was started for and its steps so far.
+export interface PreparationRun {
+  engine: Engine;
+  steps: StepEvent[];
+}
+
+// A component installation that runs: the name it was started with and its steps so far.
+export interface InstallationRun {
+  name: string;
+  steps: StepEvent[];
+}
+
+// What runs in the backend, for a page loaded meanwhile: whether an engine runs, and the
+// preparation or the installation that runs (at most one of them), each step with its latest
+// event, in the order in which the steps first came.
+export interface RunningWork {
+  engine: boolean;
+  preparation: PreparationRun | null;
+  installation: InstallationRun | null;
 }
 
 export interface EngineExit {

@@ -204,6 +204,10 @@ describe('inside the shell', () => {
         [[true, {}]],
       );
       assert.deepEqual(
+        invoke('running_work').map((c) => [c.hadArgs, c.payload]),
+        [[true, {}]],
+      );
+      assert.deepEqual(
         invoke('save_settings').map((c) => c.payload),
         [{ settings: stored }],
       );
@@ -212,7 +216,14 @@ describe('inside the shell', () => {
           .filter((c) => c.kind === 'listen')
           .map((c) => c.payload)
           .sort(),
-        ['engine://event', 'engine://exit', 'engine://log'],
+        [
+          'component://done',
+          'engine://event',
+          'engine://exit',
+          'engine://log',
+          'prepare://done',
+          'prepare://step',
+        ],
       );
 
       await page.locator('.go').click();

@@ -10,7 +10,7 @@ const calls = vi.hoisted(() => ({
   getSettings: null as null | (() => Promise<unknown>),
   systemInfo: null as null | (() => Promise<unknown>),
   saveSettings: null as null | ((s: unknown) => Promise<null>),
-  engineRunning: null as null | (() => Promise<boolean>),
+  runningWork: null as null | (() => Promise<unknown>),
 }));
 // The event names are the bridge's own, so the subscriptions are checked against the wire names.
 vi.mock('../../src/lib/bridge', async (importOriginal) => ({
@@ -19,7 +19,7 @@ vi.mock('../../src/lib/bridge', async (importOriginal) => ({
     getSettings: () => calls.getSettings!(),
     systemInfo: () => calls.systemInfo!(),
     saveSettings: (s: unknown) => calls.saveSettings!(s),
-    engineRunning: () => calls.engineRunning!(),
+    runningWork: () => calls.runningWork!(),
   },
   listenEvent: async (name: string, handler: (payload: unknown) => void) => {
     calls.listened.push(name);
@@ -43,11 +43,27 @@ import {
   setSampleParams,
   toast,
 } from '../../src/lib/store.svelte';
-import type { Settings } from '../../src/lib/types';
+import type { Settings, StepEvent, StepState } from '../../src/lib/types';
 
 // Long enough for the next display frame, in the page or in the timer that stands in for it here.
 const FRAME_MS = 20;
 const system = { locale: { language: 'it', country: 'IT' } };
+const idle = { engine: false, preparation: null, installation: null };
+const subscriptions = [
+  'component://done',
+  'engine://event',
+  'engine://exit',
+  'engine://log',
+  'prepare://done',
+  'prepare://step',
+];
+const step = (id: string, state: StepState, progress: number | null = null): StepEvent => ({
+  id,
+  label: id,
+  state,
+  detail: null,
+  progress,
+});
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -61,7 +77,7 @@ beforeEach(() => {
     calls.saved.push(s);
     return null;
   };
-  calls.engineRunning = async () => false;
+  calls.runningWork = async () => idle;
   appStore.settings = freshDefaults();
   appStore.system = null;
   appStore.loaded = false;
@@ -69,6 +85,8 @@ beforeEach(() => {
   appStore.toasts = [];
   appStore.engineLog = [];
   appStore.launch = { running: false, fps: null, frametimeMs: null, speed: null, lastError: null };
+  appStore.preparation = null;
+  appStore.installation = null;
   setSampleParams(null);
   setLanguage('en');
 });
@@ -95,29 +113,106 @@ it('names the seven sections in tower order, each label and hint translatable', 
 });
 
 describe('init', () => {
-  it('stores both answers, decides the language, then subscribes to the engine events', async () => {
-    calls.probe = () => appStore.loaded;
+  it('stores both answers, decides the language, subscribes, asks what runs, then shows the page', async () => {
+    calls.probe = () => [appStore.settings.preset, appStore.loaded];
     await init();
-    expect(calls.loadedAtListen).toEqual([true, true, true]);
+    expect(calls.loadedAtListen).toEqual(subscriptions.map(() => ['qualita', false]));
     expect(appStore.loaded).toBe(true);
     expect(appStore.settings.preset).toBe('qualita');
     expect(appStore.system).toEqual(system);
     expect(currentLanguage()).toBe('it');
-    expect(calls.listened.sort()).toEqual(['engine://event', 'engine://exit', 'engine://log']);
+    expect(calls.listened.sort()).toEqual(subscriptions);
     expect(appStore.launch.running).toBe(false);
+    expect([appStore.preparation, appStore.installation, appStore.page]).toEqual([
+      null,
+      null,
+      'home',
+    ]);
   });
 
-  it('shows the race of an engine that runs, asking once the engine events are subscribed', async () => {
+  it('shows the race of an engine that runs, asking once the events are subscribed', async () => {
     let subscribedWhenAsked: string[] = [];
-    calls.engineRunning = async () => {
+    let loadedWhenAsked: boolean | null = null;
+    calls.runningWork = async () => {
       subscribedWhenAsked = [...calls.listened].sort();
-      return true;
+      loadedWhenAsked = appStore.loaded;
+      return { ...idle, engine: true };
     };
     await init();
     expect(appStore.launch.running).toBe(true);
-    expect(subscribedWhenAsked).toEqual(['engine://event', 'engine://exit', 'engine://log']);
+    expect(subscribedWhenAsked).toEqual(subscriptions);
+    expect(loadedWhenAsked).toBe(false);
     calls.handlers.get('engine://exit')!({ code: 0, message: null });
     expect(appStore.launch.running).toBe(false);
+  });
+
+  it('follows a preparation that runs: the events before the answer are merged with it, later ones apply as they come', async () => {
+    calls.getSettings = async () => ({ ...freshDefaults(), setupDone: false });
+    calls.runningWork = async () => {
+      // Sent before the answer: one older than the snapshot, one newer.
+      calls.handlers.get('prepare://step')!(step('keys', 'running'));
+      calls.handlers.get('prepare://step')!(step('base', 'running', 0.5));
+      return {
+        ...idle,
+        preparation: {
+          engine: 'compat',
+          steps: [step('keys', 'done', 1), step('base', 'pending')],
+        },
+      };
+    };
+    await init();
+    const shown = () => appStore.preparation?.steps.map((s) => `${s.id}:${s.state}`);
+    expect(shown()).toEqual(['keys:done', 'base:running']);
+    expect(appStore.preparation?.result).toBeNull();
+    // After the answer an event is newer than everything before it, also a smaller figure (the
+    // next DLC package).
+    calls.handlers.get('prepare://step')!(step('base', 'running', 0.1));
+    expect(appStore.preparation?.steps[1].progress).toBe(0.1);
+    calls.handlers.get('prepare://done')!({ ok: true });
+    expect(appStore.preparation?.result).toEqual({ ok: true });
+    expect(appStore.page).toBe('home');
+  });
+
+  it.each([
+    ['while the setup is done', true, false, 'sistema'],
+    ['with a race as well', true, true, 'home'],
+    ['while the setup is not done', false, false, 'home'],
+  ])('opens on the page that shows an installation %s', async (_, setupDone, engine, page) => {
+    calls.getSettings = async () => ({ ...freshDefaults(), setupDone });
+    calls.runningWork = async () => ({
+      engine,
+      preparation: null,
+      installation: { name: 'online', steps: [step('online-engine', 'running', 0.3)] },
+    });
+    await init();
+    expect(appStore.page).toBe(page);
+    expect(appStore.installation?.name).toBe('online');
+    calls.handlers.get('prepare://step')!(step('online-engine', 'running', 0.6));
+    expect(appStore.installation?.steps.map((s) => s.progress)).toEqual([0.6]);
+    calls.handlers.get('component://done')!({ name: 'online', ok: true });
+    expect(appStore.installation).toBeNull();
+  });
+
+  it('keeps an installation that ended before the answer, for its page to tell', async () => {
+    calls.getSettings = async () => ({ ...freshDefaults(), setupDone: true });
+    calls.runningWork = async () => {
+      calls.handlers.get('component://done')!({ name: 'native', ok: false, message: 'missing' });
+      return idle;
+    };
+    await init();
+    expect(appStore.page).toBe('sistema');
+    expect(appStore.installation?.result).toEqual({
+      name: 'native',
+      ok: false,
+      message: 'missing',
+    });
+  });
+
+  it('goes on as if nothing ran when the backend cannot say', async () => {
+    calls.runningWork = () => Promise.reject('command running_work not found');
+    await init();
+    expect(appStore.loaded).toBe(true);
+    expect([appStore.preparation, appStore.installation]).toEqual([null, null]);
   });
 
   it.each(['getSettings', 'systemInfo'] as const)('fails whole when %s fails', async (which) => {

@@ -1,0 +1,226 @@
+// A page loaded while the backend prepares or installs (the window loads its page again when its
+// web process has ended), in Chromium against a fake shell that holds the answer to running_work
+// and sends events before and after it: the orderings the real window cannot choose.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { openBrowser } from './browser.mjs';
+import { openWithShell, storedSettings } from './fake-shell.mjs';
+
+let env;
+before(async () => {
+  env = await openBrowser();
+});
+after(async () => env?.close());
+
+const step = (id, state, progress = null, detail = null) => ({
+  id,
+  label: `${id} step`,
+  state,
+  detail,
+  progress,
+});
+const idle = { engine: false, preparation: null, installation: null };
+const components = {
+  nativeVersion: '0.2.4',
+  nativeEngine: null,
+  nativeDownloadMb: 0,
+  nativeDownloadable: false,
+  dlssInstalled: false,
+  dlssVersion: '310.9.16',
+  dlssDownloadMb: 73,
+  dlssLicenseUrl: 'https://example.invalid/licence',
+  dlssBuildable: false,
+  onlineVersion: '1.10.6',
+  onlineEngine: null,
+  onlineDownloadMb: 40,
+  corvalisSignedIn: false,
+};
+
+// Opens the page with running_work held; once the page has asked, sends `early` (the events that
+// reach it before the answer), then lets the answer go.
+async function openHeld(settings, answer, early, answers = {}) {
+  const tab = await openWithShell(env, {
+    settings,
+    answers: {
+      save_settings: null,
+      find_candidates: { gameFolders: [], keys: [], firmware: [] },
+      running_work: answer,
+      ...answers,
+    },
+    hold: ['running_work'],
+  });
+  await tab.page.waitForFunction(() =>
+    window.__QV_CALLS__.some((call) => call.command === 'running_work'),
+  );
+  // Nothing shows before the answer: the page cannot yet tell where it opens.
+  assert.equal(await tab.page.locator('.wizard, .tower').count(), 0);
+  for (const [name, payload] of early) await tab.emit(name, payload);
+  await tab.release('running_work');
+  return tab;
+}
+
+// Each step of the wizard's list as "label: state text".
+const wizardSteps = (page) =>
+  page
+    .locator('.wizard .steps .step')
+    .evaluateAll((items) =>
+      items.map(
+        (li) =>
+          `${li.querySelector('.label').textContent}: ${li.querySelector('.state').textContent}`,
+      ),
+    );
+
+async function closing(tab, body) {
+  try {
+    await body(tab.page);
+    assert.deepEqual(tab.violations, []);
+  } finally {
+    await tab.close();
+  }
+}
+
+describe('a page loaded during a preparation', () => {
+  it('opens the wizard on its last step with the steps so far, then the rest as they come, and finishes', async () => {
+    const tab = await openHeld(
+      storedSettings({ setupDone: false }),
+      {
+        ...idle,
+        preparation: {
+          engine: 'compat',
+          steps: [
+            step('keys', 'done', 1),
+            step('firmware', 'running', 0.5),
+            step('base', 'pending'),
+          ],
+        },
+      },
+      // One event older than the snapshot, one newer, one of a step it does not have yet.
+      [
+        ['prepare://step', step('firmware', 'running', 0.25)],
+        ['prepare://step', step('base', 'running', 0.1)],
+        ['prepare://step', step('update', 'pending')],
+      ],
+    );
+    await closing(tab, async (page) => {
+      await page.locator('.wizard').waitFor();
+      assert.equal(await page.locator('.wizard .panel h1').textContent(), 'Preparation');
+      assert.equal(await page.locator('.rail li.current .name').textContent(), 'Preparation');
+      assert.deepEqual(await wizardSteps(page), [
+        'keys step: Done',
+        'firmware step: 50%',
+        'base step: 10%',
+        'update step: Waiting',
+      ]);
+      assert.equal(await page.locator('.actions button').count(), 0);
+      // After the answer every event is newer: a smaller figure is the next package's.
+      await tab.emit('prepare://step', step('firmware', 'done', 1));
+      await tab.emit('prepare://step', step('base', 'running', 0.05));
+      assert.deepEqual((await wizardSteps(page)).slice(1, 3), [
+        'firmware step: Done',
+        'base step: 5%',
+      ]);
+      await tab.emit('prepare://done', { ok: true });
+      await page.locator('.wizard .panel h1', { hasText: 'All set' }).waitFor();
+      // Its result leads on as ever: the main button has the focus and finishes the setup.
+      const finish = page.locator('.actions .main');
+      await page.waitForFunction(
+        () => document.activeElement?.textContent?.trim() === 'Go to the start line',
+      );
+      await finish.press('Enter');
+      await page.locator('.tower').waitFor();
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some((c) => c.command === 'save_settings' && c.args.settings.setupDone),
+      );
+      assert.equal((await tab.calls('prepare')).length, 0, 'the new page started nothing');
+    });
+  });
+
+  it('shows the end that came before the answer, and Try again after a failure', async () => {
+    const tab = await openHeld(
+      storedSettings({ setupDone: false }),
+      { ...idle, preparation: { engine: 'compat', steps: [step('base', 'running', 0.3)] } },
+      [
+        ['prepare://step', step('base', 'error', null, 'Cancelled')],
+        ['prepare://done', { ok: false, message: 'Cancelled' }],
+      ],
+    );
+    await closing(tab, async (page) => {
+      await page.locator('.wizard .result').waitFor();
+      assert.equal(await page.locator('.wizard .result').textContent(), 'Cancelled');
+      assert.deepEqual(await wizardSteps(page), ['base step: Error']);
+      assert.equal(await page.locator('.wizard .buttons button').textContent(), 'Try again');
+    });
+  });
+});
+
+describe('a page loaded during an installation', () => {
+  const installing = (progress) => ({
+    ...idle,
+    installation: {
+      name: 'online',
+      steps: [step('online-engine', 'running', progress, 'Downloading from Corvalis: 12 of 40 MB')],
+    },
+  });
+  const corvalis = (page) => page.locator('.card.corvalis');
+
+  it('opens the System page with the card installing, in view, then shows its end', async () => {
+    const tab = await openHeld(
+      storedSettings({ setupDone: true }),
+      installing(0.3),
+      [['prepare://step', step('online-engine', 'running', 0.2)]],
+      { components_status: components },
+    );
+    await closing(tab, async (page) => {
+      const bar = corvalis(page).locator('[role=progressbar]');
+      await bar.waitFor();
+      assert.equal(await page.locator('.tower .row.active .label').textContent(), 'System');
+      assert.equal(await bar.getAttribute('aria-valuenow'), '30');
+      assert.equal(
+        await corvalis(page).locator('.detail').textContent(),
+        'Downloading from Corvalis: 12 of 40 MB',
+      );
+      assert.equal(await corvalis(page).locator('button.primary').isDisabled(), true);
+      // The card's progress is brought into the page's view.
+      await page.waitForFunction(() => {
+        const bar = document.querySelector('.card.corvalis [role=progressbar]');
+        const area = document.querySelector('main.page');
+        const box = bar.getBoundingClientRect();
+        const view = area.getBoundingClientRect();
+        return box.top >= view.top && box.bottom <= view.bottom;
+      });
+      await tab.emit('prepare://step', step('online-engine', 'running', 0.6));
+      assert.equal(await bar.getAttribute('aria-valuenow'), '60');
+      const asked = (await tab.calls('components_status')).length;
+      await tab.emit('component://done', { name: 'online', ok: true });
+      await page.locator('.toast.ok', { hasText: 'Ryujinx Corvalis is ready' }).waitFor();
+      assert.equal(await bar.count(), 0);
+      await page.waitForFunction(
+        (before) =>
+          window.__QV_CALLS__.filter((c) => c.command === 'components_status').length > before,
+        asked,
+      );
+    });
+  });
+
+  it('tells an installation that ended while the page loaded', async () => {
+    const tab = await openHeld(
+      storedSettings({ setupDone: true }),
+      idle,
+      [
+        ['prepare://step', step('online-engine', 'error', null, 'Cancelled')],
+        ['component://done', { name: 'online', ok: false, message: 'Cancelled' }],
+      ],
+      { components_status: components },
+    );
+    await closing(tab, async (page) => {
+      await page.locator('.toast.error', { hasText: 'Cancelled' }).waitFor();
+      assert.equal(await page.locator('.tower .row.active .label').textContent(), 'System');
+      assert.equal(await corvalis(page).locator('[role=progressbar]').count(), 0);
+      const download = corvalis(page).locator('button.primary');
+      await page.waitForFunction(
+        () => !document.querySelector('.card.corvalis button.primary')?.disabled,
+      );
+      assert.equal(await download.textContent(), 'Download');
+    });
+  });
+});

@@ -1,0 +1,219 @@
+#!/bin/bash
+# Work that runs in the backend outlives the page's web process, and the page that comes back shows
+# it. The launcher's WebKitWebProcess (its child) is killed with SIGKILL:
+# 1. while a preparation for the Native engine, started from the wizard by the keyboard, is held
+#    at its recompilation (the stand-in setup tool waits for a file): the new page shows the same
+#    screen, the wizard's last step with the steps as far as they came; once the tool goes on it
+#    shows the result with "Go to the start line" focused, so Return finishes the setup;
+# 2. while the online engine's download, started from the System page's Ryujinx Corvalis card, is
+#    held halfway by a server on 127.0.0.1: the new page opens on the System page with that card's
+#    progress bar in view; once the server goes on, the card's progress makes way for its result
+#    and the engine is installed.
+#
+#   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" web_process_work_test.sh LAUNCHER QV_STANDIN \
+#     LOCAL_RELEASE_LAUNCHER PYTHON
+set -u
+launcher=$1
+standin=$(realpath "$2")
+release_launcher=$3
+python=$4
+here=$(dirname "$(realpath "$0")")
+fixtures=$here/../../fixtures
+source "$here/common.sh"
+begin_test
+server_pid=
+trap 'stop_app; [ -n "$server_pid" ] && kill "$server_pid" 2> /dev/null; rm -rf "$work"' EXIT
+
+web_process() { pgrep -P "$app_pid" -f 'WebKitWebProcess' 2> /dev/null | head -n 1; }
+has_web_process() { [ -n "$(web_process)" ]; }
+gone() { ! kill -0 "$1" 2> /dev/null; }
+page_saved() { has_line "$data/settings.json" '"audio"'; }
+
+# kill_page CASE: kills the launcher's web process with SIGKILL and waits until it is gone.
+kill_page() {
+  local pid
+  wait_until 60 has_web_process || fail "$1: the launcher has no web process"
+  pid=$(web_process)
+  [ -n "$pid" ] || return
+  kill -KILL "$pid"
+  wait_until 60 gone "$pid" || fail "$1: the web process $pid did not end"
+}
+
+# reloaded CASE: the launcher log says that the page is loaded again, and the new page has talked to
+# the backend: the settings file, removed before the kill, is written again by its first autosave,
+# which comes once it knows what runs.
+reloaded() {
+  wait_until 60 has_line "$data/logs/launcher.log" 'page: the web process crashed; loading the page again' ||
+    fail "$1: the launcher log has no line for the end: $(grep 'page:' "$data/logs/launcher.log")"
+  wait_until 60 page_saved || fail "$1: no new page talked to the backend"
+}
+
+# press CASE NAME KEY...: presses each key, waiting after each one until the window shows a new,
+# still picture (unlike $screen, the last one kept); the last is kept as $work/NAME.png.
+press() {
+  local case=$1 name=$2 key
+  shift 2
+  for key in "$@"; do
+    xdotool key "$key"
+    settled_shot "$work/$name.png" "$screen" || fail "$case: the window did not change after $key"
+    cp "$work/$name.png" "$work/$name-last.png"
+    screen=$work/$name-last.png
+  done
+}
+
+# Pixels of FILE in the red of a progress bar's kerb (--cordolo-b), which nothing else on the System
+# page has.
+kerb_pixels() {
+  convert "$1" -fuzz 4% -fill black +opaque '#e0362c' -fill white -opaque '#e0362c' \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+close_window() {
+  click_close_button
+  wait_for_exit 60 || fail "$1: the close button did not end the launcher"
+  stop_app
+  [ "$app_status" = 0 ] || fail "$1: the launcher ended with status $app_status: $(cat "$work/$1.err")"
+}
+
+# 1. A preparation. The user's files: a base game and its 4.0.1 update as plain packages (the
+# preparation places them as they are), complete keys and a firmware zip, all saved in the settings
+# of a setup not done yet, with the Native engine chosen and its runtime where QUORVAN_NATIVE_DIR
+# says.
+made=$work/made
+"$python" "$fixtures/pkggen/pkggen.py" packages "$made/packages" > /dev/null &&
+  "$python" "$fixtures/pkggen/pkggen.py" keys "$made/keys" > /dev/null &&
+  "$python" "$fixtures/zipgen/zipgen.py" "$made/Firmware 17.0.1.zip" --deflate Firmware/a.nca=first \
+    Firmware/sub/b.cnmt.nca=meta > /dev/null || fail "fixtures: the generators failed"
+mkdir -p "$made/game"
+cp "$made/packages/cnmt-version-0.nsp" "$made/game/Base.nsp"
+cp "$made/packages/cnmt-update-401.nsp" "$made/game/Update.nsp"
+runtime=$work/runtime
+mkdir -p "$runtime/engine"
+ln -s "$standin" "$runtime/engine/mk8d-engine"
+echo 0.2.4 > "$runtime/engine/ENGINE_VERSION"
+ln -s "$standin" "$runtime/lumenforge-setup"
+cat > "$runtime/lumenforge-setup.script" << 'SCRIPT'
+out PROGRESS 400 Translating modules
+touch reached
+wait-file go
+build 0.2.4 4.0.1
+SCRIPT
+data=$work/prepare
+mkdir -p "$data"
+cat > "$data/settings.json" << JSON
+{ "version": 1, "setupDone": false, "engine": "native", "ui": { "language": "en" },
+  "paths": { "gameFolder": "$made/game", "prodKeys": "$made/keys/complete/prod.keys",
+             "firmware": "$made/Firmware 17.0.1.zip" } }
+JSON
+
+start_app prepare env QUORVAN_DATA_DIR="$data" QUORVAN_NATIVE_DIR="$runtime" "$launcher"
+wait_for_window || fail "prepare: no window: $(cat "$work/prepare.err")"
+wait_until 60 page_saved || fail "prepare: the page saved no settings"
+xdotool windowfocus --sync "$wid"
+settled_shot "$work/welcome.png" || fail "prepare: the wizard did not settle"
+screen=$work/welcome.png
+# The wizard opens with the language choice focused, and Down reaches the main button. On the next
+# two steps Down goes from the step's first control to Back, and Right to the main button; on the
+# engine step Down goes from the Emulator card straight to it. The saved files are inspected by
+# themselves, and the Native engine is the saved choice.
+press prepare welcome-next Down Return
+press prepare game-next Down Right Return
+press prepare keys-next Down Right Return
+press prepare engine-prepare Down
+xdotool key Return
+wait_until 120 test -e "$runtime/reached" || fail "prepare: the preparation did not reach the recompilation"
+settled_shot "$work/preparing.png" "$work/engine-prepare.png" || fail "prepare: the preparation did not show"
+rm "$data/settings.json"
+kill_page prepare
+reloaded prepare
+settled_shot "$work/preparing-again.png" "$work/welcome.png" || fail "prepare: the new page did not settle"
+cmp -s "$work/preparing.png" "$work/preparing-again.png" ||
+  fail "prepare: the new page does not show the preparation as the gone one did"
+[ -e "$runtime/go" ] && fail "prepare: the preparation ended early"
+grep -q '"setupDone": false' "$data/settings.json" || fail "prepare: settings $(head -c 300 "$data/settings.json")"
+touch "$runtime/go"
+settled_shot "$work/prepared.png" "$work/preparing-again.png" || fail "prepare: the result did not show"
+# "Go to the start line" has the focus: Return finishes the setup, which the autosave stores.
+xdotool key Return
+wait_until 60 has_line "$data/settings.json" '"setupDone": true' ||
+  fail "prepare: Return did not finish the setup: $(head -c 300 "$data/settings.json")"
+close_window prepare
+[ "$(grep -c '"argsOk":true' "$runtime/lumenforge-setup.record")" = 1 ] ||
+  fail "prepare: the setup tool ran $(wc -l < "$runtime/lumenforge-setup.record") times"
+
+# 2. An installation. The online engine's release: an archive with its Ryujinx and some filler,
+# served by a server on 127.0.0.1 that sends the first half in pieces over a few seconds (so the
+# download reports its progress), says so in a file, and waits for another file before the rest.
+release=$work/release
+mkdir -p "$release/publish"
+printf '#!/bin/sh\nexit 0\n' > "$release/publish/Ryujinx"
+chmod +x "$release/publish/Ryujinx"
+head -c 4000000 /dev/urandom > "$release/publish/filler"
+tar -czf "$work/Corvalis.tar.gz" -C "$release" publish
+size=$(stat -c %s "$work/Corvalis.tar.gz")
+sha=$(sha256sum "$work/Corvalis.tar.gz" | cut -d' ' -f1)
+cat > "$work/server.py" << 'PY'
+import http.server, os, sys, threading, time
+archive, port_file, half_file, go_file = sys.argv[1:5]
+deadline = time.monotonic() + 540
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        data = open(archive, "rb").read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        half = len(data) // 2
+        piece = half // 20
+        for start in range(0, half, piece):
+            self.wfile.write(data[start:min(start + piece, half)])
+            self.wfile.flush()
+            time.sleep(0.15)
+        open(half_file, "w").close()
+        while not os.path.exists(go_file) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.wfile.write(data[half:])
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(port_file + ".part", "w") as out:
+    out.write(str(server.server_address[1]))
+os.rename(port_file + ".part", port_file)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+while time.monotonic() < deadline:
+    time.sleep(1)
+PY
+"$python" "$work/server.py" "$work/Corvalis.tar.gz" "$work/port" "$work/half" "$work/go" &
+server_pid=$!
+wait_until 60 test -s "$work/port" || fail "install: the server did not start"
+url=http://127.0.0.1:$(cat "$work/port")/Corvalis.tar.gz
+
+data=$work/install
+prepared_data "$data" '{ "version": 1, "setupDone": true, "engine": "compat", "ui": { "language": "en" } }'
+start_app install env QUORVAN_DATA_DIR="$data" "$release_launcher" "$url" "$size" "$sha"
+wait_for_window || fail "install: no window: $(cat "$work/install.err")"
+wait_until 60 page_saved || fail "install: the page saved no settings"
+xdotool windowfocus --sync "$wid"
+settled_shot "$work/play.png" || fail "install: the page did not settle"
+screen=$work/play.png
+# Page Up opens the System page from Play; Down goes from its entry in the tower to the engines'
+# buttons and on past them to the Ryujinx Corvalis card's Download.
+press install system Prior Down Down Down Down
+[ "$(kerb_pixels "$work/system.png")" -eq 0 ] || fail "install: a progress bar shows before any installation"
+xdotool key Return
+wait_until 120 test -e "$work/half" || fail "install: the download did not reach its half"
+# The card's button goes off; its progress shows below it, out of this view.
+settled_shot "$work/installing.png" "$work/system.png" || fail "install: the installation did not show"
+rm "$data/settings.json"
+kill_page install
+reloaded install
+settled_shot "$work/installing-again.png" "$work/play.png" || fail "install: the new page did not settle"
+[ "$(kerb_pixels "$work/installing-again.png")" -gt 0 ] ||
+  fail "install: the new page shows no installation in progress"
+[ -e "$data/engines/online/v1.10.6/Ryujinx" ] && fail "install: the installation ended early"
+touch "$work/go"
+wait_until 120 test -f "$data/engines/online/v1.10.6/Ryujinx" || fail "install: the engine was not installed"
+settled_shot "$work/installed.png" "$work/installing-again.png" || fail "install: the result did not show"
+[ "$(kerb_pixels "$work/installed.png")" -eq 0 ] || fail "install: the card still shows its progress"
+close_window install
+
+finish_test "web process work checks"
