@@ -99,6 +99,21 @@ JSON
 app_running() { [ -n "$app_pid" ] && kill -0 "$app_pid" 2> /dev/null; }
 app_ended() { ! app_running; }
 
+# The launcher's web process: its child running WebKitWebProcess, if there is one.
+web_process() { pgrep -P "$app_pid" -f 'WebKitWebProcess' 2> /dev/null | head -n 1; }
+has_web_process() { [ -n "$(web_process)" ]; }
+gone() { ! kill -0 "$1" 2> /dev/null; }
+
+# kill_page CASE: kills the launcher's web process with SIGKILL and waits until it is gone.
+kill_page() {
+  local pid
+  wait_until 60 has_web_process || fail "$1: the launcher has no web process"
+  pid=$(web_process)
+  [ -n "$pid" ] || return
+  kill -KILL "$pid"
+  wait_until 60 gone "$pid" || fail "$1: the web process $pid did not end"
+}
+
 # Sets $wid to the id of the program's visible window (titled Quorvan) once it is there; fails
 # after 60 s or as soon as the program has ended.
 wait_for_window() {

@@ -21,9 +21,6 @@ begin_test
 vm_destroyed_pattern='^\[0\] [0-9]+, [0-9]+ / [0-9]+ '
 report_pattern='runtime error:|ERROR: (Address|Undefined)Sanitizer'
 
-web_process() { pgrep -P "$app_pid" -f 'WebKitWebProcess' 2> /dev/null | head -n 1; }
-has_web_process() { [ -n "$(web_process)" ]; }
-gone() { ! kill -0 "$1" 2> /dev/null; }
 settings_saved() { has_line "$data/settings.json" '"audio"'; }
 reloaded() {
   has_line "$data/logs/launcher.log" 'page: the web process crashed; loading the page again'

@@ -35,10 +35,6 @@ on-term exit 0
 sleep 3600000
 SCRIPT
 
-# The launcher's web process: its child running WebKitWebProcess, if there is one.
-web_process() { pgrep -P "$app_pid" -f 'WebKitWebProcess' 2> /dev/null | head -n 1; }
-has_web_process() { [ -n "$(web_process)" ]; }
-gone() { ! kill -0 "$1" 2> /dev/null; }
 settings_saved() { has_line "$data/settings.json" '"audio"'; }
 lines_in() { [ -f "$1" ] && [ "$(grep -c "$2" "$1")" -ge "$3" ]; }
 
@@ -50,16 +46,6 @@ open_window() {
   wait_for_window || fail "$name: no window: $(cat "$work/$name.err")"
   wait_until 60 settings_saved || fail "$name: the page saved no settings"
   xdotool windowfocus --sync "$wid"
-}
-
-# kill_page CASE: kills the launcher's web process with SIGKILL and waits until it is gone.
-kill_page() {
-  local pid
-  wait_until 60 has_web_process || fail "$1: the launcher has no web process"
-  pid=$(web_process)
-  [ -n "$pid" ] || return
-  kill -KILL "$pid"
-  wait_until 60 gone "$pid" || fail "$1: the web process $pid did not end"
 }
 
 # reloaded CASE N: after the Nth end of the web process the launcher log says so, and a new web

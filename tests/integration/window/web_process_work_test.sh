@@ -24,20 +24,7 @@ begin_test
 server_pid=
 trap 'stop_app; [ -n "$server_pid" ] && kill "$server_pid" 2> /dev/null; rm -rf "$work"' EXIT
 
-web_process() { pgrep -P "$app_pid" -f 'WebKitWebProcess' 2> /dev/null | head -n 1; }
-has_web_process() { [ -n "$(web_process)" ]; }
-gone() { ! kill -0 "$1" 2> /dev/null; }
 page_saved() { has_line "$data/settings.json" '"audio"'; }
-
-# kill_page CASE: kills the launcher's web process with SIGKILL and waits until it is gone.
-kill_page() {
-  local pid
-  wait_until 60 has_web_process || fail "$1: the launcher has no web process"
-  pid=$(web_process)
-  [ -n "$pid" ] || return
-  kill -KILL "$pid"
-  wait_until 60 gone "$pid" || fail "$1: the web process $pid did not end"
-}
 
 # reloaded CASE: the launcher log says that the page is loaded again, and the new page has talked to
 # the backend: the settings file, removed before the kill, is written again by its first autosave,
