@@ -9,13 +9,16 @@
 #    then back, and Return starts the engine again;
 # 3. four times in a row: three reloads, then a dialog that says so under its heading and names
 #    the launcher log; Return on it ends the launcher with status 0, as closing the window does;
-# 4. in the shell's test program, while the page waits for an answer and its alert is open: the
+# 4. while the setup wizard's "Choose folder" chooser of the game step, opened by the keyboard, is
+#    open: the chooser goes with the page, and the new page's close button ends the launcher with
+#    status 0;
+# 5. in the shell's test program, while the page waits for an answer and its alert is open: the
 #    alert's box goes, and the held answer, given once the next page has asked for another under
 #    the same request number, never reaches that page, which gets its own;
-# 5. in the shell's test program, while a file chooser of the page is open: the chooser goes with
+# 6. in the shell's test program, while a file chooser of the page is open: the chooser goes with
 #    the page, nothing it answers reaches the new page, and the new page's close button ends the
 #    program with status 0;
-# 6. there again, four times in a row, each time with a file chooser open: the fourth end shows the
+# 7. there again, four times in a row, each time with a file chooser open: the fourth end shows the
 #    dialog alone, with the shell's own heading and text, and Return on it ends the program with
 #    status 0 after its exit callback.
 #
@@ -141,7 +144,42 @@ stop_app
   fail "often: the page was not loaded again exactly three times: $(grep 'page:' "$data/logs/launcher.log")"
 cat "$data/logs/launcher.log"
 
-# 4. What the gone page waited for.
+# 4. The wizard's file chooser. It is modal to the window: left open, it would keep the close
+# button's click away from the new page.
+# press_keys CASE NAME KEY...: presses each key, waiting after each one until the window shows a
+# new, still picture (unlike $screen, the last one kept); the last is kept as $work/NAME.png.
+press_keys() {
+  local case=$1 name=$2 key
+  shift 2
+  for key in "$@"; do
+    xdotool key "$key"
+    settled_shot "$work/$name.png" "$screen" || fail "$case: the window did not change after $key"
+    cp "$work/$name.png" "$work/$name-last.png"
+    screen=$work/$name-last.png
+  done
+}
+# The launcher's visible windows other than its main one: the chooser, while it is open.
+other_windows() { visible_windows "$app_pid" | grep -cvx "$wid"; }
+has_other_window() { [ "$(other_windows)" -gt 0 ]; }
+data=$work/wizard
+prepared_data "$data" '{ "version": 1, "setupDone": false, "engine": "compat", "ui": { "language": "en" } }'
+open_window wizard
+settled_shot "$work/welcome.png" || fail "wizard: the wizard did not settle"
+screen=$work/welcome.png
+# The wizard opens with the language choice focused, and Down reaches the main button; the game
+# step opens with "Choose folder" focused, so Return opens its chooser.
+press_keys wizard game Down Return
+[ "$(other_windows)" = 0 ] || fail "wizard: the launcher shows another window before the chooser"
+xdotool key Return
+wait_until 60 has_other_window || fail "wizard: \"Choose folder\" opened no chooser"
+rm "$data/settings.json"
+kill_page wizard
+reloaded wizard 1
+[ "$(other_windows)" = 0 ] || fail "wizard: the gone page's chooser is still open"
+settled_shot "$work/wizard-after.png" || fail "wizard: the new page did not settle"
+close_window wizard
+
+# 5. What the gone page waited for.
 record=$work/reload.txt
 start_app reload env WINDOW_TEST_MODE=reload "$test_app" "$record"
 wait_for_window || fail "reload: no window: $(cat "$work/reload.err")"
@@ -158,7 +196,7 @@ stop_app
 [ "$app_status" = 0 ] || fail "reload: SIGTERM: status $app_status"
 [ "$(grep -cx exit "$record")" = 1 ] || fail "reload: the exit callback ran $(grep -cx exit "$record") times"
 
-# 5. A file chooser of the gone page. It is modal to the window: left open, it would keep every
+# 6. A file chooser of the gone page. It is modal to the window: left open, it would keep every
 # press away from the new page.
 choosers() { xdotool search --onlyvisible --name '^Pick a file$' 2> /dev/null | wc -l; }
 ends_at_least() { [ "$(grep -c '^page ended: ' "$record")" -ge "$1" ]; }
@@ -177,7 +215,7 @@ grep -qx 'page ended: crashed, loaded again' "$record" || fail "chooser: $(grep 
 grep -q '"name":"pick"' "$record" && fail "chooser: the gone page's pick reached a page: $(grep '"name":"pick"' "$record")"
 [ "$(grep -cx exit "$record")" = 1 ] || fail "chooser: the exit callback ran $(grep -cx exit "$record") times"
 
-# 6. Four ends in a row, each with a chooser open; each reload is awaited, as in case 3.
+# 7. Four ends in a row, each with a chooser open; each reload is awaited, as in case 3.
 start_idle choosers
 for end in 1 2 3 4; do
   press pick
