@@ -256,3 +256,16 @@ settled_shot() {
   echo "note: the screen did not settle for $(basename "$out")"
   return 1
 }
+
+# press_keys CASE NAME KEY...: presses each key, waiting after each one until the window shows a
+# new, still picture (unlike $screen, the last one kept); the last is kept as $work/NAME.png.
+press_keys() {
+  local case=$1 name=$2 key
+  shift 2
+  for key in "$@"; do
+    xdotool key "$key"
+    settled_shot "$work/$name.png" "$screen" || fail "$case: the window did not change after $key"
+    cp "$work/$name.png" "$work/$name-last.png"
+    screen=$work/$name-last.png
+  done
+}

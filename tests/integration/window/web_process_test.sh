@@ -146,18 +146,6 @@ cat "$data/logs/launcher.log"
 
 # 4. The wizard's file chooser. It is modal to the window: left open, it would keep the close
 # button's click away from the new page.
-# press_keys CASE NAME KEY...: presses each key, waiting after each one until the window shows a
-# new, still picture (unlike $screen, the last one kept); the last is kept as $work/NAME.png.
-press_keys() {
-  local case=$1 name=$2 key
-  shift 2
-  for key in "$@"; do
-    xdotool key "$key"
-    settled_shot "$work/$name.png" "$screen" || fail "$case: the window did not change after $key"
-    cp "$work/$name.png" "$work/$name-last.png"
-    screen=$work/$name-last.png
-  done
-}
 # The launcher's visible windows other than its main one: the chooser, while it is open.
 other_windows() { visible_windows "$app_pid" | grep -cvx "$wid"; }
 has_other_window() { [ "$(other_windows)" -gt 0 ]; }

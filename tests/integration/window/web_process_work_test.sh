@@ -35,19 +35,6 @@ reloaded() {
   wait_until 60 page_saved || fail "$1: no new page talked to the backend"
 }
 
-# press CASE NAME KEY...: presses each key, waiting after each one until the window shows a new,
-# still picture (unlike $screen, the last one kept); the last is kept as $work/NAME.png.
-press() {
-  local case=$1 name=$2 key
-  shift 2
-  for key in "$@"; do
-    xdotool key "$key"
-    settled_shot "$work/$name.png" "$screen" || fail "$case: the window did not change after $key"
-    cp "$work/$name.png" "$work/$name-last.png"
-    screen=$work/$name-last.png
-  done
-}
-
 # Pixels of FILE in the red of a progress bar's kerb (--cordolo-b), which nothing else on the System
 # page has.
 kerb_pixels() {
@@ -103,10 +90,10 @@ screen=$work/welcome.png
 # two steps Down goes from the step's first control to Back, and Right to the main button; on the
 # engine step Down goes from the Emulator card straight to it. The saved files are inspected by
 # themselves, and the Native engine is the saved choice.
-press prepare welcome-next Down Return
-press prepare game-next Down Right Return
-press prepare keys-next Down Right Return
-press prepare engine-prepare Down
+press_keys prepare welcome-next Down Return
+press_keys prepare game-next Down Right Return
+press_keys prepare keys-next Down Right Return
+press_keys prepare engine-prepare Down
 xdotool key Return
 wait_until 120 test -e "$runtime/reached" || fail "prepare: the preparation did not reach the recompilation"
 settled_shot "$work/preparing.png" "$work/engine-prepare.png" || fail "prepare: the preparation did not show"
@@ -184,7 +171,7 @@ settled_shot "$work/play.png" || fail "install: the page did not settle"
 screen=$work/play.png
 # Page Up opens the System page from Play; Down goes from its entry in the tower to the engines'
 # buttons and on past them to the Ryujinx Corvalis card's Download.
-press install system Prior Down Down Down Down
+press_keys install system Prior Down Down Down Down
 [ "$(kerb_pixels "$work/system.png")" -eq 0 ] || fail "install: a progress bar shows before any installation"
 xdotool key Return
 wait_until 120 test -e "$work/half" || fail "install: the download did not reach its half"
