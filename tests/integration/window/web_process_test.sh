@@ -51,6 +51,17 @@ open_window() {
   xdotool windowfocus --sync "$wid"
 }
 
+# page_lost_ends CASE HEADING TEXT OUTPUT: the dialog $dialog that gives the page up says HEADING
+# over TEXT, and Return on it ends the program with status 0 (OUTPUT, its output, tells otherwise).
+page_lost_ends() {
+  [ -n "$dialog" ] && dialog_says "$dialog" "$2" "$3" ||
+    fail "$1: the dialog does not say that the page stopped working"
+  [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
+  wait_for_exit 60 || fail "$1: Return on the dialog did not end the program"
+  stop_app
+  [ "$app_status" = 0 ] || fail "$1: the program ended with status $app_status: $(tail -n 5 "$4")"
+}
+
 # reloaded CASE N: after the Nth end of the web process the launcher log says so, and a new web
 # process serves a page that talks to the backend: the settings file, removed before the kill,
 # is written again by the new page's first autosave.
@@ -133,13 +144,9 @@ wait_until 60 has_line "$data/logs/launcher.log" 'page: the web process crashed;
   fail "often: the launcher log does not say that the page was given up: $(grep 'page:' "$data/logs/launcher.log")"
 wait_for_dialog Quorvan || fail "often: no dialog after the fourth end"
 app_running || fail "often: the launcher ended before its dialog was closed"
-[ -n "$dialog" ] && dialog_says "$dialog" "Quorvan's page stopped working" \
-  "Quorvan's page stopped working several times within a minute, so Quorvan closes with this message. Its log is at $data/logs/launcher.log" ||
-  fail "often: the dialog does not say that the page stopped working"
-[ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
-wait_for_exit 60 || fail "often: Return on the dialog did not end the launcher"
-stop_app
-[ "$app_status" = 0 ] || fail "often: the launcher ended with status $app_status: $(cat "$work/often.err")"
+page_lost_ends often "Quorvan's page stopped working" \
+  "Quorvan's page stopped working several times within a minute, so Quorvan closes with this message. Its log is at $data/logs/launcher.log" \
+  "$work/often.err"
 [ "$(grep -c 'loading the page again' "$data/logs/launcher.log")" = 3 ] ||
   fail "often: the page was not loaded again exactly three times: $(grep 'page:' "$data/logs/launcher.log")"
 cat "$data/logs/launcher.log"
@@ -216,13 +223,8 @@ done
 grep -qx 'page ended: crashed, given up' "$record" || fail "choosers: $(grep 'page ended' "$record")"
 wait_for_dialog Quorvan || fail "choosers: no dialog after the fourth end"
 [ "$(choosers)" = 0 ] || fail "choosers: a chooser is open beside the dialog"
-[ -n "$dialog" ] && dialog_says "$dialog" "The page stopped working" \
-  "The page stopped working several times in a minute, so the window closes." ||
-  fail "choosers: the dialog does not say that the page stopped working"
-[ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
-wait_for_exit 60 || fail "choosers: Return on the dialog did not end the program"
-stop_app
-[ "$app_status" = 0 ] || fail "choosers: status $app_status: $(tail -n 5 "$work/choosers.out")"
+page_lost_ends choosers "The page stopped working" \
+  "The page stopped working several times in a minute, so the window closes." "$work/choosers.out"
 [ "$(grep -cx exit "$record")" = 1 ] || fail "choosers: the exit callback ran $(grep -cx exit "$record") times"
 grep -q '"name":"pick"' "$record" && fail "choosers: a gone page's pick reached a page: $(grep '"name":"pick"' "$record")"
 
