@@ -86,6 +86,12 @@ std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env) {
   for (const auto& [folder, lock] : held.locks) {
     if (folder == layout.data_dir) return {};
   }
+  // A folder whose base folders or lock file the system would refuse is refused before any
+  // folder is made, rather than once the folders above them are.
+  if (auto fits = paths::check_path_lengths(layout); !fits) {
+    use_folder_language(env.lookup(), layout.settings_file);
+    return std::unexpected(ClaimError{false, true, fits.error().text()});
+  }
   auto lock = paths::lock_data_folder(layout.data_dir);
   if (!lock) return std::unexpected(refusal(env, layout, lock.error()));
   held.locks.emplace_back(layout.data_dir, std::move(*lock));

@@ -31,13 +31,14 @@ struct ClaimError {
 // entry calls after it): resolves the data folder as setup_app does, creates it when it is absent
 // and takes its lock for the rest of the process. A refused start has changed no file of the
 // folder: its message is worded in the language of the folder's settings, read without writing.
-// Only a data folder that cannot be made or reached (a file in its place or above it, a link to a
-// disk that is not connected, whose target is never made, a folder above it that this user may
-// not enter, a path longer than the system takes), a process that has the folder open, a lock
-// file that cannot be opened or is no regular file, or a lock that fails with an error of its own
-// (EIO, say) refuses the start; where the folder cannot be locked (a file system without locks, a
-// read-only folder, a full disk without the lock file) the claim succeeds without the lock, and
-// setup_app logs why (see unlocked_note).
+// Only a data folder that cannot be made, reached or entered (a file in its place or above it, a
+// link to a disk that is not connected, whose target is never made, a folder above it or the
+// folder itself that this user may not enter, a path longer than the system takes, also for its
+// base folders or lock file, which is refused before any folder is made), a process that has the
+// folder open, a lock file that cannot be opened or is no regular file, or a lock that fails with
+// an error of its own (EIO, say) refuses the start; where the folder cannot be locked (a file
+// system without locks, a read-only folder, a full disk without the lock file) the claim succeeds
+// without the lock, and setup_app logs why (see unlocked_note).
 // Calling it again for the same folder answers success.
 [[nodiscard]] std::expected<void, ClaimError> claim_data_folder(const StartupEnv& env);
 

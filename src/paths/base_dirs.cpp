@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "i18n/placeholders.hpp"
 #include "i18n/tr.hpp"
+#include "paths/data_lock.hpp"
 #include "paths/file_ops.hpp"
 
 namespace paths {
@@ -72,6 +74,13 @@ std::optional<BaseDirFailure> too_long(const std::filesystem::path& dir,
   return std::nullopt;
 }
 
+// Whether this user may not enter the folder `dir`, which is there: looking up a name in it is
+// refused (EACCES).
+bool closed_to_this_user(const std::filesystem::path& dir) {
+  struct stat info {};
+  return ::lstat((dir / ".").c_str(), &info) != 0 && errno == EACCES;
+}
+
 }  // namespace
 
 BaseDirFailure explain_base_dir_failure(const std::filesystem::path& dir,
@@ -107,6 +116,8 @@ BaseDirFailure explain_base_dir_failure(const std::filesystem::path& dir,
     }
     if (!S_ISDIR(info.st_mode)) return {Kind::NotAFolder, part, {}, error};
   }
+  // Every part is a folder: the refusal can only be of a look inside the last one.
+  if (part == dir && error.code == EACCES && closed_to_this_user(dir)) return cannot_enter(dir);
   return {Kind::Os, part, {}, error};
 }
 
@@ -121,6 +132,10 @@ std::string BaseDirFailure::text() const {
                                  "folder is in its place. Move it away or remove it."),
                         {{"path", folder.native()}});
     case Kind::CannotEnter:
+      if (part == folder) {
+        return i18n::fill(i18n::tr("The folder {path} cannot be entered: {e}"),
+                          {{"path", folder.native()}, {"e", error.text()}});
+      }
       return i18n::fill(
           i18n::tr("The folder {path} cannot be opened: {part} cannot be entered: {e}"),
           {{"path", folder.native()}, {"part", part.native()}, {"e", error.text()}});
@@ -138,6 +153,15 @@ std::string BaseDirFailure::text() const {
                          {"name", part.filename().native()},
                          {"length", std::to_string(length)},
                          {"limit", std::to_string(limit)}});
+    case Kind::NoRoomInside:
+      return i18n::fill(
+          i18n::tr("The data folder {path} cannot be used: its path is too long ({length} bytes). "
+                   "The folders and files Quorvan makes in it would pass the {system} bytes the "
+                   "system allows; the data folder's path may have at most {limit} bytes."),
+          {{"path", folder.native()},
+           {"length", std::to_string(length)},
+           {"system", std::to_string(kLongestPath)},
+           {"limit", std::to_string(limit)}});
     case Kind::Os:
       break;
   }
@@ -145,7 +169,27 @@ std::string BaseDirFailure::text() const {
                     {{"path", folder.native()}, {"e", error.text()}});
 }
 
+std::expected<void, BaseDirFailure> check_path_lengths(const DataLayout& layout) {
+  const base::IoError error = base::IoError::from_errno(ENAMETOOLONG);
+  if (std::optional<BaseDirFailure> failure = too_long(layout.data_dir, error))
+    return std::unexpected(std::move(*failure));
+  const std::filesystem::path made[] = {layout.logs_dir, layout.base_dir, layout.updates_dir,
+                                        layout.compat_dir, layout.data_dir / kDataLockFile};
+  const std::filesystem::path* longest = &made[0];
+  for (const std::filesystem::path& path : made) {
+    if (path.native().size() > longest->native().size()) longest = &path;
+  }
+  const std::size_t inside = longest->native().size() - layout.data_dir.native().size();
+  if (longest->native().size() <= kLongestPath) return {};
+  BaseDirFailure failure{BaseDirFailure::Kind::NoRoomInside, layout.data_dir, {}, error, *longest};
+  failure.length = layout.data_dir.native().size();
+  failure.limit = kLongestPath - inside;
+  return std::unexpected(std::move(failure));
+}
+
 std::expected<void, BaseDirFailure> create_base_dirs(const DataLayout& layout) {
+  if (auto fits = check_path_lengths(layout); !fits)
+    return std::unexpected(std::move(fits.error()));
   for (const std::filesystem::path* dir : {&layout.data_dir, &layout.logs_dir, &layout.base_dir,
                                            &layout.updates_dir, &layout.compat_dir}) {
     if (auto made = create_dir_all(*dir); !made)

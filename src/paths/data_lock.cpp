@@ -88,8 +88,11 @@ std::expected<DataFolderLock, DataLockFailure> lock_data_folder(
   }
   struct stat info {};
   if (opened.open_errno != 0) {
+    const int found = ::lstat(file.c_str(), &info) == 0 ? 0 : errno;
+    // The folder itself may not be entered (another user's, mode 0700): no file is to blame.
+    if (found == EACCES) return failure(Kind::Folder, base::IoError::from_errno(EACCES));
     // A folder, a link or a FIFO at the name tells the user what is there, not what open said.
-    const bool not_a_file = ::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const bool not_a_file = found == 0 && !S_ISREG(info.st_mode);
     return failure(not_a_file ? Kind::NotAFile : Kind::LockFileUnusable,
                    base::IoError::from_errno(opened.open_errno));
   }

@@ -20,8 +20,9 @@ struct DataLockFailure {
   enum class Kind {
     // Another process holds the lock: that process has the folder open now.
     HeldElsewhere,
-    // The data folder itself cannot be made or reached; `error` is the system's answer, which
-    // explain_base_dir_failure turns into which part of the folder's path stopped it, and why.
+    // The data folder itself cannot be made, reached or entered; `error` is the system's answer,
+    // which explain_base_dir_failure turns into which part of the folder's path stopped it, and
+    // why.
     Folder,
     // The lock file is there but cannot be opened (owned by another user, say), or it cannot be
     // made for a reason other than a read-only folder; `error` says why.
@@ -68,7 +69,8 @@ class DataFolderLock {
 // so a refused start changes no file. The file is opened for reading and writing, or for reading
 // alone when this user may not write it. The descriptor is closed on exec, so the engines and
 // tools the process starts never hold the folder after it has gone. A link, a FIFO or a folder at
-// the lock file's name is an error, never followed or waited on.
+// the lock file's name is an error, never followed or waited on; a data folder that this user may
+// not enter is the folder's failure (Folder), not the lock file's.
 //
 // The lock is skipped, and the folder opened all the same, where it cannot be taken: the lock
 // file is missing and cannot be made (a read-only folder, a full disk, a user over quota), or

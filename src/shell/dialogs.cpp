@@ -173,6 +173,60 @@ void keep_path_names_whole(GtkLabel* label, std::string_view text) {
   gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
 }
 
+// The most a message box's text takes of the screen's height, in pixels. With it the box, its
+// heading and its button fit on a 1024x640 screen, the smallest the window itself takes.
+constexpr int kTallestText = 280;
+constexpr int kTextToScrollBar = 8;
+
+// Moves the explanation's `label` out of the message area `area` into a scrolled area in its
+// place, kTallestText high, when the label would be taller: a longer text (one that names a path
+// of thousands of bytes) scrolls inside the box rather than push the box, and its button, beyond
+// the screen. A text that fits stays where it is and looks as it did (a scrolled area would make
+// the box taller: it is never shorter than its scroll bar). The label itself stays as it was,
+// selectable, so the user still copies the whole text.
+void bound_text_height(GtkBox* area, GtkWidget* label) {
+  // As wide as the label would be: its text wraps at its widest (max-width-chars).
+  int width = 0;
+  gtk_widget_get_preferred_width(label, nullptr, &width);
+  int height = 0;
+  gtk_widget_get_preferred_height_for_width(label, width, nullptr, &height);
+  if (height <= kTallestText) return;
+  gboolean expand = FALSE;
+  gboolean fill = FALSE;
+  guint padding = 0;
+  GtkPackType pack_type = GTK_PACK_START;
+  gtk_box_query_child_packing(area, label, &expand, &fill, &padding, &pack_type);
+  int position = 0;
+  gtk_container_child_get(GTK_CONTAINER(area), label, "position", &position, nullptr);
+  // A viewport of its own, without the frame that one made by the scrolled area would draw.
+  GtkWidget* viewport = gtk_viewport_new(nullptr, nullptr);
+  gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+  // The label in focus is scrolled into view, as in a viewport the scrolled area makes.
+  gtk_container_set_focus_vadjustment(GTK_CONTAINER(viewport),
+                                      gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport)));
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  GtkScrolledWindow* window = GTK_SCROLLED_WINDOW(scrolled);
+  gtk_scrolled_window_set_policy(window, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  // A scroll bar always in view, rather than one shown only while the pointer moves over the
+  // text: it tells that the text goes on below.
+  gtk_scrolled_window_set_overlay_scrolling(window, FALSE);
+  gtk_scrolled_window_set_propagate_natural_width(window, TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(window, TRUE);
+  gtk_scrolled_window_set_max_content_height(window, kTallestText);
+  // Room between the text and the scroll bar beside it.
+  gtk_widget_set_margin_end(label, kTextToScrollBar);
+  g_object_ref(label);
+  gtk_container_remove(GTK_CONTAINER(area), label);
+  gtk_container_add(GTK_CONTAINER(viewport), label);
+  g_object_unref(label);
+  gtk_container_add(GTK_CONTAINER(scrolled), viewport);
+  gtk_container_add(GTK_CONTAINER(area), scrolled);
+  gtk_box_set_child_packing(area, scrolled, expand, fill, padding, pack_type);
+  gtk_box_reorder_child(area, scrolled, position);
+  gtk_widget_show(viewport);
+  gtk_widget_show(scrolled);
+}
+
 }  // namespace
 
 GtkWidget* message_box(const Shell::Impl& impl, GtkWindow* parent, GtkMessageType type,
@@ -197,6 +251,7 @@ GtkWidget* message_box(const Shell::Impl& impl, GtkWindow* parent, GtkMessageTyp
   if (!shown_explanation.empty() && g_list_length(labels) == 2 &&
       GTK_IS_LABEL(g_list_nth_data(labels, 1))) {
     keep_path_names_whole(GTK_LABEL(g_list_nth_data(labels, 1)), shown_explanation);
+    bound_text_height(GTK_BOX(area), GTK_WIDGET(g_list_nth_data(labels, 1)));
   }
   g_list_free(labels);
   gtk_window_set_title(GTK_WINDOW(box), base::lossy_utf8(impl.context.window.title).c_str());

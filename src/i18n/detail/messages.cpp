@@ -106,6 +106,13 @@ const std::array<Message, kMessageCount> kMessages = {{
             "happening, move the data folder to another disk.",
             "La cartella dati non si può bloccare: {path} ({e}). Avvia di nuovo Quorvan; se "
             "succede ancora, sposta la cartella dati su un altro disco."},
+    Message{"The data folder {path} cannot be used: its path is too long ({length} bytes). The "
+            "folders and files Quorvan makes in it would pass the {system} bytes the system "
+            "allows; the data folder's path may have at most {limit} bytes.",
+            "La cartella dati {path} non si può usare: il suo percorso è troppo lungo ({length} "
+            "byte). Le cartelle e i file che Quorvan vi crea supererebbero i {system} byte "
+            "consentiti dal sistema; il percorso della cartella dati può avere al massimo {limit} "
+            "byte."},
     Message{"The data folder's lock file cannot be opened: {path} ({e}). Remove it, or give it "
             "to the user who runs Quorvan, then start Quorvan again.",
             "Il file di blocco della cartella dati non si può aprire: {path} ({e}). Eliminalo, o "
@@ -142,6 +149,8 @@ const std::array<Message, kMessageCount> kMessages = {{
             "({length} byte, più dei {limit} consentiti dal sistema)."},
     Message{"The folder {path} cannot be created: {e}",
             "La cartella {path} non si può creare: {e}"},
+    Message{"The folder {path} cannot be entered: {e}",
+            "Non si può entrare nella cartella {path}: {e}"},
     Message{"The folder {path} cannot be opened: {part} cannot be entered: {e}",
             "La cartella {path} non si può aprire: non si può entrare in {part}: {e}"},
     Message{"The game files are not ready", "I file del gioco non sono pronti"},

@@ -15,7 +15,7 @@ struct Message {
   std::string_view italian;
 };
 
-inline constexpr std::size_t kMessageCount = 99;
+inline constexpr std::size_t kMessageCount = 101;
 
 // The fixed catalogue; immutable and shared by every thread.
 extern const std::array<Message, kMessageCount> kMessages;

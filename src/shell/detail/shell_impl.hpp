@@ -99,8 +99,10 @@ void load_page(Shell::Impl& impl);
 // with it, when there is one), with OK as its default answer, focused: Return accepts, Escape
 // cancels. It says `heading`, and, when `explanation` is not empty, shows `heading` large and bold
 // with `explanation` below it, as GNOME's message boxes do; a path in the explanation breaks only
-// after a slash where the line is too narrow for it. Both texts can be selected and copied as they
-// are, made valid UTF-8 (GTK takes nothing else: a byte that is not shows as U+FFFD).
+// after a slash where the line is too narrow for it, and an explanation too tall for a 1024x640
+// screen scrolls in an area of bounded height, so the box and its button stay on such a screen.
+// Both texts can be selected and copied whole as they are, made valid UTF-8 (GTK takes nothing
+// else: a byte that is not shows as U+FFFD).
 GtkWidget* message_box(const Shell::Impl& impl, GtkWindow* parent, GtkMessageType type,
                        GtkButtonsType buttons, std::string_view heading,
                        std::string_view explanation = {});

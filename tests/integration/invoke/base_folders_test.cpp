@@ -1,7 +1,7 @@
-// qv-dev on a data folder that cannot be made, or one of whose base folders cannot be: start-up
-// ends with status 1 and a message that names the folder and why, in the language of the folder's
-// settings (of the locale where they cannot be read), and writes neither a launcher log nor
-// settings.
+// qv-dev on a data folder that cannot be made or entered, or one of whose base folders cannot be:
+// start-up ends with status 1 and a message that names the folder and why, in the language of the
+// folder's settings (of the locale where they cannot be read), and writes neither a launcher log
+// nor settings.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -68,14 +68,19 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
     bool made = true;
   };
   testing_support::TempDir tmp;
-  // A data folder's path of 5000 bytes, over the system's limit (4095 bytes), below 4 folders
-  // that are there: the first one missing is not to blame.
-  const auto too_long = [&tmp](const char* what) {
-    return testing_support::path_of_length(tmp / what / "d1/d2/d3/d4/d5", 5000)
+  // A data folder's path of `length` bytes below 4 folders that are there: 5000 bytes, over the
+  // system's limit (4095 bytes), where the first folder missing is not to blame; 4080 bytes, whose
+  // base folder content/updates (16 bytes more) would be over it, and 4083, whose lock file too.
+  const auto too_long = [&tmp](const char* what, std::size_t length = 5000) {
+    return testing_support::path_of_length(tmp / what / "d1/d2/d3/d4/d5", length)
         .lexically_relative(tmp / what);
   };
-  const auto make_d4 = [](const fs::path&, const fs::path& at) {
+  // d1/d2/d3/d4, the last of them the user's, who may make the folders below it.
+  const auto make_d4 = [root, nobody](const fs::path&, const fs::path& at) {
     fs::create_directories(at / "d1/d2/d3/d4");
+    if (root) {
+      ASSERT_EQ(::chown((at / "d1/d2/d3/d4").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
   };
   const std::string long_name(256, 'n');
   const auto nothing = [](const fs::path&, const fs::path&) {};
@@ -126,6 +131,15 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
        "La cartella <data> non si può aprire: non si può entrare in <at>/locked: Permission denied "
        "(os error 13)\n",
        "locked/q", "it_IT.UTF-8", "locked"},
+      // The data folder itself another user's: it is named as a folder that cannot be entered, not
+      // as a lock file to remove.
+      {"the data folder is one the user cannot enter", nothing, nullptr, "q/quorvan.lock",
+       "The folder <data> cannot be entered: Permission denied (os error 13)\n", "q", "C.UTF-8",
+       "q"},
+      {"in Italian, the data folder is one the user cannot enter", nothing, nullptr,
+       "q/quorvan.lock",
+       "Non si può entrare nella cartella <data>: Permission denied (os error 13)\n", "q",
+       "it_IT.UTF-8", "q"},
       {"content is a folder the user cannot enter",
        [](const fs::path& data, const fs::path&) { fs::create_directories(data / "content"); },
        nullptr, "q/content/base",
@@ -140,6 +154,17 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
        "La cartella <data> non si può creare: il suo percorso è troppo lungo (5000 byte, più dei "
        "4095 consentiti dal sistema).\n",
        too_long("a path too long, in Italian"), "it_IT.UTF-8", nullptr, false},
+      // Refused before any folder is made: none of those missing is made.
+      {"no room for the base folders", make_d4, nullptr, "d1/d2/d3/d4/d5",
+       "The data folder <data> cannot be used: its path is too long (4080 bytes). The folders and "
+       "files Quorvan makes in it would pass the 4095 bytes the system allows; the data folder's "
+       "path may have at most 4079 bytes.\n",
+       too_long("no room for the base folders", 4080), "C.UTF-8", nullptr, false},
+      {"no room for the lock file, in Italian", make_d4, nullptr, "d1/d2/d3/d4/d5",
+       "La cartella dati <data> non si può usare: il suo percorso è troppo lungo (4083 byte). Le "
+       "cartelle e i file che Quorvan vi crea supererebbero i 4095 byte consentiti dal sistema; il "
+       "percorso della cartella dati può avere al massimo 4079 byte.\n",
+       too_long("no room for the lock file, in Italian", 4083), "it_IT.UTF-8", nullptr, false},
       {"a name in the data folder's path is too long", nothing, nullptr, "d1",
        "The folder <data> cannot be created: the name " + long_name +
            " in its path is too long (256 bytes, more than the 255 the system allows).\n",
@@ -155,8 +180,9 @@ TEST(BaseFolders, AFolderThatCannotBeMadeIsNamedWithWhyAndNothingIsWritten) {
     if (c.made) fs::create_directories(data);
     if (c.settings != nullptr) testing_support::write_file(data / "settings.json", c.settings);
     c.make(data, at);
-    // The data folder itself is the user's (a link in its place too).
-    if (root && c.made) {
+    // The data folder itself is the user's (a link in its place too), unless it is the folder the
+    // user may not enter.
+    if (root && c.made && (c.closed == nullptr || c.data != c.closed)) {
       ASSERT_EQ(::lchown(data.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     }
     if (c.closed != nullptr) testing_support::close_folder(at / c.closed);

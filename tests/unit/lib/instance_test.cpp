@@ -156,8 +156,9 @@ TEST_F(Instance, AClaimHoldsTheFolderForTheRestOfTheProcess) {
             std::string::npos);
 }
 
-// A data folder that cannot be made is no folder in use: its message names the part of its path
-// that stopped it and why (a path too long is said to be), in the language the locale asks for
+// A data folder that cannot be made or entered is no folder in use: its message names the part of
+// its path that stopped it and why (a path too long is said to be, also one too long for the
+// folders and the lock file made in it), in the language the locale asks for
 // (it has no settings to read, or none it may read), and nothing is made in its place, at the
 // missing target of its link or on the way to it.
 TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
@@ -175,10 +176,15 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
     fs::create_directories(root / "locked");
     data = root / "locked/q";
   };
-  const auto too_long = [&] {
-    fs::create_directories(root / "d1");
-    data = testing_support::path_of_length(root / "d1", 5000);
+  // A data folder of `length` bytes below d1, which is there.
+  const auto of_length = [&](std::size_t length) {
+    return [&, length] {
+      fs::create_directories(root / "d1");
+      data = testing_support::path_of_length(root / "d1", length);
+    };
   };
+  const auto too_long = of_length(5000);
+  const auto made = [&] { fs::create_directories(data); };
   const Case cases[] = {
       {"a file above the folder", "C.UTF-8",
        [&] {
@@ -218,6 +224,38 @@ TEST_F(Instance, AFolderThatCannotBeMadeIsNotInUse) {
                 (root / "locked").string() + ": Permission denied (os error 13)";
        },
        "locked", "locked"},
+      // The data folder itself, there but closed to the user (another user's, mode 0700): it is
+      // named as such, with no lock file to remove.
+      {"the data folder is one the user cannot enter", "C.UTF-8", made,
+       [&] {
+         return "The folder " + data.string() +
+                " cannot be entered: Permission denied (os error 13)";
+       },
+       "q", "q"},
+      {"the data folder is one the user cannot enter, in Italian", "it_IT.UTF-8", made,
+       [&] {
+         return "Non si può entrare nella cartella " + data.string() +
+                ": Permission denied (os error 13)";
+       },
+       "q", "q"},
+      // The base folder content/updates, 16 bytes longer, would pass the system's 4095 bytes
+      // (the lock file too, 13 bytes longer, at 4083): refused before the data folder is made.
+      {"a path that leaves no room for the base folders", "C.UTF-8", of_length(4080),
+       [&] {
+         return "The data folder " + data.string() +
+                " cannot be used: its path is too long (4080 bytes). The folders and files "
+                "Quorvan makes in it would pass the 4095 bytes the system allows; the data "
+                "folder's path may have at most 4079 bytes.";
+       },
+       "d1"},
+      {"a path that leaves no room for the lock file, in Italian", "it_IT.UTF-8", of_length(4083),
+       [&] {
+         return "La cartella dati " + data.string() +
+                " non si può usare: il suo percorso è troppo lungo (4083 byte). Le cartelle e i "
+                "file che Quorvan vi crea supererebbero i 4095 byte consentiti dal sistema; il "
+                "percorso della cartella dati può avere al massimo 4079 byte.";
+       },
+       "d1"},
       {"a path too long", "C.UTF-8", too_long,
        [&] {
          return "The folder " + data.string() +

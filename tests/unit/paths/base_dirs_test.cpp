@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "as_a_user.hpp"
 #include "temp_dir_fixture.hpp"
@@ -79,11 +80,12 @@ TEST_F(BaseDirsTest, NamesThePartThatStopsAFolder) {
     std::function<void(const fs::path& at)> make;  // lays out the case in the folder `at`
     std::string data;                              // the data folder, inside `at`
     Kind kind;
-    std::string folder;     // the folder named, inside `at`
-    const char* target;     // the missing target named, inside `at`; "" for none
-    int code;               // the system's answer
-    const char* part = "";  // the folder that cannot be entered, or the part whose name is too
-                            // long, inside `at`; "" for none
+    std::string folder;  // the folder named, inside `at`
+    const char* target;  // the missing target named, inside `at`; "" for none
+    int code;            // the system's answer
+    // The folder that cannot be entered, the part whose name is too long, or the longest path
+    // made inside the data folder, inside `at`; "" for none.
+    std::string part = "";
     // The folder, inside `at`, that the case closes to a user, who then runs it (as_a_user).
     const char* closed = nullptr;
     const char* missing = nullptr;  // what stays missing, inside `at`
@@ -93,12 +95,18 @@ TEST_F(BaseDirsTest, NamesThePartThatStopsAFolder) {
   const fs::path top = fs::canonical(root_);
   const auto make_d4 = [](const fs::path& at) { fs::create_directories(at / "d1/d2/d3/d4"); };
   const auto logs_made = [](const fs::path& at) { fs::create_directories(at / "data/logs"); };
-  // A data folder's path of 5000 bytes, over the system's limit (4095 bytes), and one of 4080
-  // bytes, whose base folder content/updates (16 bytes more) is 1 byte over it.
-  const std::string deep = (path_of_length(top / "a path too long" / "d1/d2/d3/d4/d5", 5000))
-                               .lexically_relative(top / "a path too long");
-  const std::string near = path_of_length(top / "a base folder's path too long", 4080)
-                               .lexically_relative(top / "a base folder's path too long");
+  // A data folder's path of `length` bytes below d1/d2/d3/d4, which are there, inside the case
+  // `what`'s folder.
+  const auto of_length = [&top](const char* what, std::size_t length) {
+    return path_of_length(top / what / "d1/d2/d3/d4/d5", length)
+        .lexically_relative(top / what)
+        .string();
+  };
+  // 5000 bytes, over the system's limit (4095 bytes); 4080 bytes, whose base folder
+  // content/updates (16 bytes more) is 1 byte over it; 4083 bytes, whose lock file is over it too.
+  const std::string deep = of_length("a path too long", 5000);
+  const std::string near = of_length("a base folder's path too long", 4080);
+  const std::string nearer = of_length("a lock file's path too long", 4083);
   const std::string long_name = "d1/" + std::string(256, 'n');
   const Case cases[] = {
       {"a file above the data folder",
@@ -156,10 +164,14 @@ TEST_F(BaseDirsTest, NamesThePartThatStopsAFolder) {
        "locked/content/base"},
       {"a path too long", make_d4, deep, Kind::PathTooLong, deep, "", ENAMETOOLONG, "", nullptr,
        "d1/d2/d3/d4/d5"},
-      {"a base folder's path too long", [](const fs::path&) {}, near, Kind::PathTooLong,
-       near + "/content/updates", "", ENAMETOOLONG},
+      // Told before any folder is made: the data folder is missing, and so are the folders above
+      // it that were missing.
+      {"a base folder's path too long", make_d4, near, Kind::NoRoomInside, near, "", ENAMETOOLONG,
+       near + "/content/updates", nullptr, "d1/d2/d3/d4/d5"},
+      {"a lock file's path too long", make_d4, nearer, Kind::NoRoomInside, nearer, "", ENAMETOOLONG,
+       nearer + "/content/updates", nullptr, "d1/d2/d3/d4/d5"},
       {"a name too long", [](const fs::path&) {}, long_name + "/data", Kind::NameTooLong,
-       long_name + "/data", "", ENAMETOOLONG, long_name.c_str(), nullptr, "d1"},
+       long_name + "/data", "", ENAMETOOLONG, long_name, nullptr, "d1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,8 +191,11 @@ TEST_F(BaseDirsTest, NamesThePartThatStopsAFolder) {
     } else if (c.kind == Kind::NameTooLong) {
       length = (at / c.part).filename().native().size();
       limit = 255;
+    } else if (c.kind == Kind::NoRoomInside) {
+      length = (at / c.folder).native().size();
+      limit = 4095 - std::string_view("/content/updates").size();
     }
-    const fs::path part = *c.part ? at / c.part : fs::path();
+    const fs::path part = !c.part.empty() ? at / c.part : fs::path();
     EXPECT_EQ(seen, "kind " + std::to_string(static_cast<int>(c.kind)) + "\nfolder " +
                         (at / c.folder).native() + "\ntarget " +
                         (*c.target ? at / c.target : fs::path()).native() + "\npart " +
@@ -197,7 +212,8 @@ TEST_F(BaseDirsTest, NamesThePartThatStopsAFolder) {
 }
 
 // The messages of a missing target, of a folder that cannot be entered, of a path or a name too
-// long and of the system's refusal name the folder (that of something in the way: above).
+// long, of a data folder without room inside and of the system's refusal name the folder (that of
+// something in the way: above).
 TEST_F(BaseDirsTest, TheMessageNamesTheFolderAndWhy) {
   using Kind = paths::BaseDirFailure::Kind;
   const fs::path folder = "/home/u/.local/share/quorvan/content";
@@ -214,6 +230,12 @@ TEST_F(BaseDirsTest, TheMessageNamesTheFolderAndWhy) {
                  .text()),
             "The folder " + (folder / "base").string() + " cannot be opened: " + folder.string() +
                 " cannot be entered: Permission denied (os error 13)");
+  // A folder closed to this user, which is the folder named, is said to be, and that alone.
+  EXPECT_EQ(
+      (paths::BaseDirFailure{
+          Kind::CannotEnter, folder, {}, base::IoError::from_errno(EACCES), folder}
+           .text()),
+      "The folder " + folder.string() + " cannot be entered: Permission denied (os error 13)");
   const base::IoError too_long = base::IoError::from_errno(ENAMETOOLONG);
   EXPECT_EQ((paths::BaseDirFailure{Kind::PathTooLong, folder, {}, too_long, {}, 4120, 4095}.text()),
             "The folder " + folder.string() +
@@ -225,6 +247,13 @@ TEST_F(BaseDirsTest, TheMessageNamesTheFolderAndWhy) {
             "The folder " + (folder / "base").string() +
                 " cannot be created: the name a-long-name in its path is too long (300 bytes, more "
                 "than the 255 the system allows).");
+  EXPECT_EQ((paths::BaseDirFailure{
+                Kind::NoRoomInside, folder, {}, too_long, folder / "updates", 4090, 4079}
+                 .text()),
+            "The data folder " + folder.string() +
+                " cannot be used: its path is too long (4090 bytes). The folders and files Quorvan "
+                "makes in it would pass the 4095 bytes the system allows; the data folder's path "
+                "may have at most 4079 bytes.");
 }
 
 TEST_F(BaseDirsTest, LinkToAFolderCountsAsTheFolder) {

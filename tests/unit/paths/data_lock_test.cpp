@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "as_a_user.hpp"
 #include "background_process.hpp"
 #include "base/io_error.hpp"
 #include "temp_dir_fixture.hpp"
@@ -225,13 +226,39 @@ TEST_F(DataLockTest, ALockFileWithoutRoomIsSkipped) {
   }
 }
 
-// The system's answer, which the caller words with the part of the path that stopped it.
-TEST_F(DataLockTest, AFileInTheWayOfTheFolderIsAFolderFailure) {
+// The system's answer, which the caller words with the part of the path that stopped it: a file
+// in the way of the folder, or a folder that the user may not enter (another user's), in which no
+// lock file is to blame.
+TEST_F(DataLockTest, AFolderThatCannotBeMadeOrEnteredIsAFolderFailure) {
+  struct Case {
+    const char* what;
+    const char* data;    // the data folder, inside root_
+    const char* closed;  // the folder closed to the user who locks (as_a_user); nullptr for none
+    const char* answer;
+  };
   touch("blocker");
-  auto lock = paths::lock_data_folder(root_ / "blocker/data");
-  ASSERT_FALSE(lock);
-  EXPECT_EQ(lock.error().kind, paths::DataLockFailure::Kind::Folder);
-  EXPECT_EQ(lock.error().error.text(), "Not a directory (os error 20)");
+  mkdir("closed");
+  // As nobody, when the test runs as root, reaches the folders through this one.
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const Case cases[] = {
+      {"a file in the way", "blocker/data", nullptr, "folder: Not a directory (os error 20)"},
+      {"a data folder the user cannot enter", "closed", "closed",
+       "folder: Permission denied (os error 13)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto lock = [&c, this] {
+      auto lock = paths::lock_data_folder(root_ / c.data);
+      if (lock) return std::string("locked");
+      const bool folder = lock.error().kind == paths::DataLockFailure::Kind::Folder;
+      return (folder ? "folder: " : "other: ") + lock.error().error.text();
+    };
+    if (c.closed != nullptr) testing_support::close_folder(root_ / c.closed);
+    const std::string seen = c.closed != nullptr ? testing_support::as_a_user(lock) : lock();
+    if (c.closed != nullptr) testing_support::reopen_folder(root_ / c.closed);
+    EXPECT_EQ(seen, c.answer);
+    EXPECT_FALSE(fs::exists(root_ / c.data / paths::kDataLockFile));
+  }
 }
 
 }  // namespace
