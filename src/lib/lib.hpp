@@ -46,7 +46,14 @@ struct StartupEnv {
 void invoke_handler(contract::AppHandle& app, std::string_view command, std::string_view args_json,
                     contract::Responder responder);
 
-// Main thread. The shell's run-event callback: at exit, stops a hosted room.
+// Main thread. Part of the shell's run-event callback: at exit, ends the programs that a running
+// preparation or installation started (the Native setup tool with its process group, the unpacking
+// `tar`; process/at_exit.hpp), waiting briefly until they have ended, and logs how many there
+// were. Engines, the room server and the online client are left alone. The process must end
+// (_exit) right after: the work's own thread then sees its program killed.
+void end_work_on_exit(contract::RunEvent event);
+
+// Main thread. Part of the shell's run-event callback: at exit, stops a hosted room.
 void stop_room_on_exit(contract::RunEvent event);
 
 // Main thread. The shell's callback for the end of the page's web process: a line in the launcher

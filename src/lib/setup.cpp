@@ -15,6 +15,7 @@
 #include "paths/base_dirs.hpp"
 #include "paths/locators.hpp"
 #include "paths/resolve.hpp"
+#include "process/at_exit.hpp"
 #include "settings/settings_file.hpp"
 
 namespace lib {
@@ -65,6 +66,14 @@ std::expected<void, std::string> setup_app(contract::AppHandle& /*app*/, const S
 
   register_state(make_app_state(std::move(layout), std::move(loaded)));
   return {};
+}
+
+void end_work_on_exit(contract::RunEvent event) {
+  if (event != contract::RunEvent::Exit) return;
+  const std::size_t ended = process::end_children_at_exit();
+  if (ended > 0) {
+    logs::log_line("programs of the running work ended on exit: " + std::to_string(ended));
+  }
 }
 
 void stop_room_on_exit(contract::RunEvent event) {

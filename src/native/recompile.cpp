@@ -25,6 +25,7 @@
 #include "native/detail/sandbox.hpp"
 #include "paths/file_ops.hpp"
 #include "paths/manifest.hpp"
+#include "process/at_exit.hpp"
 #include "process/command_text.hpp"
 #include "process/process.hpp"
 
@@ -97,6 +98,9 @@ process::SpawnSpec setup_tool_spec(const NativeRuntime& runtime, const settings:
   spawn_spec.stdout_mode = process::Output::Pipe;
   spawn_spec.stderr_mode = process::Output::Pipe;
   spawn_spec.own_process_group = true;
+  // A tool left running after the launcher would still write the module folder when the next
+  // start's preparation runs a second one there.
+  spawn_spec.ends_with_launcher = true;
   return spawn_spec;
 }
 
@@ -152,6 +156,8 @@ std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_
                                                 const StepProgress& progress) {
   logs::log_line(setup_log_line(spawn_spec));
   auto tool = process::spawn(spawn_spec);
+  // The launcher is ending and refused to start it.
+  if (!tool && process::exit_begun()) return std::unexpected(translated("Cancelled"));
   if (!tool) return std::unexpected(std::string(kSetupTool) + ": " + tool.error().text());
 
   StderrDrain stderr_text(tool->take_stderr());
@@ -179,6 +185,8 @@ std::expected<void, std::string> run_setup_tool(const process::SpawnSpec& spawn_
     return std::unexpected(status.error().text());
   }
   const std::string reason(base::text::trim_unicode_space(stderr_text.join()));
+  // The launcher's end killed it: like a cancel, that is no failure of the recompilation.
+  if (status->signal && process::exit_begun()) return std::unexpected(translated("Cancelled"));
   if (status->success()) {
     // A stamp that cannot be written only makes the next run build again.
     (void)paths::write_whole_file(module / kStampFile, stamp);

@@ -21,8 +21,10 @@ using StepProgress = std::function<void(std::string_view state, std::optional<st
 // Places the prepared game files in the runtime's content folder, then runs the runtime's setup
 // tool unless the image in the module folder already fits the engine version, the update and
 // the patches. Reports through `progress`; a set `cancel` ends the tool (and every process it
-// started) at its next output line with "Cancelled". Answers the error text of a failure.
-// Preparation worker thread; blocks until the tool has ended.
+// started) at its next output line with "Cancelled". The tool and its process group end with the
+// launcher (process/at_exit.hpp); killed so, or not started because the launcher is ending, it
+// ends the recompilation with "Cancelled" too and no "error" step. Answers the error text of a
+// failure. Preparation worker thread; blocks until the tool has ended.
 [[nodiscard]] std::expected<void, std::string> recompile(const paths::DataLayout& layout,
                                                          const settings::Settings& settings,
                                                          const std::atomic<bool>& cancel,

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "process/detail/exit_list.hpp"
 #include "process/detail/pidfd.hpp"
 #include "process/process.hpp"
 
@@ -27,7 +28,8 @@ ExitStatus status_of(const siginfo_t& info) {
   return status;
 }
 
-// waitid on the pid file descriptor. With WNOHANG, answers nullopt while the child runs.
+// waitid on the pid file descriptor. With WNOHANG, answers nullopt while the child runs; with
+// WNOWAIT, leaves the ended child to be reaped.
 std::expected<std::optional<ExitStatus>, WaitError> wait_pidfd(int pidfd, int flags) {
   for (;;) {
     siginfo_t info;
@@ -45,13 +47,14 @@ std::expected<std::optional<ExitStatus>, WaitError> wait_pidfd(int pidfd, int fl
 }  // namespace
 
 Child::Child(pid_t pid, base::OwnedFd pidfd, base::OwnedFd out, base::OwnedFd err,
-             bool kill_on_drop, bool own_group)
+             bool kill_on_drop, bool own_group, bool listed_for_exit)
     : pid_(pid),
       pidfd_(std::move(pidfd)),
       stdout_(std::move(out)),
       stderr_(std::move(err)),
       kill_on_drop_(kill_on_drop),
-      own_group_(own_group) {}
+      own_group_(own_group),
+      listed_for_exit_(listed_for_exit) {}
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
@@ -60,6 +63,7 @@ Child::Child(Child&& other) noexcept
       stderr_(std::move(other.stderr_)),
       kill_on_drop_(other.kill_on_drop_),
       own_group_(other.own_group_),
+      listed_for_exit_(std::exchange(other.listed_for_exit_, false)),
       status_(std::exchange(other.status_, std::nullopt)) {}
 
 Child& Child::operator=(Child&& other) noexcept {
@@ -71,6 +75,7 @@ Child& Child::operator=(Child&& other) noexcept {
     stderr_ = std::move(other.stderr_);
     kill_on_drop_ = other.kill_on_drop_;
     own_group_ = other.own_group_;
+    listed_for_exit_ = std::exchange(other.listed_for_exit_, false);
     status_ = std::exchange(other.status_, std::nullopt);
   }
   return *this;
@@ -85,23 +90,41 @@ void Child::drop() {
     (void)kill_and_wait();
   }
   // A child without kill-on-drop keeps running; the kernel reparents it when the launcher ends.
+  // Nobody owns it from now on, so the exit step lets it be too. A reaped child has left the list
+  // already (its pid may be another listed child's by now).
+  if (listed_for_exit_ && !status_ && pid_ > 0) detail::unlist_for_exit(pid_);
+  listed_for_exit_ = false;
   pid_ = -1;
   pidfd_.reset();
   stdout_.reset();
   stderr_.reset();
 }
 
+std::expected<std::optional<ExitStatus>, WaitError> Child::reap(bool block) {
+  if (!listed_for_exit_) return wait_pidfd(pidfd_.get(), block ? 0 : WNOHANG);
+  // A listed child is reaped only with the exit list locked, and that lock is never held while
+  // waiting: the end is awaited first without reaping, then the zombie is reaped at once.
+  if (block) {
+    if (auto ended = wait_pidfd(pidfd_.get(), WNOWAIT); !ended) {
+      return std::unexpected(ended.error());
+    }
+  }
+  const int pidfd = pidfd_.get();
+  return detail::reap_listed(pid_, [pidfd] { return wait_pidfd(pidfd, WNOHANG); });
+}
+
 std::expected<ExitStatus, WaitError> Child::wait() {
-  if (status_) return *status_;
-  auto waited = wait_pidfd(pidfd_.get(), 0);
-  if (!waited) return std::unexpected(waited.error());
-  status_ = **waited;
-  return *status_;
+  for (;;) {
+    if (status_) return *status_;
+    auto waited = reap(true);
+    if (!waited) return std::unexpected(waited.error());
+    if (*waited) status_ = **waited;
+  }
 }
 
 std::expected<std::optional<ExitStatus>, WaitError> Child::try_wait() {
   if (status_) return status_;
-  auto waited = wait_pidfd(pidfd_.get(), WNOHANG);
+  auto waited = reap(false);
   if (!waited) return std::unexpected(waited.error());
   if (*waited) status_ = **waited;
   return status_;

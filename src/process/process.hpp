@@ -17,6 +17,8 @@
 //   still signal it.
 // - A `Child` dropped without having been waited for is killed (SIGKILL) and reaped, unless its
 //   SpawnSpec turned that off.
+// - A child whose SpawnSpec says so ends with the launcher: the process's last step kills it
+//   (process/at_exit.hpp).
 //
 // Requires Linux 5.4 or later (pidfd_open, waitid on a pid file descriptor).
 
@@ -70,11 +72,16 @@ struct SpawnSpec {
   // Start the child as the leader of a new process group (its pgid is its pid), so that
   // Child::kill_group reaches it and everything it starts that stays in the group.
   bool own_process_group = false;
+  // The child belongs to the launcher's own work and ends with it: process::end_children_at_exit
+  // kills it (its group too, with own_process_group) while it runs. Once that step has begun, the
+  // spawn fails with ECANCELED. Engines and servers that outlive the launcher leave it off.
+  bool ends_with_launcher = false;
   // Look a slash-free `program` up in PATH.
   bool search_path = false;
 };
 
-// Why a child could not be started: the errno of the failed step (exec, chdir, pipe, pidfd).
+// Why a child could not be started: the errno of the failed step (exec, chdir, pipe, pidfd), or
+// ECANCELED for a child that should end with the launcher once the launcher is ending.
 struct SpawnError {
   int errnum = 0;
   // The operating system's text of `errnum` with " (os error N)", in English whatever the locale.
@@ -149,8 +156,12 @@ class Child {
  private:
   friend std::expected<Child, SpawnError> spawn(const SpawnSpec& spawn_spec);
   Child(pid_t pid, base::OwnedFd pidfd, base::OwnedFd out, base::OwnedFd err, bool kill_on_drop,
-        bool own_group);
+        bool own_group, bool listed_for_exit);
   void drop();
+  // Reaps the child when it has ended, waiting for that first when `block`; nullopt while it
+  // runs (never after a blocking call). A child listed for the exit step leaves the list in the
+  // same hold of its lock as the reap.
+  std::expected<std::optional<ExitStatus>, WaitError> reap(bool block);
 
   pid_t pid_ = -1;
   base::OwnedFd pidfd_;
@@ -158,6 +169,7 @@ class Child {
   base::OwnedFd stderr_;
   bool kill_on_drop_ = true;
   bool own_group_ = false;
+  bool listed_for_exit_ = false;
   std::optional<ExitStatus> status_;
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "process/detail/exit_list.hpp"
 #include "process/detail/pidfd.hpp"
 #include "process/process.hpp"
 
@@ -134,16 +135,21 @@ std::expected<Child, SpawnError> spawn(const SpawnSpec& spawn_spec) {
 
   // The child is not reaped by anyone yet, so its pid cannot have been reused here.
   base::OwnedFd pidfd(detail::pidfd_open(pid, 0));
-  if (!pidfd) {
-    const int err = errno;
-    ::kill(pid, SIGKILL);
+  int refused = pidfd ? 0 : errno;
+  if (refused == 0 && spawn_spec.ends_with_launcher) {
+    refused = detail::list_for_exit(pid, pidfd.get(), spawn_spec.own_process_group);
+  }
+  if (refused != 0) {
+    // With its group, so that nothing it may have started already stays.
+    if (!spawn_spec.own_process_group || ::killpg(pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return std::unexpected(SpawnError{err});
+    return std::unexpected(SpawnError{refused});
   }
   return Child(pid, std::move(pidfd), std::move(out_read), std::move(err_read),
-               spawn_spec.kill_on_drop, spawn_spec.own_process_group);
+               spawn_spec.kill_on_drop, spawn_spec.own_process_group,
+               spawn_spec.ends_with_launcher);
 }
 
 }  // namespace process

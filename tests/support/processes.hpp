@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -23,6 +25,28 @@ inline bool pid_ended(long long pid) {
   if (name_end == std::string::npos || name_end + 2 >= stat.size()) return true;
   const char state = stat[name_end + 2];
   return state == 'Z' || state == 'X';
+}
+
+// The processes of the group `pgid` that have not ended, by pid (zombies left to an init that does
+// not reap them do not count).
+inline std::vector<long long> group_members(long long pgid) {
+  std::vector<long long> pids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // After "(comm)": state, ppid, pgrp.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    long long ppid = 0, pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == pgid && state != 'Z' && state != 'X') pids.push_back(std::stoll(name));
+  }
+  return pids;
 }
 
 }  // namespace testing_support

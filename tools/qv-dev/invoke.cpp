@@ -1,5 +1,7 @@
 // qv-dev invoke: runs one command through the launcher's dispatcher without a window, prints its
 // answer and then the events of the work it started, one per line, until that work has ended.
+// SIGINT, SIGTERM and SIGHUP end the programs of a running preparation or installation before they
+// end the driver, as the launcher's exit does.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include "contract/responder.hpp"
 #include "engine/pump.hpp"
 #include "lib/lib.hpp"
+#include "quit_signals.hpp"
 #include "subcommand.hpp"
 
 namespace {
@@ -106,6 +109,8 @@ int run_invoke(std::span<char* const> args) {
   }
   std::string_view command = args[0];
   std::string_view args_json = args.size() == 2 ? std::string_view(args[1]) : "{}";
+  // Before the command starts any thread.
+  qvdev::end_work_on_quit_signals();
 
   // Leaked on purpose: tasks and workers keep using the handle until the process ends.
   auto* app = new PrintingAppHandle();

@@ -9,8 +9,9 @@
 //   sleep <ms>              sleep
 // Events are printed as "<name> <json>" in the order they were emitted, interleaved with the
 // answers; every line is flushed. At the end of input: every answer is awaited, the launcher's exit
-// path runs (it stops a hosted room), "exit" is printed and the process ends without stopping
-// engines, as the launcher does.
+// path runs (it ends the programs of a running preparation or installation and stops a hosted
+// room), "exit" is printed and the process ends without stopping engines, as the launcher does.
+// SIGINT, SIGTERM and SIGHUP end those programs too before they end the driver.
 #include <unistd.h>
 
 #include <charconv>
@@ -31,6 +32,7 @@
 #include "contract/run_event.hpp"
 #include "lib/lib.hpp"
 #include "process/thread_start.hpp"
+#include "quit_signals.hpp"
 #include "subcommand.hpp"
 
 namespace {
@@ -142,6 +144,8 @@ int run_script(std::span<char* const> args) {
     std::fputs("usage: qv-dev script < lines\n", stderr);
     return 2;
   }
+  // Before the printer or any command starts a thread.
+  qvdev::end_work_on_quit_signals();
   // Leaked on purpose: tasks, workers and the printer use it until the process ends.
   auto* out = new ScriptOutput();
 
@@ -167,6 +171,7 @@ int run_script(std::span<char* const> args) {
   }
 
   out->wait_answers();
+  lib::end_work_on_exit(contract::RunEvent::Exit);
   lib::stop_room_on_exit(contract::RunEvent::Exit);
   out->print_and_wait("exit");
   // As the launcher: no destructor runs under a live worker, and running engines stay.

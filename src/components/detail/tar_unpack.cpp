@@ -4,6 +4,8 @@
 #include <deque>
 
 #include "base/utf8.hpp"
+#include "i18n/tr.hpp"
+#include "process/at_exit.hpp"
 #include "process/process.hpp"
 
 namespace components {
@@ -51,7 +53,15 @@ std::expected<void, std::string> unpack_with_tar(const std::filesystem::path& ar
                      base::lossy_utf8(into.native())};
   spawn_spec.cwd = into;
   spawn_spec.stdin_mode = process::Stdin::Null;
+  // Its own group holds the decompressor it starts too. Both end with the launcher, so that no
+  // later start unpacks into the same staging folder beside them.
+  spawn_spec.own_process_group = true;
+  spawn_spec.ends_with_launcher = true;
   auto finished = process::run_to_end(std::move(spawn_spec));
+  // The launcher's end killed it, or refused to start it: no failure of the archive.
+  if (process::exit_begun() && (!finished || finished->status.signal)) {
+    return std::unexpected(std::string(i18n::tr("Cancelled")));
+  }
   if (!finished) return std::unexpected("tar: " + finished.error().text());
   if (!finished->status.success()) return std::unexpected(tar_failure_text(finished->err));
   return {};

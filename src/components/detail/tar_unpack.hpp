@@ -10,7 +10,8 @@ namespace components {
 // Unpacks the gzip tar archive `archive` into the existing folder `into` with the system's `tar`
 // (looked up in PATH), run in `into` with no input. Fails with "tar: <system text>" when `tar`
 // cannot be started, or with the last lines of its error output (tar_failure_text) when it ends
-// with a non-zero status or by a signal. Blocks until `tar` has ended. Any thread.
+// with a non-zero status or by a signal; with "Cancelled" when the launcher's end killed it or
+// refused to start it (process/at_exit.hpp). Blocks until `tar` has ended. Any thread.
 [[nodiscard]] std::expected<void, std::string> unpack_with_tar(const std::filesystem::path& archive,
                                                                const std::filesystem::path& into);
 

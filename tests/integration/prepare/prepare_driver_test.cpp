@@ -1,19 +1,27 @@
 // A whole preparation through the developer driver, as the page starts one: key files, a firmware
 // zip and NSZ packages from the independent fixture generators, `qv-dev invoke prepare`, and the
 // step events and the done event it prints.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "background_process.hpp"
 #include "child.hpp"
 #include "pkggen.hpp"
+#include "processes.hpp"
 #include "standin.hpp"
 #include "temp_dir.hpp"
+#include "within.hpp"
 
 namespace {
 
@@ -208,6 +216,59 @@ TEST_F(PrepareDriver, TheNativeEngineIsPreparedWithItsRuntimeFromTheFolderVariab
   EXPECT_EQ(record["nativeEngine"], runtime.string());
   EXPECT_EQ(record["onlineEngine"], nullptr);
   EXPECT_EQ(record.size(), 13u);
+}
+
+// The driver running a Native preparation ends on a quit signal as before (the signal's own
+// status), but only once the setup tool and what it started in its group have been ended, as the
+// launcher's exit ends them; the launcher log says so.
+TEST_F(PrepareDriver, AQuitSignalEndsTheSetupToolWithTheDriver) {
+  const fs::path runtime = root / "lumenforge";
+  testing_support::place_standin(runtime / "engine" / "mk8d-engine");
+  write_file(runtime / "engine" / "ENGINE_VERSION", "0.2.4\n");
+  const fs::path tool = testing_support::place_standin(runtime / "lumenforge-setup");
+  testing_support::write_script(tool, "grandchild 600000\ntouch reached\nwait-file never\n");
+  const std::vector<std::string> env = {"QUORVAN_DATA_DIR=" + data.string(),
+                                        "HOME=" + root.string(), "PATH=/usr/bin:/bin",
+                                        "QUORVAN_NATIVE_DIR=" + runtime.string()};
+  const std::string args[] = {std::string(QV_BIN_DIR) + "/qv-dev", "invoke", "prepare",
+                              R"({"engine":"native"})"};
+
+  for (const int quit : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(quit));
+    fs::remove(runtime / "reached");
+    std::vector<char*> argv, envp;
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env)
+      envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t driver = -1;
+    ASSERT_EQ(::posix_spawn(&driver, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const bool reached = testing_support::wait_for_file(runtime / "reached");
+    const auto records = testing_support::standin_records(tool);
+    const long long group = records.empty() ? -1 : std::stoll(records.back().find("pgid")->text);
+    const std::size_t members = group > 0 ? testing_support::group_members(group).size() : 0;
+    ::kill(driver, quit);
+    int status = 0;
+    ::waitpid(driver, &status, 0);
+    ASSERT_TRUE(reached) << "the preparation did not reach the setup tool";
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(members, 2u) << "the tool's group is not the tool and its grandchild";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == quit) << "status " << status;
+    const bool gone =
+        testing_support::wait_until([&] { return testing_support::group_members(group).empty(); });
+    EXPECT_TRUE(gone) << "the setup tool's group outlived the driver";
+    if (!gone) ::killpg(static_cast<pid_t>(group), SIGKILL);
+    EXPECT_NE(read_file(data / "logs" / "launcher.log")
+                  .find("programs of the running work ended on exit: 1"),
+              std::string::npos);
+  }
 }
 
 // Links at the names the preparation writes, made before the run: each is replaced by the

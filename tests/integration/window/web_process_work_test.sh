@@ -9,6 +9,10 @@
 #    held halfway by a server on 127.0.0.1: the new page opens on the System page with that card's
 #    progress bar in view; once the server goes on, the card's progress makes way for its result
 #    and the engine is installed.
+# Then the launcher ends while the Native preparation's setup tool runs (held at its recompilation,
+# with a grandchild it started in its process group), and the tool and its grandchild end with it:
+# 3. through the page's close button;
+# 4. through the dialog that gives the page up after its fourth end (Return on it).
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" web_process_work_test.sh LAUNCHER QV_STANDIN \
 #     LOCAL_RELEASE_LAUNCHER PYTHON
@@ -189,5 +193,91 @@ wait_until 120 test -f "$data/engines/online/v1.10.6/Ryujinx" || fail "install: 
 settled_shot "$work/installed.png" "$work/installing-again.png" || fail "install: the result did not show"
 [ "$(kerb_pixels "$work/installed.png")" -eq 0 ] || fail "install: the card still shows its progress"
 close_window install
+
+# The processes of the group GROUP that have not ended (a zombie that no one reaps does not count).
+group_members() { ps -e -o pgid= -o pid= -o stat= | awk -v g="$1" '$1 == g && $3 !~ /^Z/ { print $2 }'; }
+group_gone() { [ -z "$(group_members "$1")" ]; }
+
+# prepare_in_tool CASE: a launcher on a data folder of its own (the user's files of case 1, the
+# setup not done, the Native engine chosen) starts the preparation from its wizard by the keyboard;
+# its setup tool, in a runtime of the case's own, starts a grandchild that lives ten minutes and
+# then waits for a file that never comes. Sets $tool_group to the tool's process group once the
+# tool has got there with its grandchild beside it.
+prepare_in_tool() {
+  local name=$1
+  local tool_runtime=$work/$name-runtime
+  tool_group=
+  mkdir -p "$tool_runtime/engine"
+  ln -s "$standin" "$tool_runtime/engine/mk8d-engine"
+  echo 0.2.4 > "$tool_runtime/engine/ENGINE_VERSION"
+  ln -s "$standin" "$tool_runtime/lumenforge-setup"
+  printf '%s\n' 'grandchild 600000' 'out PROGRESS 400 Translating modules' 'touch reached' \
+    'wait-file never' > "$tool_runtime/lumenforge-setup.script"
+  data=$work/$name
+  mkdir -p "$data"
+  cat > "$data/settings.json" << JSON
+{ "version": 1, "setupDone": false, "engine": "native", "ui": { "language": "en" },
+  "paths": { "gameFolder": "$made/game", "prodKeys": "$made/keys/complete/prod.keys",
+             "firmware": "$made/Firmware 17.0.1.zip" } }
+JSON
+  start_app "$name" env QUORVAN_DATA_DIR="$data" QUORVAN_NATIVE_DIR="$tool_runtime" "$launcher"
+  wait_for_window || fail "$name: no window: $(cat "$work/$name.err")"
+  wait_until 60 page_saved || fail "$name: the page saved no settings"
+  xdotool windowfocus --sync "$wid"
+  settled_shot "$work/$name-welcome.png" || fail "$name: the wizard did not settle"
+  screen=$work/$name-welcome.png
+  # The keys of case 1, from the language choice to the button that prepares the game.
+  press_keys "$name" "$name-welcome-next" Down Return
+  press_keys "$name" "$name-game-next" Down Right Return
+  press_keys "$name" "$name-keys-next" Down Right Return
+  press_keys "$name" "$name-engine-prepare" Down
+  xdotool key Return
+  wait_until 120 test -e "$tool_runtime/reached" || {
+    fail "$name: the preparation did not reach the recompilation"
+    return 1
+  }
+  tool_group=$(grep -o '"pgid":[0-9]*' "$tool_runtime/lumenforge-setup.record" | head -n 1 | cut -d: -f2)
+  [ "$(group_members "$tool_group" | wc -l)" -ge 2 ] ||
+    fail "$name: the setup tool's group is not the tool and its grandchild: $(group_members "$tool_group" | xargs)"
+}
+
+# tool_ended CASE: the launcher has ended with status 0 and, within a generous limit, so has every
+# process of the setup tool's group; whatever is left is killed, so no test leaves it running.
+tool_ended() {
+  [ "$app_status" = 0 ] || fail "$1: the launcher ended with status $app_status: $(tail -n 5 "$work/$1.err")"
+  [ -n "$tool_group" ] || return
+  wait_until 60 group_gone "$tool_group" || {
+    fail "$1: the setup tool's group outlived the launcher: $(group_members "$tool_group" | xargs)"
+    kill -KILL -- "-$tool_group" 2> /dev/null
+  }
+}
+
+# 3. The close button.
+if prepare_in_tool closing; then
+  click_close_button
+  wait_for_exit 60 || fail "closing: the close button did not end the launcher"
+  stop_app
+  tool_ended closing
+fi
+
+# 4. The dialog that gives the page up: three ends that each load the page again (each awaited,
+# so the four ends fall within the minute the window counts them in), then a fourth.
+reloads_logged() {
+  [ "$(grep -c 'loading the page again' "$data/logs/launcher.log")" -ge "$1" ]
+}
+if prepare_in_tool giving-up; then
+  for end in 1 2 3; do
+    rm "$data/settings.json"
+    kill_page giving-up
+    wait_until 60 reloads_logged "$end" || fail "giving-up: no new page after end $end"
+    wait_until 60 page_saved || fail "giving-up: no new page talked to the backend after end $end"
+  done
+  kill_page giving-up
+  wait_for_dialog Quorvan || fail "giving-up: no dialog after the fourth end"
+  [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Return
+  wait_for_exit 60 || fail "giving-up: Return on the dialog did not end the launcher"
+  stop_app
+  tool_ended giving-up
+fi
 
 finish_test "web process work checks"

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,14 +12,19 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "i18n/tr.hpp"
 #include "logs/logs.hpp"
 #include "native/detail/sandbox.hpp"
+#include "own_process.hpp"
 #include "paths/manifest.hpp"
+#include "process/at_exit.hpp"
+#include "processes.hpp"
 #include "standin.hpp"
 #include "temp_dir.hpp"
+#include "within.hpp"
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -271,28 +277,6 @@ TEST_F(RecompileTest, MessagesFollowTheLanguageButNotTheToolsText) {
   EXPECT_EQ(not_started.error(), "lumenforge-setup: No such file or directory (os error 2)");
 }
 
-// Processes of the group `pgid` that have not ended (zombies left to an init that does not reap
-// them do not count).
-std::vector<int> live_members(long long pgid) {
-  std::vector<int> pids;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // After "(comm)": state, ppid, pgrp.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    long long ppid = 0, pgrp = 0;
-    rest >> state >> ppid >> pgrp;
-    if (pgrp == pgid && state != 'Z' && state != 'X') pids.push_back(std::stoi(name));
-  }
-  return pids;
-}
-
 TEST_F(RecompileTest, CancelKillsTheToolAndEverythingItStarted) {
   // The grandchild holds both pipes for a minute: only a kill of the whole group ends it sooner.
   write_script(tool_,
@@ -315,7 +299,47 @@ TEST_F(RecompileTest, CancelKillsTheToolAndEverythingItStarted) {
   EXPECT_FALSE(fs::exists(module() / "quorvan.json"));
   const auto records = standin_records(tool_);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(live_members(std::stoll(records[0].find("pgid")->text)), std::vector<int>{});
+  EXPECT_EQ(group_members(std::stoll(records[0].find("pgid")->text)), std::vector<long long>{});
+}
+
+// The launcher ends while the tool runs: its exit step kills the tool and what it started in its
+// group, and the worker that waits for the tool ends the run as a cancel does, without an "error"
+// step. The exit step lasts for the rest of the process, so this runs in a process of its own.
+TEST_F(RecompileTest, TheLaunchersEndKillsTheToolAndEndsTheRunAsCancelled) {
+  expect_in_own_process([this] {
+    Complaints c;
+    write_script(tool_, "grandchild 600000\nout PROGRESS 100 first\nwait-file never\n");
+    std::atomic<bool> reported{false}, returned{false};
+    on_event_ = [&reported](const Event& e) {
+      if (e.detail == "first") reported = true;
+    };
+    std::expected<void, std::string> result;
+    std::thread worker([&] {
+      result = run();
+      returned = true;
+    });
+    c.expect(wait_until([&] { return reported.load(); }), "the tool did not report its progress");
+    const auto records = standin_records(tool_);
+    const long long group = records.empty() ? -1 : std::stoll(records[0].find("pgid")->text);
+    c.expect(group > 0 && group_members(group).size() == 2,
+             "the tool's group is not the tool and its grandchild");
+
+    c.expect(process::end_children_at_exit() == 1, "the exit step did not kill the tool");
+    c.expect(wait_until([&] { return returned.load(); }), "the run did not end with the tool");
+    // Without the exit step's kill the tool would wait for ever: it goes here instead.
+    if (!returned.load() && group > 0) ::killpg(group, SIGKILL);
+    worker.join();
+    c.expect(!result && result.error() == "Cancelled",
+             "the run ended with " + (result ? std::string("success") : result.error()));
+    c.expect(events_.back() == (Event{"running", "first", 0.1}),
+             "an event followed the tool's last progress: " + events_.back().state);
+    c.expect(group > 0 && wait_until([&] { return group_members(group).empty(); }),
+             "the tool's group outlived the exit step");
+    c.expect(!fs::exists(module() / "quorvan.json"), "a stamp was written");
+    // The copy of the program ends without running the fixture's destructors.
+    fs::remove_all(dir_.path());
+    return c.text();
+  });
 }
 
 // The tool runs in a process group of its own: reading the launcher's terminal from there would
