@@ -342,7 +342,7 @@ const answers = {
     return null;
   },
   // The sample's race, preparation and installation live in the page, so a page loaded again
-  // starts without any.
+  // starts without any, and no ended work is left to forget.
   running_work: () => ({ engine: false, preparation: null, installation: null }),
   forget_ended_work: () => null,
   list_rooms: () => structuredClone(rooms),

@@ -186,18 +186,20 @@ export function forgetEndedWork(number: number | null): void {
 
 // Learns the number of the preparation or installation that this page has just started, from the
 // backend's record once the start was answered: nothing else starts work meanwhile. When the page
-// has let that work go already (its end came first and was shown), the backend forgets it now.
+// has let that work go already (its end came first and was shown) and follows none other of its
+// kind, the ended work recorded is that one, and the backend forgets it now. (Work the page
+// started since then may be the one recorded: it stays.)
 export async function learnWorkNumber(kind: 'preparation' | 'installation'): Promise<void> {
   const work: PreparationState | InstallationState | null = appStore[kind];
   if (!work) return;
   const recorded = await backend.runningWork().then(
-    (answer) => answer[kind],
+    (answer) => answer?.[kind],
     () => null,
   );
   if (!recorded) return;
   if ('name' in work && 'name' in recorded && work.name !== recorded.name) return;
   if (appStore[kind] === work) work.number = recorded.number;
-  else if (recorded.result) forgetEndedWork(recorded.number);
+  else if (appStore[kind] === null && recorded.result) forgetEndedWork(recorded.number);
 }
 
 // A step event goes to the installation or the preparation that runs.

@@ -524,6 +524,53 @@ describe('Online page beside another installation', () => {
   });
 });
 
+describe('Online page beside another installation, with the backend answers', () => {
+  it('leaves the installation that runs followed when its own start is refused', async () => {
+    await withShell(
+      {
+        answers: {
+          components_status: {
+            nativeVersion: '0.2.4',
+            nativeEngine: null,
+            nativeDownloadMb: 213,
+            nativeDownloadable: true,
+            onlineEngine: null,
+            onlineDownloadMb: 42,
+          },
+          list_rooms: [],
+          room_status: { hosting: false, address: null, port: null },
+          install_component: null,
+        },
+      },
+      async (page, tab) => {
+        await page.locator('.tower .row', { hasText: 'System' }).click();
+        await page.getByRole('button', { name: 'Download from GitHub' }).click();
+        await tab.emit('prepare://step', {
+          id: 'native-engine',
+          label: 'Native engine',
+          state: 'running',
+          detail: 'Checking',
+          progress: 0.4,
+        });
+        const native = page.locator('[data-component="native"] [role=progressbar]');
+        await native.waitFor();
+        await page.locator('.tower .row', { hasText: 'Online' }).click();
+        await tab.configure({
+          answers: { install_component: { error: 'Another preparation is running' } },
+        });
+        const download = page.locator('.step').first().locator('button.primary');
+        await download.click();
+        await page.locator('.toast', { hasText: 'Another preparation is running' }).waitFor();
+        assert.equal(await download.textContent(), 'Download');
+        assert.equal(await page.getByRole('progressbar').count(), 0);
+        await page.locator('.tower .row', { hasText: 'System' }).click();
+        await native.waitFor();
+        assert.equal(await native.getAttribute('aria-valuenow'), '40');
+      },
+    );
+  });
+});
+
 describe('Online page with the backend answers', () => {
   it('shows an earlier hosted room, follows the account after the client closes and keeps rooms on a list error', async () => {
     const room = {

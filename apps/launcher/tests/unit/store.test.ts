@@ -416,6 +416,16 @@ describe('the number of work the page started', () => {
     expect(calls.forgotten).toEqual([9]);
   });
 
+  it('leaves newer work that the page started meanwhile', async () => {
+    appStore.installation = { name: 'online', steps: [], result: null, number: null };
+    calls.runningWork = async () => {
+      appStore.installation = { name: 'online', steps: [], result: null, number: null };
+      return recorded({ name: 'online', ok: true });
+    };
+    await learnWorkNumber('installation');
+    expect(calls.forgotten).toEqual([]);
+  });
+
   it("is not taken from another component's record", async () => {
     appStore.installation = { name: 'dlss', steps: [], result: null, number: null };
     calls.runningWork = async () => recorded(null);
