@@ -41,8 +41,10 @@ struct AppState {
   std::atomic<bool> launching{false};
   // Busy flag: a preparation or a component installation runs.
   std::atomic<bool> preparing{false};
-  // What that preparation or installation is and how far its steps have come, for a page loaded
-  // while it runs; set by the command that claims the flag, ended by the worker's done event.
+  // What that preparation or installation is, how far its steps have come and how it ended, for a
+  // page loaded while it runs or before it showed its end; set by the command that claims the
+  // flag, ended by the worker's done event, forgotten once a page has shown that end
+  // (forget_ended_work) or other work begins.
   WorkRecord work;
 };
 

@@ -65,6 +65,15 @@ std::expected<bool, std::string> arg_bool(const Request& request, std::string_vi
   return (*value)->boolean;
 }
 
+std::expected<std::uint64_t, std::string> arg_unsigned(const Request& request,
+                                                       std::string_view key) {
+  auto value = arg_value(request, key);
+  if (!value) return std::unexpected(value.error());
+  auto number = json::read_unsigned(**value, UINT64_MAX, "u64");
+  if (!number) return std::unexpected(invalid_arg_text(request, key, number.error().message));
+  return *number;
+}
+
 std::expected<settings::Engine, std::string> arg_engine(const Request& request,
                                                         std::string_view key) {
   auto value = arg_value(request, key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ namespace lib {
 // The JSON argument `key`, which must be true or false.
 [[nodiscard]] std::expected<bool, std::string> arg_bool(const Request& request,
                                                         std::string_view key);
+
+// The JSON argument `key`, which must be a whole number from 0 up.
+[[nodiscard]] std::expected<std::uint64_t, std::string> arg_unsigned(const Request& request,
+                                                                     std::string_view key);
 
 // The JSON argument `key`, which must be one of the engine texts.
 [[nodiscard]] std::expected<settings::Engine, std::string> arg_engine(const Request& request,

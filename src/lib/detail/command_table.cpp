@@ -35,6 +35,7 @@ constexpr auto kCommands = [] {
       {"launch", Task, {"engine", "room"}, c::launch},
       {"stop_engine", MainThread, {}, c::stop_engine},
       {"running_work", MainThread, {}, c::running_work},
+      {"forget_ended_work", MainThread, {"number"}, c::forget_ended_work},
       {"open_online_client", MainThread, {}, c::open_online_client},
       {"list_mods", MainThread, {}, c::list_mods},
       {"set_mod_enabled", MainThread, {"name", "enabled"}, c::set_mod_enabled},

@@ -8,11 +8,18 @@
 # 2. while the online engine's download, started from the System page's Ryujinx Corvalis card, is
 #    held halfway by a server on 127.0.0.1: the new page opens on the System page with that card's
 #    progress bar in view; once the server goes on, the card's progress makes way for its result
-#    and the engine is installed.
+#    and the engine is installed. Before it, in the same window, a first download that the server
+#    cuts off fails while the page is gone: the new page tells the failure by its toast, and the
+#    page loaded after that one does not tell it again;
+# 3. after a preparation for the Emulator engine has ended: a failure shown by the page is shown
+#    again by the new one; then, after the way back, a success whose done event goes out while
+#    the page is gone (held before it by the launcher's test build until the page can take in
+#    nothing more) is shown by the new page as "All set", again by the page after it, and Return
+#    there finishes the setup.
 # Then the launcher ends while the Native preparation's setup tool runs (held at its recompilation,
 # with a grandchild it started in its process group), and the tool and its grandchild end with it:
-# 3. through the page's close button;
-# 4. through the dialog that gives the page up after its fourth end (Return on it).
+# 4. through the page's close button;
+# 5. through the dialog that gives the page up after its fourth end (Return on it).
 #
 #   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" web_process_work_test.sh LAUNCHER QV_STANDIN \
 #     LOCAL_RELEASE_LAUNCHER PYTHON
@@ -46,11 +53,87 @@ kerb_pixels() {
     -format '%[fx:round(mean*w*h)]' info:
 }
 
+# Pixels of FILE in the red of an error toast's edge (--rosso).
+rosso_pixels() {
+  convert "$1" -fuzz 4% -fill black +opaque '#ff3b30' -fill white -opaque '#ff3b30' \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+# loaded_again N: the launcher log says N times, or more, that the page is loaded again.
+loaded_again() {
+  [ "$(grep -c 'page: the web process crashed; loading the page again' "$data/logs/launcher.log" 2> /dev/null)" -ge "$1" ]
+}
+
+# reloaded_times CASE N: the page has been loaded again for the Nth time, and the new page has
+# talked to the backend (the settings file, removed before the end, is written again).
+reloaded_times() {
+  wait_until 60 loaded_again "$2" || fail "$1: the launcher log has no line for end $2"
+  wait_until 60 page_saved || fail "$1: no new page talked to the backend"
+}
+
+# The launcher's test build (local_release_launcher) holds a preparation or an installation
+# between its own work and its done event while HOLD/hold exists, says so with HOLD/reached, and
+# creates HOLD/ended right before that event goes out.
+arm_hold() {
+  mkdir -p "$1"
+  rm -f "$1/ended"
+  touch "$1/hold"
+}
+
+# end_page_before_done CASE HOLD: once the work is held before its done event, the page's web
+# process is stopped, so it takes in nothing more; the work is let go, and once its done event is
+# out, the stopped process is killed: the event reached no page. The settings file goes first, so
+# that reloaded_times sees the new page.
+end_page_before_done() {
+  local case=$1 hold=$2 pid
+  wait_until 120 test -e "$hold/reached" || fail "$case: the work was not held before its end"
+  pid=$(web_process)
+  [ -n "$pid" ] || {
+    fail "$case: the launcher has no web process"
+    return
+  }
+  kill -STOP "$pid"
+  rm -f "$data/settings.json"
+  rm "$hold/hold"
+  wait_until 60 test -e "$hold/ended" || fail "$case: the work did not end"
+  kill -KILL "$pid"
+  wait_until 60 gone "$pid" || fail "$case: the web process $pid did not end"
+}
+
+# toast_shows BASE: the screen shows more of an error toast's red edge than the picture BASE.
+toast_shows() {
+  import -window root "$work/toast.png" &&
+    [ "$(rosso_pixels "$work/toast.png")" -gt "$(rosso_pixels "$1")" ]
+}
+
 close_window() {
   click_close_button
   wait_for_exit 60 || fail "$1: the close button did not end the launcher"
   stop_app
   [ "$app_status" = 0 ] || fail "$1: the launcher ended with status $app_status: $(cat "$work/$1.err")"
+}
+
+# 2a. Called from the Play page of case 2's window: the first download, cut off by the server, fails
+# while the page is gone. The new page tells the failure by its toast, wherever it opens (here on
+# Play, where it opens with the setup done), and has the backend forget it: the page loaded after
+# it, while that toast still shows, opens on Play as the first page did, without it.
+installation_fails_unseen() {
+  arm_hold "$work/hold-install"
+  touch "$work/cut"
+  press_keys install failing Prior Down Down Down Down
+  xdotool key Return
+  end_page_before_done install-failing "$work/hold-install"
+  [ -e "$work/cut" ] && fail "install-failing: the download was not cut off"
+  reloaded_times install-failing 1
+  wait_until 60 toast_shows "$work/play.png" || fail "install-failing: the new page did not tell the failure"
+  rm "$data/settings.json"
+  kill_page install-told
+  reloaded_times install-told 2
+  settled_shot "$work/told.png" || fail "install-told: the page did not settle"
+  cmp -s "$work/told.png" "$work/play.png" ||
+    fail "install-told: the page loaded after the failure was told does not open as the first one"
+  [ -e "$data/engines/online/v1.10.6/Ryujinx" ] && fail "install-failing: the engine was installed"
+  screen=$work/play.png
 }
 
 # 1. A preparation. The user's files: a base game and its 4.0.1 update as plain packages (the
@@ -65,24 +148,32 @@ made=$work/made
 mkdir -p "$made/game"
 cp "$made/packages/cnmt-version-0.nsp" "$made/game/Base.nsp"
 cp "$made/packages/cnmt-update-401.nsp" "$made/game/Update.nsp"
-runtime=$work/runtime
-mkdir -p "$runtime/engine"
-ln -s "$standin" "$runtime/engine/mk8d-engine"
-echo 0.2.4 > "$runtime/engine/ENGINE_VERSION"
-ln -s "$standin" "$runtime/lumenforge-setup"
-cat > "$runtime/lumenforge-setup.script" << 'SCRIPT'
-out PROGRESS 400 Translating modules
-touch reached
-wait-file go
-build 0.2.4 4.0.1
-SCRIPT
-data=$work/prepare
-mkdir -p "$data"
-cat > "$data/settings.json" << JSON
+# native_runtime DIR LINE...: the Native runtime in DIR, the stand-in as its engine and as its
+# setup tool, which runs the script LINEs.
+native_runtime() {
+  local dir=$1
+  shift
+  mkdir -p "$dir/engine"
+  ln -s "$standin" "$dir/engine/mk8d-engine"
+  echo 0.2.4 > "$dir/engine/ENGINE_VERSION"
+  ln -s "$standin" "$dir/lumenforge-setup"
+  printf '%s\n' "$@" > "$dir/lumenforge-setup.script"
+}
+# native_settings DATA: a data folder whose settings hold the user's files, the setup not done and
+# the Native engine chosen.
+native_settings() {
+  mkdir -p "$1"
+  cat > "$1/settings.json" << JSON
 { "version": 1, "setupDone": false, "engine": "native", "ui": { "language": "en" },
   "paths": { "gameFolder": "$made/game", "prodKeys": "$made/keys/complete/prod.keys",
              "firmware": "$made/Firmware 17.0.1.zip" } }
 JSON
+}
+runtime=$work/runtime
+native_runtime "$runtime" 'out PROGRESS 400 Translating modules' 'touch reached' 'wait-file go' \
+  'build 0.2.4 4.0.1'
+data=$work/prepare
+native_settings "$data"
 
 start_app prepare env QUORVAN_DATA_DIR="$data" QUORVAN_NATIVE_DIR="$runtime" "$launcher"
 wait_for_window || fail "prepare: no window: $(cat "$work/prepare.err")"
@@ -132,7 +223,7 @@ size=$(stat -c %s "$work/Corvalis.tar.gz")
 sha=$(sha256sum "$work/Corvalis.tar.gz" | cut -d' ' -f1)
 cat > "$work/server.py" << 'PY'
 import http.server, os, sys, threading, time
-archive, port_file, half_file, go_file = sys.argv[1:5]
+archive, port_file, half_file, go_file, cut_file = sys.argv[1:6]
 deadline = time.monotonic() + 540
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
@@ -142,10 +233,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         half = len(data) // 2
         piece = half // 20
+        # A request while the cut file exists ends after the first half: the download fails.
+        cut = os.path.exists(cut_file)
+        if cut:
+            os.remove(cut_file)
         for start in range(0, half, piece):
             self.wfile.write(data[start:min(start + piece, half)])
             self.wfile.flush()
             time.sleep(0.15)
+        if cut:
+            return
         open(half_file, "w").close()
         while not os.path.exists(go_file) and time.monotonic() < deadline:
             time.sleep(0.1)
@@ -160,19 +257,20 @@ threading.Thread(target=server.serve_forever, daemon=True).start()
 while time.monotonic() < deadline:
     time.sleep(1)
 PY
-"$python" "$work/server.py" "$work/Corvalis.tar.gz" "$work/port" "$work/half" "$work/go" &
+"$python" "$work/server.py" "$work/Corvalis.tar.gz" "$work/port" "$work/half" "$work/go" "$work/cut" &
 server_pid=$!
 wait_until 60 test -s "$work/port" || fail "install: the server did not start"
 url=http://127.0.0.1:$(cat "$work/port")/Corvalis.tar.gz
 
 data=$work/install
 prepared_data "$data" '{ "version": 1, "setupDone": true, "engine": "compat", "ui": { "language": "en" } }'
-start_app install env QUORVAN_DATA_DIR="$data" "$release_launcher" "$url" "$size" "$sha"
+start_app install env QUORVAN_DATA_DIR="$data" "$release_launcher" "$url" "$size" "$sha" "$work/hold-install"
 wait_for_window || fail "install: no window: $(cat "$work/install.err")"
 wait_until 60 page_saved || fail "install: the page saved no settings"
 xdotool windowfocus --sync "$wid"
 settled_shot "$work/play.png" || fail "install: the page did not settle"
 screen=$work/play.png
+installation_fails_unseen
 # Page Up opens the System page from Play; Down goes from its entry in the tower to the engines'
 # buttons and on past them to the Ryujinx Corvalis card's Download.
 press_keys install system Prior Down Down Down Down
@@ -194,6 +292,72 @@ settled_shot "$work/installed.png" "$work/installing-again.png" || fail "install
 [ "$(kerb_pixels "$work/installed.png")" -eq 0 ] || fail "install: the card still shows its progress"
 close_window install
 
+# 3. The end of a preparation for the Emulator engine, in the launcher's test build, which holds it
+# before its done event on request. The keys are copied to a folder of their own, so that they
+# can be taken away for a failing run.
+data=$work/ends
+hold=$work/hold-ends
+mkdir -p "$data" "$work/ends-keys"
+cp "$made/keys/complete/"* "$work/ends-keys/"
+cat > "$data/settings.json" << JSON
+{ "version": 1, "setupDone": false, "engine": "compat", "ui": { "language": "en" },
+  "paths": { "gameFolder": "$made/game", "prodKeys": "$work/ends-keys/prod.keys",
+             "firmware": "$made/Firmware 17.0.1.zip" } }
+JSON
+start_app ends env QUORVAN_DATA_DIR="$data" "$release_launcher" "$url" "$size" "$sha" "$hold"
+wait_for_window || fail "ends: no window: $(cat "$work/ends.err")"
+wait_until 60 page_saved || fail "ends: the page saved no settings"
+xdotool windowfocus --sync "$wid"
+settled_shot "$work/ends-welcome.png" || fail "ends: the wizard did not settle"
+screen=$work/ends-welcome.png
+# As in case 1; the Emulator engine is the saved choice.
+press_keys ends ends-game Down Return
+press_keys ends ends-keys Down Right Return
+press_keys ends ends-engine Down Right Return
+press_keys ends ends-prepare Down
+# The keys are gone when the preparation copies them: it fails at its first step. The page shows
+# its end; Down gives the focus to "Try again", as it would on a page that opened on that end.
+mv "$work/ends-keys/prod.keys" "$work/ends-keys/prod.keys.away"
+arm_hold "$hold"
+xdotool key Return
+wait_until 120 test -e "$hold/reached" || fail "ends: the failing preparation did not reach its end"
+settled_shot "$work/ends-running.png" "$work/ends-prepare.png" || fail "ends: the preparation did not show"
+rm "$hold/hold"
+settled_shot "$work/ends-failed.png" "$work/ends-running.png" || fail "ends: the failure did not show"
+screen=$work/ends-failed.png
+press_keys ends ends-failed-focus Down
+# The keys are back before the new page's wizard reads them again, as it does when it is shown.
+mv "$work/ends-keys/prod.keys.away" "$work/ends-keys/prod.keys"
+rm "$data/settings.json"
+kill_page ends-failed
+reloaded_times ends-failed 1
+settled_shot "$work/ends-failed-again.png" "$work/ends-welcome.png" || fail "ends-failed: the new page did not settle"
+cmp -s "$work/ends-failed-focus.png" "$work/ends-failed-again.png" ||
+  fail "ends-failed: the new page does not show the failure as the gone one did"
+# The way back leads to the engine step; the next run succeeds, and its done event goes out while
+# the page is gone.
+screen=$work/ends-failed-again.png
+press_keys ends ends-back Escape
+press_keys ends ends-prepare-again Down
+arm_hold "$hold"
+xdotool key Return
+end_page_before_done ends-done "$hold"
+reloaded_times ends-done 2
+settled_shot "$work/ends-all-set.png" "$work/ends-prepare-again.png" || fail "ends-done: the new page did not settle"
+rm "$data/settings.json"
+kill_page ends-all-set
+reloaded_times ends-all-set 3
+settled_shot "$work/ends-all-set-again.png" "$work/ends-welcome.png" || fail "ends-all-set: the new page did not settle"
+cmp -s "$work/ends-all-set.png" "$work/ends-all-set-again.png" ||
+  fail "ends-all-set: the page loaded after the end does not show it as the one before"
+grep -q '"setupDone": false' "$data/settings.json" || fail "ends: settings $(head -c 300 "$data/settings.json")"
+# "Go to the start line" has the focus: Return finishes the setup, which the autosave stores.
+xdotool key Return
+wait_until 60 has_line "$data/settings.json" '"setupDone": true' ||
+  fail "ends: Return did not finish the setup: $(head -c 300 "$data/settings.json")"
+[ -f "$data/content/manifest.json" ] || fail "ends: the preparation wrote no manifest"
+close_window ends
+
 # The processes of the group GROUP that have not ended (a zombie that no one reaps does not count).
 group_members() { ps -e -o pgid= -o pid= -o stat= | awk -v g="$1" '$1 == g && $3 !~ /^Z/ { print $2 }'; }
 group_gone() { [ -z "$(group_members "$1")" ]; }
@@ -207,19 +371,10 @@ prepare_in_tool() {
   local name=$1
   local tool_runtime=$work/$name-runtime
   tool_group=
-  mkdir -p "$tool_runtime/engine"
-  ln -s "$standin" "$tool_runtime/engine/mk8d-engine"
-  echo 0.2.4 > "$tool_runtime/engine/ENGINE_VERSION"
-  ln -s "$standin" "$tool_runtime/lumenforge-setup"
-  printf '%s\n' 'grandchild 600000' 'out PROGRESS 400 Translating modules' 'touch reached' \
-    'wait-file never' > "$tool_runtime/lumenforge-setup.script"
+  native_runtime "$tool_runtime" 'grandchild 600000' 'out PROGRESS 400 Translating modules' \
+    'touch reached' 'wait-file never'
   data=$work/$name
-  mkdir -p "$data"
-  cat > "$data/settings.json" << JSON
-{ "version": 1, "setupDone": false, "engine": "native", "ui": { "language": "en" },
-  "paths": { "gameFolder": "$made/game", "prodKeys": "$made/keys/complete/prod.keys",
-             "firmware": "$made/Firmware 17.0.1.zip" } }
-JSON
+  native_settings "$data"
   start_app "$name" env QUORVAN_DATA_DIR="$data" QUORVAN_NATIVE_DIR="$tool_runtime" "$launcher"
   wait_for_window || fail "$name: no window: $(cat "$work/$name.err")"
   wait_until 60 page_saved || fail "$name: the page saved no settings"
@@ -252,7 +407,7 @@ tool_ended() {
   }
 }
 
-# 3. The close button.
+# 4. The close button.
 if prepare_in_tool closing; then
   click_close_button
   wait_for_exit 60 || fail "closing: the close button did not end the launcher"
@@ -260,7 +415,7 @@ if prepare_in_tool closing; then
   tool_ended closing
 fi
 
-# 4. The dialog that gives the page up: three ends that each load the page again (each awaited,
+# 5. The dialog that gives the page up: three ends that each load the page again (each awaited,
 # so the four ends fall within the minute the window counts them in), then a fourth.
 reloads_logged() {
   [ "$(grep -c 'loading the page again' "$data/logs/launcher.log")" -ge "$1" ]

@@ -60,6 +60,14 @@ const BadArgs kBadArgs[] = {
     {"open_folder", "which", R"({"which":7})",
      "invalid args `which` for command `open_folder`: invalid type: integer `7`, expected a "
      "string"},
+    {"forget_ended_work", "number", "{}",
+     "invalid args `number` for command `forget_ended_work`: missing required key number"},
+    {"forget_ended_work", "number", R"({"number":"1"})",
+     "invalid args `number` for command `forget_ended_work`: invalid type: string \"1\", "
+     "expected u64"},
+    {"forget_ended_work", "number", R"({"number":-1})",
+     "invalid args `number` for command `forget_ended_work`: invalid value: integer `-1`, "
+     "expected u64"},
     {"install_component", "name", R"({"name":5})",
      "invalid args `name` for command `install_component`: invalid type: integer `5`, expected a "
      "string"},

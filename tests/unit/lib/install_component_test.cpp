@@ -96,7 +96,7 @@ TEST_F(InstallComponent, ACancelledDownloadEndsTheInstallationAndFreesTheFlag) {
   auto running = invoke("running_work");
   ASSERT_TRUE(running.ok) << running.text;
   EXPECT_TRUE(running.text.starts_with(
-      R"({"engine":false,"preparation":null,"installation":{"name":"online","steps":[{"id":"online-engine","label":"Ryujinx Corvalis","state":"running",)"))
+      R"({"engine":false,"preparation":null,"installation":{"name":"online","number":1,"steps":[{"id":"online-engine","label":"Ryujinx Corvalis","state":"running",)"))
       << running.text;
 
   ASSERT_TRUE(invoke("cancel_prepare").ok);
@@ -107,8 +107,12 @@ TEST_F(InstallComponent, ACancelledDownloadEndsTheInstallationAndFreesTheFlag) {
       step_payloads(app).back(),
       R"({"id":"online-engine","label":"Ryujinx Corvalis","state":"error","detail":"Cancelled","progress":null})");
   EXPECT_FALSE(lib::registered_state()->preparing.load());
-  EXPECT_EQ(invoke("running_work").text,
-            R"({"engine":false,"preparation":null,"installation":null})");
+  // Told as ended, with its reason, until a page has shown it.
+  EXPECT_TRUE(
+      invoke("running_work")
+          .text.ends_with(
+              R"("state":"error","detail":"Cancelled","progress":null}],"result":{"message":"Cancelled","name":"online","ok":false}}})"))
+      << invoke("running_work").text;
   // One done event for the one installation that started.
   std::size_t dones = 0;
   for (const auto& e : app.events())

@@ -21,6 +21,7 @@ export const isDesktopShell: boolean =
 type Args = Record<string, unknown>;
 
 export { BACKEND_ONLY, COMMANDS } from './commands';
+export { EVENTS } from './events';
 export type { BackendCommandName, CommandName } from './commands';
 
 function once<T>(load: () => Promise<T>): () => Promise<T> {
@@ -91,17 +92,6 @@ export const windowOps = {
   },
 };
 
-// The backend's events by name; their payloads are `EventPayloads` in ./types.
-export const EVENTS = {
-  prepareStep: 'prepare://step',
-  prepareDone: 'prepare://done',
-  componentDone: 'component://done',
-  engineEvent: 'engine://event',
-  engineLog: 'engine://log',
-  engineExit: 'engine://exit',
-  onlineClosed: 'online://closed',
-} as const satisfies Record<string, EventName>;
-
 // One method per command of `COMMANDS`; each returns the command's promise unchanged, its answer
 // typed by `CommandAnswers`.
 export const backend = {
@@ -121,6 +111,7 @@ export const backend = {
     invokeCommand('launch', { engine, room: room ?? null }),
   stopEngine: () => invokeCommand('stop_engine'),
   runningWork: () => invokeCommand('running_work'),
+  forgetEndedWork: (number: number) => invokeCommand('forget_ended_work', { number }),
   listRooms: () => invokeCommand('list_rooms'),
   hostRoom: () => invokeCommand('host_room'),
   stopRoom: () => invokeCommand('stop_room'),

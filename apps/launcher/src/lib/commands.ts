@@ -16,6 +16,7 @@ export const COMMANDS = {
   launch: ['engine', 'room'],
   stop_engine: [],
   running_work: [],
+  forget_ended_work: ['number'],
   open_online_client: [],
   list_mods: [],
   set_mod_enabled: ['name', 'enabled'],

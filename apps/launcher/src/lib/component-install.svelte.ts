@@ -3,15 +3,11 @@
 // installation itself is the store's (`appStore.installation`), so that a page shown again, or a
 // page loaded again while the backend installs, shows the one that runs.
 import { EVENTS, backend, endAll, listenEvent } from './bridge';
-import { installedToast } from './components';
-import { translate } from './i18n.svelte';
-import { appStore, toast } from './store.svelte';
+import { appStore, learnWorkNumber, tellInstallationEnd, toast } from './store.svelte';
 import type { ComponentDone, StepEvent } from './types';
 
-export const INSTALL_FAILED_TOAST_MS = 8000;
-
 export interface InstallOptions {
-  // The one component whose end this page hears; without it, every component's.
+  // The one component this page installs and follows; without it, every component.
   only?: string;
   // The toast of a failure the backend gave no words for.
   failedText: () => string;
@@ -26,13 +22,14 @@ export class ComponentInstall {
     this.#options = options;
   }
 
-  // The component being installed, or null.
+  // The component being installed, or null; for a page of one component, only that one.
   get installing(): string | null {
     const installation = appStore.installation;
-    return installation && installation.result === null ? installation.name : null;
+    if (!installation || installation.result !== null) return null;
+    return this.#hears(installation.name) ? installation.name : null;
   }
 
-  // The latest progress step of the running installation, or null before the first. A
+  // The latest progress step of the installation followed, or null before the first. A
   // component's installation has one step, reported again and again.
   get step(): StepEvent | null {
     if (this.installing === null) return null;
@@ -40,39 +37,37 @@ export class ComponentInstall {
   }
 
   async install(name: string): Promise<void> {
-    appStore.installation = { name, steps: [], result: null };
+    // While another component installs, it stays the one followed: the backend refuses this one.
+    const another = appStore.installation !== null && appStore.installation.result === null;
+    if (!another) appStore.installation = { name, steps: [], result: null, number: null };
+    const started = appStore.installation;
     try {
       await backend.installComponent(name);
+      if (!another) void learnWorkNumber('installation');
     } catch (error) {
-      appStore.installation = null;
+      if (!another && appStore.installation === started) appStore.installation = null;
       toast(String(error), 'error');
     }
   }
 
   // Subscribes to the backend's end events; returns the function that ends the subscription, for
-  // the page's unmount. An installation that ended while the page loaded, before anything could
-  // show it, is told now.
+  // the page's unmount. (An installation that had ended when the page loaded was told by the
+  // store.)
   listen(): () => void {
-    const ended = appStore.installation?.result;
-    if (ended && this.#hears(ended)) {
-      appStore.installation = null;
-      this.#done(ended);
-    }
     return endAll([
       listenEvent(EVENTS.componentDone, (done) => {
-        if (this.#hears(done)) this.#done(done);
+        if (this.#hears(done?.name)) this.#done(done);
       }),
     ]);
   }
 
-  #hears(done: ComponentDone): boolean {
-    return this.#options.only === undefined || done?.name === this.#options.only;
+  #hears(name: string | undefined): boolean {
+    return this.#options.only === undefined || name === this.#options.only;
   }
 
   // The store has already let the installation go (it heard the event first).
   #done(done: ComponentDone): void {
-    if (done?.ok) toast(translate(installedToast(done.name)), 'ok');
-    else toast(done?.message || this.#options.failedText(), 'error', INSTALL_FAILED_TOAST_MS);
+    tellInstallationEnd(done, this.#options.failedText());
     this.#options.ended();
   }
 }

@@ -3,6 +3,7 @@
 // are English and never translated. The bridge loads it only outside the shell; the page's own
 // modules read the sample's parameters from ./mock-params, so none of them pulls this one in.
 import type { BackendCommandName } from './commands';
+import { EVENTS } from './events';
 import { mockParams, type MockParams } from './mock-params';
 import { freshDefaults } from './presets';
 import type {
@@ -65,7 +66,7 @@ export function resetSample(params: MockParams | null): void {
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 // The sample backend stands for the launcher on the other side of the bridge, so it names events
-// as the launcher does, checked against the bridge's declaration of them.
+// by the declaration of them that the bridge uses (./events).
 function emit<E extends EventName>(event: E, detail: EventPayloads[E]): void {
   window.dispatchEvent(new CustomEvent(event, { detail }));
 }
@@ -141,12 +142,12 @@ async function samplePreparation(): Promise<void> {
   for (const [id, label] of steps) {
     const step: StepEvent = { id, label, state: 'running', detail: null, progress: 0 };
     for (const progress of [0, 0.25, 0.5, 0.75, 1]) {
-      emit('prepare://step', { ...step, progress });
+      emit(EVENTS.prepareStep, { ...step, progress });
       await wait(220);
     }
-    emit('prepare://step', { ...step, state: 'done', progress: 1 });
+    emit(EVENTS.prepareStep, { ...step, state: 'done', progress: 1 });
   }
-  emit('prepare://done', { ok: true });
+  emit(EVENTS.prepareDone, { ok: true });
 }
 
 async function sampleInstallation(name: string): Promise<void> {
@@ -158,7 +159,7 @@ async function sampleInstallation(name: string): Promise<void> {
         : ['dlss', 'NVIDIA DLSS for this PC'];
   let progress = 0;
   for (let i = 0; i < 11; i++) {
-    emit('prepare://step', {
+    emit(EVENTS.prepareStep, {
       id,
       label,
       state: 'running',
@@ -168,27 +169,27 @@ async function sampleInstallation(name: string): Promise<void> {
     await wait(180);
     progress += 0.1;
   }
-  emit('prepare://step', { id, label, state: 'done', detail: 'Ready', progress: 1 });
+  emit(EVENTS.prepareStep, { id, label, state: 'done', detail: 'Ready', progress: 1 });
   if (name === 'native') state.nativeFlag = true;
   else if (name === 'online') state.onlineFlag = true;
   else state.dlssFlag = true;
-  emit('component://done', { ok: true, name });
+  emit(EVENTS.componentDone, { ok: true, name });
 }
 
 async function sampleRace(): Promise<void> {
-  emit('engine://event', { t: 'hello', engine: 'quorvan-compat' });
+  emit(EVENTS.engineEvent, { t: 'hello', engine: 'quorvan-compat' });
   await wait(800);
-  emit('engine://event', { t: 'running', program_id: '0100152000022000' });
+  emit(EVENTS.engineEvent, { t: 'running', program_id: '0100152000022000' });
   for (let i = 0; i < 20; i++) {
     await wait(500);
-    emit('engine://event', {
+    emit(EVENTS.engineEvent, {
       t: 'perf',
       fps: 59.9 + Math.random() * 0.1,
       frametime_ms: 16.6,
       speed: 100,
     });
   }
-  emit('engine://exit', { code: 0, message: null });
+  emit(EVENTS.engineExit, { code: 0, message: null });
 }
 
 type Args = Record<string, unknown>;
@@ -337,12 +338,13 @@ const answers = {
     return null;
   },
   stop_engine: () => {
-    emit('engine://exit', { code: 0, message: null });
+    emit(EVENTS.engineExit, { code: 0, message: null });
     return null;
   },
   // The sample's race, preparation and installation live in the page, so a page loaded again
-  // starts without any.
+  // starts without any, and no ended work is left to forget.
   running_work: () => ({ engine: false, preparation: null, installation: null }),
+  forget_ended_work: () => null,
   list_rooms: () => structuredClone(rooms),
   host_room: () => ({
     address: '192.168.1.23',

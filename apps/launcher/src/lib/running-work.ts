@@ -3,6 +3,10 @@
 // ended) makes them up from the backend's answer to `running_work` and the events that reached
 // it before that answer.
 //
+// The answer also names the work that ended last while no page has shown its end (the page that
+// followed it went before the user had gone on from its result), with that end: the page shows it
+// as the gone page would have, and then has the backend forget it (`forget_ended_work`).
+//
 // The page subscribes to the events first and then asks. The answer is a snapshot of the steps
 // whose events had been queued for the page when it was taken; the events queued shortly before
 // it (already in it) and those queued between it and the answer (newer) both arrive before the
@@ -11,21 +15,32 @@
 // after the answer are newer than the snapshot and apply as they come. Only one preparation or
 // installation runs at a time and the new page started none, so a done event seen before or after
 // the answer is the end of the work the snapshot names.
-import type { ComponentDone, PrepareDone, RunningWork, StepEvent, StepState } from './types';
+import { EVENTS } from './events';
+import type {
+  ComponentDone,
+  EventPayloads,
+  PrepareDone,
+  RunningWork,
+  StepEvent,
+  StepState,
+} from './types';
 
-// A preparation the page follows: its steps in the order each first came, and how it ended (none
-// while it runs).
+// A preparation the page follows: its steps in the order each first came, how it ended (none
+// while it runs), and the backend's number of it, which forgets its end; null while the page has
+// not learnt it.
 export interface PreparationState {
   steps: StepEvent[];
   result: PrepareDone | null;
+  number: number | null;
 }
 
-// A component installation the page follows: the component, its steps (one, for each component)
-// and how it ended (none while it runs).
+// A component installation the page follows: the component, its steps (one, for each component),
+// how it ended (none while it runs) and its number.
 export interface InstallationState {
   name: string;
   steps: StepEvent[];
   result: ComponentDone | null;
+  number: number | null;
 }
 
 export interface FollowedWork {
@@ -33,11 +48,14 @@ export interface FollowedWork {
   installation: InstallationState | null;
 }
 
-// An event that reached the page before the answer to `running_work`.
-export type HeldEvent =
-  | { name: 'prepare://step'; payload: StepEvent }
-  | { name: 'prepare://done'; payload: PrepareDone }
-  | { name: 'component://done'; payload: ComponentDone };
+// The events of a preparation or an installation, by their declared names.
+type WorkEventName = (typeof EVENTS)['prepareStep' | 'prepareDone' | 'componentDone'];
+
+// An event that reached the page before the answer to `running_work`: one of the work's events
+// with its declared payload.
+export type HeldEvent = {
+  [E in WorkEventName]: { name: E; payload: EventPayloads[E] };
+}[WorkEventName];
 
 // How far a state is: announced, then running, then ended one way or another.
 const STAGE: Record<StepState, number> = { pending: 0, running: 1, done: 2, skipped: 2, error: 2 };
@@ -64,35 +82,43 @@ export function mergeStep(steps: readonly StepEvent[], event: StepEvent): StepEv
   return next;
 }
 
-// The work the page follows once the answer has come: the snapshot's work with the held events
-// applied over it in their order. A step event goes to the work that runs; a done event ends the
-// work of its kind. When the snapshot names no work but a done event was held, that work ended
-// after the page had subscribed and before the snapshot: it is followed as ended, with the steps
-// held before its end. Step events of no work the page can tell are dropped.
+// The work the page follows once the answer has come: the snapshot's work, running or ended, with
+// the held events applied over it in their order. A step event goes to the work that runs; a done
+// event ends the work of its kind (an ended one keeps the end the snapshot gave it, which is that
+// same event). When the snapshot names no work but a done event was held, that work ended after
+// the page had subscribed and before the snapshot: it is followed as ended, with the steps held
+// before its end, and no number. Step events of no work the page can tell are dropped.
 export function restoreWork(answer: RunningWork | null, held: readonly HeldEvent[]): FollowedWork {
-  let preparation: PreparationState | null = answer?.preparation
-    ? { steps: answer.preparation.steps.slice(), result: null }
+  const ran = answer?.preparation;
+  let preparation: PreparationState | null = ran
+    ? { steps: ran.steps.slice(), result: ran.result ?? null, number: ran.number }
     : null;
-  let installation: InstallationState | null = answer?.installation
-    ? { name: answer.installation.name, steps: answer.installation.steps.slice(), result: null }
+  const installed = answer?.installation;
+  let installation: InstallationState | null = installed
+    ? {
+        name: installed.name,
+        steps: installed.steps.slice(),
+        result: installed.result ?? null,
+        number: installed.number,
+      }
     : null;
   // Steps of work the snapshot does not name: kept until a done event says whose they were.
   let loose: StepEvent[] = [];
   for (const event of held) {
     switch (event.name) {
-      case 'prepare://step': {
+      case EVENTS.prepareStep: {
         const work = installation ?? preparation;
         if (work) work.steps = mergeStep(work.steps, event.payload);
         else loose = mergeStep(loose, event.payload);
         break;
       }
-      case 'prepare://done':
-        preparation ??= { steps: loose, result: null };
+      case EVENTS.prepareDone:
+        preparation ??= { steps: loose, result: null, number: null };
         preparation.result ??= event.payload;
         loose = [];
         break;
-      case 'component://done':
-        installation ??= { name: event.payload.name, steps: loose, result: null };
+      case EVENTS.componentDone:
+        installation ??= { name: event.payload.name, steps: loose, result: null, number: null };
         installation.result ??= event.payload;
         loose = [];
         break;

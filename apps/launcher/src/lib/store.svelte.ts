@@ -2,6 +2,7 @@
 // section, the running game as the engine reports it, the engine's recent lines, the preparation
 // and the component installation the page follows, and the toasts.
 import { EVENTS, backend, listenEvent } from './bridge';
+import { installedToast } from './components';
 import { LatestValue, LineBuffer } from './frame-batch';
 import { resolveLanguage, setLanguage, translate } from './i18n.svelte';
 import { mockParams, type MockParams } from './mock-params';
@@ -53,6 +54,7 @@ export const SAVE_DELAY_MS = 350;
 export const TOAST_MS = 4200;
 export const ENGINE_EXIT_TOAST_MS = 8000;
 export const ENGINE_LOG_LINES = 800;
+export const INSTALL_FAILED_TOAST_MS = 8000;
 
 const emptyLaunch = (): LaunchState => ({
   running: false,
@@ -69,12 +71,11 @@ export const appStore = $state({
   loaded: false,
   launch: emptyLaunch(),
   engineLog: [] as string[],
-  // The preparation the wizard started, or the one that ran when the page loaded; it stays, ended,
-  // until the wizard is finished or starts another.
+  // The preparation the wizard started, or the one that ran or ended unseen when the page loaded;
+  // it stays, ended, until the wizard is finished or starts another.
   preparation: null as PreparationState | null,
   // The component installation a page started, or the one that ran when the page loaded; it goes
-  // with its done event (an installation that ended while the page loaded stays, ended, until a
-  // page that installs components has told its end).
+  // with its own done event. One that had ended when the page loaded is told at once and goes.
   installation: null as InstallationState | null,
   toasts: [] as Toast[],
 });
@@ -108,13 +109,15 @@ let held: HeldEvent[] | null = null;
 // Loads the settings and the machine facts together; uses them only when both arrive. Events
 // reach the store only once the settings are there. A page loaded while the backend works (the
 // window loads its page again when the page's web process has ended) never saw what came before
-// it, so it asks the backend what runs: a race, a preparation, an installation. It asks once
-// subscribed, and shows nothing before the answer, so it opens where that work shows: the wizard
-// at its last step (a preparation is started from the wizard, which saved the setup as not done
+// it, so it asks the backend what runs: a race, a preparation, an installation, or the preparation
+// or installation that ended while no page showed its end. It asks once subscribed, and shows
+// nothing before the answer, so it opens where that work shows: the wizard at its last step, also
+// on its result (a preparation is started from the wizard, which saved the setup as not done
 // first), or, while an installation runs and no race does, the System page, whose cards show every
-// component's installation. An engine's exit that comes meanwhile arrives after the answer, or
-// before an answer that already says false; the preparation's and the installation's events are
-// held until the answer and merged with it (./running-work).
+// component's installation. An installation that has ended is told by its toast wherever the page
+// opens (showEndedWork). An engine's exit that comes meanwhile arrives after the answer, or before
+// an answer that already says false; the preparation's and the installation's events are held
+// until the answer and merged with it (./running-work).
 export async function init(): Promise<void> {
   const [settings, system] = await Promise.all([backend.getSettings(), backend.systemInfo()]);
   appStore.settings = settings;
@@ -140,16 +143,69 @@ export async function init(): Promise<void> {
     held = null;
   }
   if (running?.engine) appStore.launch.running = true;
-  if (!sampleParams && appStore.installation && !running?.engine && appStore.settings.setupDone) {
+  const installing = appStore.installation !== null && appStore.installation.result === null;
+  if (!sampleParams && installing && !running?.engine && appStore.settings.setupDone) {
     appStore.page = 'sistema';
   }
   appStore.loaded = true;
+  showEndedWork();
+}
+
+// Work that had ended when the page loaded, its end unseen: the page that followed it went first.
+// An installation's end is told now by its toast, as a page that installs components tells it.
+// A preparation's end is the wizard's to show while the setup is not done; once it is done, the
+// user had already gone on from it (the setup was saved, its end not yet forgotten).
+function showEndedWork(): void {
+  const installation = appStore.installation;
+  if (installation?.result) {
+    appStore.installation = null;
+    tellInstallationEnd(installation.result, translate('Installation failed'));
+    forgetEndedWork(installation.number);
+  }
+  const preparation = appStore.preparation;
+  if (preparation?.result && appStore.settings.setupDone) {
+    appStore.preparation = null;
+    forgetEndedWork(preparation.number);
+  }
+}
+
+// The toast of an installation's end: the component's own text, or the failure's reason
+// (`failedText` when the backend gave none).
+export function tellInstallationEnd(done: ComponentDone, failedText: string): void {
+  if (done?.ok) toast(translate(installedToast(done.name)), 'ok');
+  else toast(done?.message || failedText, 'error', INSTALL_FAILED_TOAST_MS);
+}
+
+// The page has shown the end of work `number` and the user has gone on from it: the backend
+// forgets it, so a page loaded later does not show it again. Work whose number the page never
+// learnt has nothing to forget; a failure only means such a page would show it once more.
+export function forgetEndedWork(number: number | null): void {
+  if (number === null) return;
+  backend.forgetEndedWork(number).catch(() => {});
+}
+
+// Learns the number of the preparation or installation that this page has just started, from the
+// backend's record once the start was answered: nothing else starts work meanwhile. When the page
+// has let that work go already (its end came first and was shown) and follows none other of its
+// kind, the ended work recorded is that one, and the backend forgets it now. (Work the page
+// started since then may be the one recorded: it stays.)
+export async function learnWorkNumber(kind: 'preparation' | 'installation'): Promise<void> {
+  const work: PreparationState | InstallationState | null = appStore[kind];
+  if (!work) return;
+  const recorded = await backend.runningWork().then(
+    (answer) => answer?.[kind],
+    () => null,
+  );
+  if (!recorded) return;
+  if ('name' in work && 'name' in recorded && work.name !== recorded.name) return;
+  if (appStore[kind] === work) work.number = recorded.number;
+  else if (appStore[kind] === null && recorded.result) forgetEndedWork(recorded.number);
 }
 
 // A step event goes to the installation or the preparation that runs.
 function onPrepareStep(step: StepEvent): void {
   if (held) {
-    held.push({ name: 'prepare://step', payload: step });
+    held.push({ name: EVENTS.prepareStep, payload: step });
     return;
   }
   const work = stepTarget(appStore);
@@ -158,7 +214,7 @@ function onPrepareStep(step: StepEvent): void {
 
 function onPrepareDone(done: PrepareDone): void {
   if (held) {
-    held.push({ name: 'prepare://done', payload: done });
+    held.push({ name: EVENTS.prepareDone, payload: done });
     return;
   }
   if (appStore.preparation && appStore.preparation.result === null) {
@@ -166,13 +222,17 @@ function onPrepareDone(done: PrepareDone): void {
   }
 }
 
-// The installation is over; the page that shows it says how it ended (ComponentInstall).
+// The installation is over when the end is its own; the page that shows it says how it ended
+// (ComponentInstall), as it comes, so the backend forgets it at once.
 function onComponentDone(done: ComponentDone): void {
   if (held) {
-    held.push({ name: 'component://done', payload: done });
+    held.push({ name: EVENTS.componentDone, payload: done });
     return;
   }
+  const installation = appStore.installation;
+  if (installation?.result !== null || installation.name !== done?.name) return;
   appStore.installation = null;
+  forgetEndedWork(installation.number);
 }
 
 export function scheduleSave(): void {

@@ -198,6 +198,7 @@ export interface CommandAnswers {
   launch: null;
   stop_engine: null;
   running_work: RunningWork;
+  forget_ended_work: null;
   open_online_client: null;
   list_mods: ModEntry[];
   set_mod_enabled: null;
@@ -234,21 +235,28 @@ export interface ComponentDone {
   message?: string | null;
 }
 
-// A preparation that runs: the engine it was started for and its steps so far.
+// A preparation that runs, or the last one, ended: the engine it was started for, its number
+// (which `forget_ended_work` takes), its steps so far, and its done event's payload once it ended.
 export interface PreparationRun {
   engine: Engine;
+  number: number;
   steps: StepEvent[];
+  result: PrepareDone | null;
 }
 
-// A component installation that runs: the name it was started with and its steps so far.
+// A component installation that runs, or the last one, ended: the name it was started with, its
+// number, its steps so far, and its done event's payload once it ended.
 export interface InstallationRun {
   name: string;
+  number: number;
   steps: StepEvent[];
+  result: ComponentDone | null;
 }
 
 // What runs in the backend, for a page loaded meanwhile: whether an engine runs, and the
 // preparation or the installation that runs (at most one of them), each step with its latest
-// event, in the order in which the steps first came.
+// event, in the order in which the steps first came. Work that ended stays until a page has shown
+// its end (`forget_ended_work`) or other work begins.
 export interface RunningWork {
   engine: boolean;
   preparation: PreparationRun | null;

@@ -68,6 +68,7 @@ const sampleArgs: Record<string, Record<string, unknown>> = {
   open_folder: { which: 'logs' },
   prepare: { engine: 'compat' },
   install_component: { name: 'native' },
+  forget_ended_work: { number: 1 },
 };
 
 // The commands the backend's run leaves out: each starts work that needs the network, an engine

@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
-import { openBrowser, withPage as browserWithPage } from './browser.mjs';
+import { newPage, openBrowser, withPage as browserWithPage } from './browser.mjs';
 import { openWithShell, storedSettings, withSetUpShell } from './fake-shell.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -473,6 +473,101 @@ describe('Online page', () => {
       assert.ok((await toasts(page)).includes('Ryujinx Corvalis is ready'));
       assert.equal(await page.getByRole('button', { name: 'Play online' }).isDisabled(), false);
     });
+  });
+});
+
+describe('Online page beside another installation', () => {
+  // The page follows its own component's installation only: another one, started on the System
+  // page, shows nothing here, and another component's end leaves its own download going. The
+  // sample backend's clock is held while each is checked, so neither installation can end first.
+  it('shows neither the Native engine download nor its end as its own', async () => {
+    const tab = await newPage(env);
+    const { page } = tab;
+    try {
+      await page.clock.install();
+      await page.goto(`${env.server.url}/?page=sistema`);
+      await page.evaluate(() => {
+        window.__ended = [];
+        window.addEventListener('component://done', (e) => window.__ended.push(e.detail.name));
+      });
+      const native = page.locator('[data-component="native"]');
+      await native.getByRole('button', { name: 'Download from GitHub' }).click();
+      await native.getByRole('progressbar').waitFor();
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+      await page.locator('.tower .row', { hasText: 'Online' }).click();
+      await page.locator('h1', { hasText: 'Online' }).waitFor();
+      const download = page.locator('.step').first().locator('button.primary');
+      assert.equal(await download.textContent(), 'Download');
+      assert.equal(await page.getByRole('progressbar').count(), 0);
+      assert.deepEqual(await page.evaluate(() => window.__ended), [], 'the Native engine ended');
+
+      await page.clock.resume();
+      await page.waitForFunction(() => window.__ended.includes('native'));
+      await download.click();
+      await page.getByRole('progressbar', { name: 'Download' }).waitFor();
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+      await page.evaluate(() =>
+        window.dispatchEvent(
+          new CustomEvent('component://done', { detail: { ok: true, name: 'dlss' } }),
+        ),
+      );
+      assert.equal(await download.textContent(), 'Downloading…');
+      assert.equal(await page.getByRole('progressbar', { name: 'Download' }).count(), 1);
+      assert.deepEqual(await page.evaluate(() => window.__ended), ['native', 'dlss']);
+      await page.clock.resume();
+      await page.getByText('Version 1.10.6 is on this PC.').waitFor({ timeout: 60000 });
+      assert.ok((await toasts(page)).includes('Ryujinx Corvalis is ready'));
+      assert.deepEqual(tab.violations, []);
+    } finally {
+      await tab.close();
+    }
+  });
+});
+
+describe('Online page beside another installation, with the backend answers', () => {
+  it('leaves the installation that runs followed when its own start is refused', async () => {
+    await withShell(
+      {
+        answers: {
+          components_status: {
+            nativeVersion: '0.2.4',
+            nativeEngine: null,
+            nativeDownloadMb: 213,
+            nativeDownloadable: true,
+            onlineEngine: null,
+            onlineDownloadMb: 42,
+          },
+          list_rooms: [],
+          room_status: { hosting: false, address: null, port: null },
+          install_component: null,
+        },
+      },
+      async (page, tab) => {
+        await page.locator('.tower .row', { hasText: 'System' }).click();
+        await page.getByRole('button', { name: 'Download from GitHub' }).click();
+        await tab.emit('prepare://step', {
+          id: 'native-engine',
+          label: 'Native engine',
+          state: 'running',
+          detail: 'Checking',
+          progress: 0.4,
+        });
+        const native = page.locator('[data-component="native"] [role=progressbar]');
+        await native.waitFor();
+        await page.locator('.tower .row', { hasText: 'Online' }).click();
+        await tab.configure({
+          answers: { install_component: { error: 'Another preparation is running' } },
+        });
+        const download = page.locator('.step').first().locator('button.primary');
+        await download.click();
+        await page.locator('.toast', { hasText: 'Another preparation is running' }).waitFor();
+        assert.equal(await download.textContent(), 'Download');
+        assert.equal(await page.getByRole('progressbar').count(), 0);
+        await page.locator('.tower .row', { hasText: 'System' }).click();
+        await native.waitFor();
+        assert.equal(await native.getAttribute('aria-valuenow'), '40');
+      },
+    );
   });
 });
 

@@ -1,6 +1,7 @@
-// A page loaded while the backend prepares or installs (the window loads its page again when its
-// web process has ended), in Chromium against a fake shell that holds the answer to running_work
-// and sends events before and after it: the orderings the real window cannot choose.
+// A page loaded while the backend prepares or installs, or after that work ended unseen (the window
+// loads its page again when its web process has ended), in Chromium against a fake shell that
+// holds the answer to running_work and sends events before and after it: the orderings the real
+// window cannot choose.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { openBrowser } from './browser.mjs';
@@ -59,6 +60,9 @@ async function openHeld(settings, answer, early, answers = {}) {
   return tab;
 }
 
+// The numbers of ended work that the page had the backend forget, as it sent them.
+const forgotten = async (tab) => (await tab.calls('forget_ended_work')).map((call) => call.args);
+
 // Each step of the wizard's list as "label: state text".
 const wizardSteps = (page) =>
   page
@@ -87,11 +91,13 @@ describe('a page loaded during a preparation', () => {
         ...idle,
         preparation: {
           engine: 'compat',
+          number: 2,
           steps: [
             step('keys', 'done', 1),
             step('firmware', 'running', 0.5),
             step('base', 'pending'),
           ],
+          result: null,
         },
       },
       // One event older than the snapshot, one newer, one of a step it does not have yet.
@@ -128,9 +134,17 @@ describe('a page loaded during a preparation', () => {
       );
       await finish.press('Enter');
       await page.locator('.tower').waitFor();
+      // The end is forgotten once the finished setup is saved, not before.
       await page.waitForFunction(() =>
-        window.__QV_CALLS__.some((c) => c.command === 'save_settings' && c.args.settings.setupDone),
+        window.__QV_CALLS__.some((c) => c.command === 'forget_ended_work'),
       );
+      const order = await page.evaluate(() =>
+        window.__QV_CALLS__.map((c) =>
+          c.command === 'save_settings' ? `save:${c.args.settings.setupDone}` : c.command,
+        ),
+      );
+      assert.ok(order.indexOf('save:true') < order.indexOf('forget_ended_work'), String(order));
+      assert.deepEqual(await forgotten(tab), [{ number: 2 }]);
       assert.equal((await tab.calls('prepare')).length, 0, 'the new page started nothing');
     });
   });
@@ -138,7 +152,15 @@ describe('a page loaded during a preparation', () => {
   it('shows the end that came before the answer, and Try again after a failure', async () => {
     const tab = await openHeld(
       storedSettings({ setupDone: false }),
-      { ...idle, preparation: { engine: 'compat', steps: [step('base', 'running', 0.3)] } },
+      {
+        ...idle,
+        preparation: {
+          engine: 'compat',
+          number: 1,
+          steps: [step('base', 'running', 0.3)],
+          result: null,
+        },
+      },
       [
         ['prepare://step', step('base', 'error', null, 'Cancelled')],
         ['prepare://done', { ok: false, message: 'Cancelled' }],
@@ -151,6 +173,63 @@ describe('a page loaded during a preparation', () => {
       assert.equal(await page.locator('.wizard .buttons button').textContent(), 'Try again');
     });
   });
+
+  // The page that followed the preparation went before the user had gone on from its result: the
+  // new page shows that result as the gone one did, and lets the backend forget it once the user
+  // goes on.
+  const ended = (result, steps) => ({
+    ...idle,
+    preparation: { engine: 'compat', number: 4, steps, result },
+  });
+
+  it('shows a success that no page showed, finishing from its focused button', async () => {
+    const tab = await openHeld(
+      storedSettings({ setupDone: false }),
+      ended({ ok: true }, [step('keys', 'done', 1), step('config', 'done', 1)]),
+      [],
+    );
+    await closing(tab, async (page) => {
+      await page.locator('.wizard .panel h1', { hasText: 'All set' }).waitFor();
+      assert.deepEqual(await wizardSteps(page), ['keys step: Done', 'config step: Done']);
+      await page.waitForFunction(
+        () => document.activeElement?.textContent?.trim() === 'Go to the start line',
+      );
+      assert.deepEqual(await forgotten(tab), []);
+      await page.keyboard.press('Enter');
+      await page.locator('.tower').waitFor();
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some((c) => c.command === 'forget_ended_work'),
+      );
+      assert.deepEqual(await forgotten(tab), [{ number: 4 }]);
+      assert.equal((await tab.calls('prepare')).length, 0);
+    });
+  });
+
+  it("shows a failure's text that no page showed; the way back goes on from it", async () => {
+    const tab = await openHeld(
+      storedSettings({ setupDone: false }),
+      ended({ ok: false, message: 'prod.keys: No such file or directory' }, [
+        step('keys', 'error', null, 'prod.keys: No such file or directory'),
+      ]),
+      [],
+      { components_status: components },
+    );
+    await closing(tab, async (page) => {
+      await page.locator('.wizard .result').waitFor();
+      assert.equal(
+        await page.locator('.wizard .result').textContent(),
+        'prod.keys: No such file or directory',
+      );
+      assert.equal(await page.locator('.wizard .panel h1').textContent(), 'Preparation');
+      assert.deepEqual(await forgotten(tab), []);
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent('qv:back')));
+      await page.locator('.rail li.current', { hasText: 'Engine' }).waitFor();
+      await page.waitForFunction(() =>
+        window.__QV_CALLS__.some((c) => c.command === 'forget_ended_work'),
+      );
+      assert.deepEqual(await forgotten(tab), [{ number: 4 }]);
+    });
+  });
 });
 
 describe('a page loaded during an installation', () => {
@@ -158,7 +237,9 @@ describe('a page loaded during an installation', () => {
     ...idle,
     installation: {
       name: 'online',
+      number: 3,
       steps: [step('online-engine', 'running', progress, 'Downloading from Corvalis: 12 of 40 MB')],
+      result: null,
     },
   });
   const corvalis = (page) => page.locator('.card.corvalis');
@@ -199,28 +280,60 @@ describe('a page loaded during an installation', () => {
           window.__QV_CALLS__.filter((c) => c.command === 'components_status').length > before,
         asked,
       );
+      assert.deepEqual(await forgotten(tab), [{ number: 3 }]);
     });
   });
 
-  it('tells an installation that ended while the page loaded', async () => {
-    const tab = await openHeld(
-      storedSettings({ setupDone: true }),
+  // An installation that ended before the page could show it, its end in the answer or in a done
+  // event held before an answer that names no work: its toast tells it once, on the page where the
+  // page opens, and its card shows it over.
+  for (const [name, answer, early, forgets] of [
+    [
+      'in the answer',
+      {
+        ...idle,
+        installation: {
+          name: 'online',
+          number: 6,
+          steps: [step('online-engine', 'error', null, 'Cancelled')],
+          result: { message: 'Cancelled', name: 'online', ok: false },
+        },
+      },
+      [],
+      [{ number: 6 }],
+    ],
+    [
+      'before the answer',
       idle,
       [
         ['prepare://step', step('online-engine', 'error', null, 'Cancelled')],
         ['component://done', { name: 'online', ok: false, message: 'Cancelled' }],
       ],
-      { components_status: components },
-    );
-    await closing(tab, async (page) => {
-      await page.locator('.toast.error', { hasText: 'Cancelled' }).waitFor();
-      assert.equal(await page.locator('.tower .row.active .label').textContent(), 'System');
-      assert.equal(await corvalis(page).locator('[role=progressbar]').count(), 0);
-      const download = corvalis(page).locator('button.primary');
-      await page.waitForFunction(
-        () => !document.querySelector('.card.corvalis button.primary')?.disabled,
-      );
-      assert.equal(await download.textContent(), 'Download');
+      [],
+    ],
+  ]) {
+    it(`tells an installation that ended ${name}, once, without leaving the Play page`, async () => {
+      const tab = await openHeld(storedSettings({ setupDone: true }), answer, early, {
+        components_status: components,
+      });
+      await closing(tab, async (page) => {
+        await page.locator('.toast.error', { hasText: 'Cancelled' }).waitFor();
+        assert.equal(await page.locator('.toast').count(), 1);
+        assert.equal(await page.locator('.tower .row.active .label').textContent(), 'Play');
+        await page.waitForFunction(
+          (count) =>
+            window.__QV_CALLS__.filter((c) => c.command === 'forget_ended_work').length === count,
+          forgets.length,
+        );
+        assert.deepEqual(await forgotten(tab), forgets);
+        await page.locator('.tower .row', { hasText: 'System' }).click();
+        assert.equal(await corvalis(page).locator('[role=progressbar]').count(), 0);
+        await page.waitForFunction(
+          () => !document.querySelector('.card.corvalis button.primary')?.disabled,
+        );
+        assert.equal(await corvalis(page).locator('button.primary').textContent(), 'Download');
+        assert.equal(await page.locator('.toast').count(), 1, 'the System page told it again');
+      });
     });
-  });
+  }
 });

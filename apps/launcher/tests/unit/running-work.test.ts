@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { EVENTS } from '../../src/lib/bridge';
 import {
   mergeStep,
   movesOn,
@@ -6,7 +7,13 @@ import {
   stepTarget,
   type HeldEvent,
 } from '../../src/lib/running-work';
-import type { RunningWork, StepEvent, StepState } from '../../src/lib/types';
+import type {
+  ComponentDone,
+  PrepareDone,
+  RunningWork,
+  StepEvent,
+  StepState,
+} from '../../src/lib/types';
 
 const step = (id: string, state: StepState, progress: number | null = null): StepEvent => ({
   id,
@@ -15,24 +22,37 @@ const step = (id: string, state: StepState, progress: number | null = null): Ste
   detail: null,
   progress,
 });
-const held = (s: StepEvent): HeldEvent => ({ name: 'prepare://step', payload: s });
+const held = (s: StepEvent): HeldEvent => ({ name: EVENTS.prepareStep, payload: s });
+const prepareDone = (ok: boolean): PrepareDone =>
+  ok ? { ok: true } : { ok: false, message: 'Cancelled' };
 const prepared = (ok: boolean): HeldEvent => ({
-  name: 'prepare://done',
-  payload: ok ? { ok: true } : { ok: false, message: 'Cancelled' },
+  name: EVENTS.prepareDone,
+  payload: prepareDone(ok),
 });
 const installed = (name: string): HeldEvent => ({
-  name: 'component://done',
+  name: EVENTS.componentDone,
   payload: { name, ok: true },
 });
 const preparing = (...steps: StepEvent[]): RunningWork => ({
   engine: false,
-  preparation: { engine: 'compat', steps },
+  preparation: { engine: 'compat', number: 3, steps, result: null },
+  installation: null,
+});
+// The snapshot of a preparation that ended before it, its end unseen.
+const preparedBefore = (result: PrepareDone, ...steps: StepEvent[]): RunningWork => ({
+  engine: false,
+  preparation: { engine: 'compat', number: 3, steps, result },
   installation: null,
 });
 const installing = (...steps: StepEvent[]): RunningWork => ({
   engine: false,
   preparation: null,
-  installation: { name: 'online', steps },
+  installation: { name: 'online', number: 4, steps, result: null },
+});
+const installedBefore = (result: ComponentDone, ...steps: StepEvent[]): RunningWork => ({
+  engine: false,
+  preparation: null,
+  installation: { name: result.name, number: 4, steps, result },
 });
 const idle: RunningWork = { engine: false, preparation: null, installation: null };
 // A step list as `id:state@progress`, short enough for a table.
@@ -168,6 +188,27 @@ describe('the work a page loaded meanwhile follows', () => {
       ['keys:pending'],
       null,
     ],
+    [
+      'a snapshot of a preparation that ended while no page showed it',
+      preparedBefore(prepareDone(true), step('keys', 'done', 1), step('config', 'done', 1)),
+      [],
+      ['keys:done@1', 'config:done@1'],
+      'ok',
+    ],
+    [
+      'a failed end in the snapshot, its done event held as well',
+      preparedBefore(prepareDone(false), step('base', 'error')),
+      [held(step('base', 'error')), prepared(false)],
+      ['base:error'],
+      'Cancelled',
+    ],
+    [
+      'an end in the snapshot stays the end, whatever older events came',
+      preparedBefore(prepareDone(false), step('base', 'error')),
+      [held(step('base', 'running', 0.9)), prepared(true)],
+      ['base:error'],
+      'Cancelled',
+    ],
   ])('%s', (_, answer, events, steps, result) => {
     const work = restoreWork(answer, events);
     expect(work.installation).toBeNull();
@@ -178,6 +219,8 @@ describe('the work a page loaded meanwhile follows', () => {
     expect(shown(work.preparation?.steps)).toEqual(steps);
     const ended = work.preparation?.result ?? null;
     expect(ended === null ? null : ended.ok ? 'ok' : ended.message).toBe(result);
+    // The snapshot's number goes with its work; an end the snapshot does not name has none.
+    expect(work.preparation?.number).toBe(answer?.preparation ? 3 : null);
   });
 
   it.each<[string, RunningWork | null, HeldEvent[], string[] | null, boolean]>([
@@ -207,16 +250,35 @@ describe('the work a page loaded meanwhile follows', () => {
       true,
     ],
     ['no answer at all: the held events alone', null, [installed('dlss')], [], true],
+    [
+      'one that ended while no page showed it',
+      installedBefore(
+        { name: 'online', ok: false, message: 'Checksum mismatch' },
+        step('online-engine', 'error'),
+      ),
+      [],
+      ['online-engine:error'],
+      true,
+    ],
   ])('%s', (_, answer, events, steps, ended) => {
     const work = restoreWork(answer, events);
     expect(work.preparation).toBeNull();
     expect(shown(work.installation?.steps)).toEqual(steps);
     expect(work.installation?.result !== null).toBe(ended);
+    expect(work.installation?.number).toBe(answer?.installation ? 4 : null);
   });
 
   it('names the component of the snapshot, or of its done event', () => {
     expect(restoreWork(installing(), []).installation?.name).toBe('online');
     expect(restoreWork(idle, [installed('native')]).installation?.name).toBe('native');
+  });
+
+  it("keeps an ended snapshot's own end: the payload of its done event", () => {
+    const done = { name: 'online', ok: false, message: 'Checksum mismatch' };
+    expect(restoreWork(installedBefore(done), []).installation?.result).toEqual(done);
+    expect(restoreWork(preparedBefore(prepareDone(true)), []).preparation?.result).toEqual({
+      ok: true,
+    });
   });
 
   it('leaves the answer it was given as it was', () => {
@@ -228,12 +290,15 @@ describe('the work a page loaded meanwhile follows', () => {
 
 describe('where a live step event goes', () => {
   it('to the installation that runs, else to the preparation that runs, else nowhere', () => {
-    const preparation = { steps: [], result: null };
-    const installation = { name: 'online', steps: [], result: null };
+    const preparation = { steps: [], result: null, number: 1 };
+    const installation = { name: 'online', steps: [], result: null, number: null };
     expect(stepTarget({ preparation, installation })).toBe(installation);
     expect(stepTarget({ preparation, installation: null })).toBe(preparation);
     expect(
-      stepTarget({ preparation: { steps: [], result: { ok: true } }, installation: null }),
+      stepTarget({
+        preparation: { steps: [], result: { ok: true }, number: 1 },
+        installation: null,
+      }),
     ).toBeNull();
     expect(stepTarget({ preparation: null, installation: null })).toBeNull();
   });

@@ -11,6 +11,7 @@ const calls = vi.hoisted(() => ({
   systemInfo: null as null | (() => Promise<unknown>),
   saveSettings: null as null | ((s: unknown) => Promise<null>),
   runningWork: null as null | (() => Promise<unknown>),
+  forgotten: [] as number[],
 }));
 // The event names are the bridge's own, so the subscriptions are checked against the wire names.
 vi.mock('../../src/lib/bridge', async (importOriginal) => ({
@@ -20,6 +21,10 @@ vi.mock('../../src/lib/bridge', async (importOriginal) => ({
     systemInfo: () => calls.systemInfo!(),
     saveSettings: (s: unknown) => calls.saveSettings!(s),
     runningWork: () => calls.runningWork!(),
+    forgetEndedWork: async (number: number) => {
+      calls.forgotten.push(number);
+      return null;
+    },
   },
   listenEvent: async (name: string, handler: (payload: unknown) => void) => {
     calls.listened.push(name);
@@ -37,11 +42,13 @@ import {
   applyEngineSetting,
   engineHandlers,
   init,
+  learnWorkNumber,
   saveNow,
   sections,
   scheduleSave,
   setSampleParams,
   toast,
+  workHandlers,
 } from '../../src/lib/store.svelte';
 import type { Settings, StepEvent, StepState } from '../../src/lib/types';
 
@@ -78,6 +85,7 @@ beforeEach(() => {
     return null;
   };
   calls.runningWork = async () => idle;
+  calls.forgotten = [];
   appStore.settings = freshDefaults();
   appStore.system = null;
   appStore.loaded = false;
@@ -156,7 +164,9 @@ describe('init', () => {
         ...idle,
         preparation: {
           engine: 'compat',
+          number: 2,
           steps: [step('keys', 'done', 1), step('base', 'pending')],
+          result: null,
         },
       };
     };
@@ -171,6 +181,9 @@ describe('init', () => {
     calls.handlers.get('prepare://done')!({ ok: true });
     expect(appStore.preparation?.result).toEqual({ ok: true });
     expect(appStore.page).toBe('home');
+    // The end stays until the wizard has shown it and the user has gone on.
+    expect(appStore.preparation?.number).toBe(2);
+    expect(calls.forgotten).toEqual([]);
   });
 
   it.each([
@@ -182,31 +195,91 @@ describe('init', () => {
     calls.runningWork = async () => ({
       engine,
       preparation: null,
-      installation: { name: 'online', steps: [step('online-engine', 'running', 0.3)] },
+      installation: {
+        name: 'online',
+        number: 5,
+        steps: [step('online-engine', 'running', 0.3)],
+        result: null,
+      },
     });
     await init();
     expect(appStore.page).toBe(page);
     expect(appStore.installation?.name).toBe('online');
     calls.handlers.get('prepare://step')!(step('online-engine', 'running', 0.6));
     expect(appStore.installation?.steps.map((s) => s.progress)).toEqual([0.6]);
+    // Only its own end ends it; the page heard that end, so the backend forgets it.
+    calls.handlers.get('component://done')!({ name: 'dlss', ok: true });
+    expect(appStore.installation?.name).toBe('online');
+    expect(calls.forgotten).toEqual([]);
     calls.handlers.get('component://done')!({ name: 'online', ok: true });
     expect(appStore.installation).toBeNull();
+    expect(calls.forgotten).toEqual([5]);
+    expect(appStore.toasts).toEqual([]);
   });
 
-  it('keeps an installation that ended before the answer, for its page to tell', async () => {
+  // An installation's end that no page showed: told by its toast where the page opens, once, and
+  // forgotten by the backend when the answer gave its number.
+  it.each<[string, unknown, object[], number[]]>([
+    [
+      'a success in the answer',
+      { name: 'online', number: 6, steps: [], result: { name: 'online', ok: true } },
+      [],
+      [6],
+    ],
+    [
+      'a failure in the answer',
+      {
+        name: 'online',
+        number: 6,
+        steps: [step('online-engine', 'error')],
+        result: { message: 'Checksum mismatch', name: 'online', ok: false },
+      },
+      [],
+      [6],
+    ],
+    [
+      'a failure held before an answer that names none',
+      null,
+      [{ name: 'native', ok: false, message: 'missing' }],
+      [],
+    ],
+  ])('tells %s once, wherever the page opens', async (_, installation, early, forgotten) => {
     calls.getSettings = async () => ({ ...freshDefaults(), setupDone: true });
+    calls.systemInfo = async () => ({ locale: { language: 'en', country: 'GB' } });
     calls.runningWork = async () => {
-      calls.handlers.get('component://done')!({ name: 'native', ok: false, message: 'missing' });
-      return idle;
+      for (const done of early) calls.handlers.get('component://done')!(done);
+      return { ...idle, installation };
     };
     await init();
-    expect(appStore.page).toBe('sistema');
-    expect(appStore.installation?.result).toEqual({
-      name: 'native',
-      ok: false,
-      message: 'missing',
-    });
+    expect(appStore.page).toBe('home');
+    expect(appStore.installation).toBeNull();
+    const told = appStore.toasts.map((t) => [t.text, t.tone]);
+    const done = (installation as { result: { ok: boolean; message?: string } } | null)?.result;
+    expect(told).toEqual([
+      done?.ok ? ['Ryujinx Corvalis is ready', 'ok'] : [done?.message ?? 'missing', 'error'],
+    ]);
+    expect(calls.forgotten).toEqual(forgotten);
   });
+
+  it.each([
+    ['not done: the wizard shows it', false, { ok: false, message: 'prod.keys: gone' }, []],
+    ['done: the user had gone on', true, { ok: true }, [8]],
+  ])(
+    'keeps an ended preparation only while the setup is %s',
+    async (_, setupDone, result, forgotten) => {
+      calls.getSettings = async () => ({ ...freshDefaults(), setupDone });
+      calls.runningWork = async () => ({
+        ...idle,
+        preparation: { engine: 'compat', number: 8, steps: [step('keys', 'done', 1)], result },
+      });
+      await init();
+      expect(appStore.preparation).toEqual(
+        setupDone ? null : { steps: [step('keys', 'done', 1)], result, number: 8 },
+      );
+      expect(calls.forgotten).toEqual(forgotten);
+      expect(appStore.toasts).toEqual([]);
+    },
+  );
 
   it('goes on as if nothing ran when the backend cannot say', async () => {
     calls.runningWork = () => Promise.reject('command running_work not found');
@@ -315,6 +388,49 @@ describe('toasts', () => {
     expect(appStore.toasts).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(appStore.toasts).toEqual([]);
+  });
+});
+
+describe('the number of work the page started', () => {
+  const recorded = (result: unknown) => ({
+    ...idle,
+    installation: { name: 'online', number: 9, steps: [], result },
+  });
+
+  it('is learnt while the page follows it, and its end then forgets it', async () => {
+    appStore.installation = { name: 'online', steps: [], result: null, number: null };
+    calls.runningWork = async () => recorded(null);
+    await learnWorkNumber('installation');
+    expect(appStore.installation?.number).toBe(9);
+    expect(calls.forgotten).toEqual([]);
+  });
+
+  it('is forgotten at once when its end came first', async () => {
+    appStore.installation = { name: 'online', steps: [], result: null, number: null };
+    calls.runningWork = async () => {
+      workHandlers.onComponentDone({ name: 'online', ok: true });
+      return recorded({ name: 'online', ok: true });
+    };
+    await learnWorkNumber('installation');
+    expect(appStore.installation).toBeNull();
+    expect(calls.forgotten).toEqual([9]);
+  });
+
+  it('leaves newer work that the page started meanwhile', async () => {
+    appStore.installation = { name: 'online', steps: [], result: null, number: null };
+    calls.runningWork = async () => {
+      appStore.installation = { name: 'online', steps: [], result: null, number: null };
+      return recorded({ name: 'online', ok: true });
+    };
+    await learnWorkNumber('installation');
+    expect(calls.forgotten).toEqual([]);
+  });
+
+  it("is not taken from another component's record", async () => {
+    appStore.installation = { name: 'dlss', steps: [], result: null, number: null };
+    calls.runningWork = async () => recorded(null);
+    await learnWorkNumber('installation');
+    expect(appStore.installation?.number).toBeNull();
   });
 });
 
