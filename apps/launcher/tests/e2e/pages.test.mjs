@@ -476,6 +476,20 @@ describe('Online page', () => {
   });
 });
 
+// Holds the page's clock (installed by page.clock.install) where it is now, or a moment later.
+// The page's clock runs on between reading it and pausing it, and a pause at a time gone by is
+// refused, so a busy machine may need another try.
+const pauseClock = async (page) => {
+  for (;;) {
+    try {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 20));
+      return;
+    } catch (error) {
+      if (!String(error).includes('to the past')) throw error;
+    }
+  }
+};
+
 describe('Online page beside another installation', () => {
   // The page follows its own component's installation only: another one, started on the System
   // page, shows nothing here, and another component's end leaves its own download going. The
@@ -493,7 +507,7 @@ describe('Online page beside another installation', () => {
       const native = page.locator('[data-component="native"]');
       await native.getByRole('button', { name: 'Download from GitHub' }).click();
       await native.getByRole('progressbar').waitFor();
-      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+      await pauseClock(page);
       await page.locator('.tower .row', { hasText: 'Online' }).click();
       await page.locator('h1', { hasText: 'Online' }).waitFor();
       const download = page.locator('.step').first().locator('button.primary');
@@ -505,7 +519,7 @@ describe('Online page beside another installation', () => {
       await page.waitForFunction(() => window.__ended.includes('native'));
       await download.click();
       await page.getByRole('progressbar', { name: 'Download' }).waitFor();
-      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+      await pauseClock(page);
       await page.evaluate(() =>
         window.dispatchEvent(
           new CustomEvent('component://done', { detail: { ok: true, name: 'dlss' } }),
