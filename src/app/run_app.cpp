@@ -33,11 +33,7 @@ void run_app() {
                     contract::Responder::Sink answer) {
     lib::invoke_handler(app, command, args_json, contract::Responder(std::move(answer)));
   };
-  // The work's programs first: their wait is short, and the room's stop may take longer.
-  hooks.run_event = [](contract::RunEvent event) {
-    lib::end_work_on_exit(event);
-    lib::stop_room_on_exit(event);
-  };
+  hooks.run_event = lib::on_run_event;
   hooks.refusal_heading = lib::refusal_heading;
   hooks.page_ended = lib::log_page_ended;
   hooks.page_lost_heading = lib::page_lost_heading;

@@ -56,6 +56,10 @@ void end_work_on_exit(contract::RunEvent event);
 // Main thread. Part of the shell's run-event callback: at exit, stops a hosted room.
 void stop_room_on_exit(contract::RunEvent event);
 
+// Main thread. The shell's run-event callback, and the developer driver's exit path: at exit,
+// end_work_on_exit and then stop_room_on_exit.
+void on_run_event(contract::RunEvent event);
+
 // Main thread. The shell's callback for the end of the page's web process: a line in the launcher
 // log with WebKit's reason and whether the page is loaded again.
 void log_page_ended(std::string_view reason, bool reloading);

@@ -89,4 +89,10 @@ void stop_room_on_exit(contract::RunEvent event) {
   logs::log_line("room stopped on exit");
 }
 
+void on_run_event(contract::RunEvent event) {
+  // The work's programs first: their wait is short, and the room's stop may take longer.
+  end_work_on_exit(event);
+  stop_room_on_exit(event);
+}
+
 }  // namespace lib

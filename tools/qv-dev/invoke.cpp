@@ -97,6 +97,7 @@ std::optional<std::string_view> final_event_of(std::string_view command) {
 
 // Ends the process without running destructors: worker threads may still be running.
 [[noreturn]] void finish(int status) {
+  qvdev::stay_while_quitting();
   std::fflush(stdout);
   std::fflush(stderr);
   ::_exit(status);

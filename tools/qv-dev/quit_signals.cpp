@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "contract/run_event.hpp"
@@ -13,6 +14,9 @@
 namespace qvdev {
 
 namespace {
+
+// Set by the signal's thread before it ends anything.
+std::atomic<bool> quitting{false};
 
 // The signal's own end: its default action, taken on this thread, ends the whole process.
 [[noreturn]] void end_by(int signal_number) {
@@ -39,9 +43,16 @@ void end_work_on_quit_signals() {
     int taken = 0;
     while (::sigwait(&quit, &taken) != 0) {
     }
+    quitting = true;
     lib::end_work_on_exit(contract::RunEvent::Exit);
     end_by(taken);
   });
+}
+
+void stay_while_quitting() {
+  if (!quitting) return;
+  for (;;)
+    ::pause();
 }
 
 }  // namespace qvdev

@@ -10,4 +10,10 @@ namespace qvdev {
 // others inherit the blocked signals, so none of them takes one in its place.
 void end_work_on_quit_signals();
 
+// Right before the driver ends by itself. Once a quit signal has been taken, the work may have
+// ended only because that signal's thread killed its programs: the driver then waits for the
+// signal to end it, so that its status is the signal's and the launcher log has the line of the
+// programs ended, rather than ending with 0 halfway through.
+void stay_while_quitting();
+
 }  // namespace qvdev

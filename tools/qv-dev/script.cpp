@@ -171,10 +171,10 @@ int run_script(std::span<char* const> args) {
   }
 
   out->wait_answers();
-  lib::end_work_on_exit(contract::RunEvent::Exit);
-  lib::stop_room_on_exit(contract::RunEvent::Exit);
+  lib::on_run_event(contract::RunEvent::Exit);
   out->print_and_wait("exit");
   // As the launcher: no destructor runs under a live worker, and running engines stay.
+  qvdev::stay_while_quitting();
   std::fflush(stderr);
   ::_exit(0);
 }

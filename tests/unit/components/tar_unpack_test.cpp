@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -26,21 +25,8 @@ namespace {
 
 // The pid of a child of this process whose program is `name`, or -1.
 pid_t child_running(std::string_view name) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) {
-      continue;
-    }
-    const long long ppid = std::stoll(line.substr(close + 4));
-    if (ppid == ::getpid() && line.substr(open + 1, close - open - 1) == name) {
-      return static_cast<pid_t>(std::stoll(pid));
-    }
+  for (const testing_support::ProcessEntry& process : testing_support::all_processes()) {
+    if (process.ppid == ::getpid() && process.name == name) return static_cast<pid_t>(process.pid);
   }
   return -1;
 }

@@ -240,10 +240,13 @@ export function scheduleSave(): void {
   clearTimeout(saveTimer);
   saveTimer = setTimeout(() => {
     saveTimer = undefined;
-    backend.saveSettings(snapshotSettings()).catch((error: unknown) => {
-      toast(translate('Settings not saved: {error}', { error: String(error) }), 'error');
-    });
+    backend.saveSettings(snapshotSettings()).catch(sayNotSaved);
   }, SAVE_DELAY_MS);
+}
+
+// The toast of a save that failed.
+export function sayNotSaved(error: unknown): void {
+  toast(translate('Settings not saved: {error}', { error: String(error) }), 'error');
 }
 
 // Cancels a pending save and saves now; a failure reaches the caller.
